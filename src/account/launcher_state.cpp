@@ -1,0 +1,134 @@
+#include "account/launcher_state.h"
+
+#include <filesystem>
+
+#include "core/json_file.h"
+#include "core/uuid.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+const LauncherSettings& DEFAULT_SETTINGS() {
+    static const LauncherSettings defaults = {
+        {"ram_mb", DEFAULT_RAM_MB},
+        {"ram_auto", true},
+        {"width", 1280},
+        {"height", 720},
+        {"fullscreen", false},
+        {"auto_connect", true},
+        {"auto_update", true},
+        {"hide_on_play", true},
+        {"gpu_preference", std::string(GPU_MODES[0])},
+    };
+    return defaults;
+}
+
+namespace {
+
+void clamp_whole(Json& settings, const char* key, std::int64_t low, std::int64_t high, std::int64_t fallback) {
+    auto number = whole_number(settings[key]);
+    settings[key] = number ? clamp_number(*number, low, high) : fallback;
+}
+
+std::int64_t saturating_times_1024(std::int64_t value) {
+    constexpr auto limit = std::numeric_limits<std::int64_t>::max() / 1024;
+    return clamp_number(value, -limit, limit) * 1024;
+}
+
+void migrate_settings(Json& settings) {
+    if (!settings.contains("ram_mb") && settings.contains("ram_gb")) {
+        if (auto gb = whole_number(settings["ram_gb"]))
+            settings["ram_mb"] = saturating_times_1024(*gb);
+    }
+    if (!settings.contains("width") && settings.contains("resolution") && settings["resolution"].is_string()) {
+        const std::string& text = settings["resolution"].get_ref<const std::string&>();
+        auto separator = text.find(" x ");
+        if (separator != std::string::npos && text.find(" x ", separator + 3) == std::string::npos) {
+            auto width = parse_whole_number(std::string_view(text).substr(0, separator));
+            auto height = parse_whole_number(std::string_view(text).substr(separator + 3));
+            if (width && height) {
+                settings["width"] = *width;
+                settings["height"] = *height;
+            }
+        }
+    }
+}
+
+void repair_settings(Json& settings) {
+    for (const auto& [key, value] : DEFAULT_SETTINGS().items())
+        if (!settings.contains(key))
+            settings[key] = value;
+    clamp_whole(settings, "ram_mb", RAM_MIN_MB, RAM_MAX_MB, DEFAULT_RAM_MB);
+    settings["ram_auto"] = truth_value(settings["ram_auto"]);
+    clamp_whole(settings, "width", 800, 7680, 1280);
+    clamp_whole(settings, "height", 600, 4320, 720);
+    const Json& gpu = settings["gpu_preference"];
+    bool known = false;
+    if (gpu.is_string())
+        for (auto mode : GPU_MODES)
+            known = known || gpu.get_ref<const std::string&>() == mode;
+    if (!known)
+        settings["gpu_preference"] = std::string(GPU_MODES[0]);
+}
+
+void repair_soft_update(LauncherState& state) {
+    if (!state.contains("soft_update") || !state["soft_update"].is_object())
+        state["soft_update"] = Json::object();
+    Json& soft_update = state["soft_update"];
+    soft_update["dismissed_version"] = "";
+    if (!soft_update.contains("apply_on_exit"))
+        soft_update["apply_on_exit"] = false;
+    if (!soft_update.contains("pending_version"))
+        soft_update["pending_version"] = "";
+}
+
+}  // namespace
+
+LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
+    std::error_code ignored;
+    fs::create_directories(paths.app_dir, ignored);
+
+    LauncherState state = read_json_object(paths.state_path).value_or(Json::object());
+
+    if (state.contains("auth_token_enc")) {
+        Json stored = state["auth_token_enc"];
+        state.erase("auth_token_enc");
+        if (stored.is_string() && !stored.get_ref<const std::string&>().empty())
+            state["auth_token"] = unprotect_token(stored.get<std::string>(), crypter);
+    }
+    if (!state.contains("device_id"))
+        state["device_id"] = uuid4();
+    if (!state.contains("settings") || !state["settings"].is_object())
+        state["settings"] = Json::object();
+    migrate_settings(state["settings"]);
+    repair_settings(state["settings"]);
+    repair_soft_update(state);
+
+    try {
+        save_state(state, paths, crypter);
+    } catch (const std::exception&) {
+        // The record in memory stays authoritative; the next save tries again.
+    }
+    return state;
+}
+
+Json _serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
+    Json copy = state;
+    copy.erase("auth_token");
+    copy.erase("auth_token_enc");
+    auto token = state.find("auth_token");
+    if (token != state.end() && token->is_string()) {
+        std::string protected_token = protect_token(token->get<std::string>(), crypter);
+        if (!protected_token.empty())
+            copy["auth_token_enc"] = protected_token;
+    }
+    return copy;
+}
+
+void save_state(const LauncherState& state, const AppPaths& paths, const TokenCrypter& crypter) {
+    fs::create_directories(paths.app_dir);
+    write_json_file(paths.state_path, _serialize_state(state, crypter));
+}
+
+}  // namespace quillmar

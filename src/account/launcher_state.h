@@ -1,0 +1,41 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "account/token_protection.h"
+#include "core/json_rules.h"
+#include "core/paths.h"
+
+namespace quillmar {
+
+// The persisted record: a JSON object whose members keep the order in which they were first
+// added. Members the launcher doesn't know ride along untouched.
+using LauncherState = Json;
+using LauncherSettings = Json;
+
+inline constexpr std::int64_t RAM_MIN_MB = 4096;
+inline constexpr std::int64_t RAM_MAX_MB = 12288;
+inline constexpr std::int64_t DEFAULT_RAM_MB = 6144;
+
+inline constexpr std::array<std::string_view, 3> GPU_MODES = {
+    "Использовать системные настройки",
+    "Использовать встроенную видеокарту",
+    "Использовать дискретную видеокарту",
+};
+
+// The nine settings with their defaults, in their fixed order.
+const LauncherSettings& DEFAULT_SETTINGS();
+
+// Reads, repairs, migrates and saves the state file; never fails on a missing or unreadable
+// file. The returned record holds the plain token under "auth_token" when one was stored.
+LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter);
+
+// The on-disk form: no "auth_token", the protected token last as "auth_token_enc".
+Json _serialize_state(const LauncherState& state, const TokenCrypter& crypter);
+
+// Writes the file atomically; throws std::filesystem::filesystem_error when it can't, and the
+// previous file then stays as it was.
+void save_state(const LauncherState& state, const AppPaths& paths, const TokenCrypter& crypter);
+
+}  // namespace quillmar

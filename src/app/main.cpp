@@ -1,0 +1,30 @@
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/launcher.h"
+#include "maintenance/update_apply.h"
+#include "platform/platform.h"
+
+using namespace quillmar;
+
+int main(int argc, char** argv) {
+    const AppPaths paths = AppPaths::from_environment();
+    {
+        UpdateApplier applier(paths.update_dir, system_clock());
+        if (auto code = applier._maybe_run_apply_update_cli(platform::command_line_arguments(argc, argv)))
+            return *code;
+    }
+    purge_legacy_bat_updaters(paths.update_dir);
+
+    QApplication app(argc, argv);
+    int code = 0;
+    {
+        Launcher launcher(paths, system_token_crypter());
+        code = launcher.run();
+    }
+    // Workers are detached and may still be mid-request: end at once instead of waiting.
+    // State saves are synchronous and atomic, so nothing is lost.
+    std::fflush(nullptr);
+    std::_Exit(code);
+}

@@ -1,0 +1,98 @@
+#include "launch/memory_policy.h"
+
+#include <algorithm>
+
+#include "account/launcher_state.h"
+#include "platform/platform.h"
+
+namespace quillmar {
+
+TotalRamMb system_ram_mb() {
+    auto bytes = platform::total_physical_memory_bytes();
+    if (!bytes)
+        return std::nullopt;
+    return std::max<std::int64_t>(1, static_cast<std::int64_t>(*bytes / 1048576));
+}
+
+std::int64_t recommend_ram_mb(TotalRamMb total_mb) {
+    if (!total_mb)
+        return DEFAULT_RAM_MB;
+    std::int64_t target = *total_mb >= 30720   ? RAM_PROFILE_ULT_MB
+                          : *total_mb >= 22528 ? 7168
+                          : *total_mb >= 14336 ? RAM_PROFILE_COMFORT_MB
+                                               : 5120;
+    target = target / RAM_STEP_MB * RAM_STEP_MB;
+    return std::clamp(target, RAM_MIN_MB, RAM_MAX_MB);
+}
+
+std::int64_t recommend_ram_mb() { return recommend_ram_mb(system_ram_mb()); }
+
+std::int64_t _ram_ceiling_mb(TotalRamMb total_mb) {
+    if (!total_mb)
+        return RAM_MAX_MB;
+    return std::clamp(*total_mb - 6144, RAM_MIN_MB, RAM_MAX_MB);
+}
+
+std::int64_t _ram_ceiling_mb() { return _ram_ceiling_mb(system_ram_mb()); }
+
+namespace {
+
+// numerator / denominator rounded to the nearest whole, halves to even; locale-free.
+std::int64_t divide_half_even(std::int64_t numerator, std::int64_t denominator) {
+    std::int64_t quotient = numerator / denominator;
+    std::int64_t twice_rest = 2 * (numerator % denominator);
+    if (twice_rest > denominator || (twice_rest == denominator && quotient % 2 != 0))
+        ++quotient;
+    return quotient;
+}
+
+}  // namespace
+
+std::string ram_profile_hint(TotalRamMb total_mb) {
+    std::int64_t automatic = recommend_ram_mb(total_mb);
+    if (!total_mb)
+        return "Профили: мин 4 ГБ · комфорт 6 ГБ · ульт 8 ГБ. Авто сейчас: " + std::to_string(automatic / 1024) +
+               " ГБ.";
+    std::int64_t total_gb = divide_half_even(*total_mb, 1024);
+    std::int64_t auto_tenths = divide_half_even(automatic * 10, 1024);
+    return "ПК ~" + std::to_string(total_gb) + " ГБ · авто " + std::to_string(auto_tenths / 10) + "." +
+           std::to_string(auto_tenths % 10) + " ГБ · мин 4 / комфорт 6 / ульт 8 ГБ";
+}
+
+std::string ram_profile_hint() { return ram_profile_hint(system_ram_mb()); }
+
+std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb) {
+    std::int64_t ceiling = _ram_ceiling_mb(total_mb);
+    std::int64_t automatic = std::min(ceiling, recommend_ram_mb(total_mb));
+    if (!settings.is_object())
+        return automatic;
+    if (truth_value(settings.value("ram_auto", Json(false))))
+        return automatic;
+    auto manual = whole_number(settings.value("ram_mb", Json()));
+    if (!manual)
+        return automatic;
+    return std::min(ceiling, std::clamp(*manual, RAM_MIN_MB, RAM_MAX_MB));
+}
+
+std::int64_t resolve_launch_ram_mb(const Json& settings) { return resolve_launch_ram_mb(settings, system_ram_mb()); }
+
+std::vector<std::string> build_jvm_arguments(std::int64_t heap_mb) {
+    std::int64_t initial = std::clamp<std::int64_t>(heap_mb / 8, 512, 1024);
+    return {
+        "-Xmx" + std::to_string(heap_mb) + "M",
+        "-Xms" + std::to_string(initial) + "M",
+        "-XX:+UseG1GC",
+        "-XX:+ParallelRefProcEnabled",
+        "-XX:MaxGCPauseMillis=50",
+        "-XX:+UnlockExperimentalVMOptions",
+        "-XX:G1NewSizePercent=20",
+        "-XX:G1ReservePercent=20",
+        "-XX:G1HeapRegionSize=8M",
+        "-XX:MaxHeapFreeRatio=40",
+        "-XX:MinHeapFreeRatio=20",
+        "-XX:+DisableExplicitGC",
+        "-XX:+UseStringDeduplication",
+    };
+}
+
+}  // namespace quillmar

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/json_rules.h"
+
+namespace quillmar {
+
+inline constexpr std::int64_t RAM_SLIDER_MIN_MB = 4096;
+inline constexpr std::int64_t RAM_SLIDER_MAX_MB = 12288;
+inline constexpr std::int64_t RAM_STEP_MB = 512;
+inline constexpr std::int64_t RAM_PROFILE_MIN_MB = 4096;
+inline constexpr std::int64_t RAM_PROFILE_COMFORT_MB = 6144;
+inline constexpr std::int64_t RAM_PROFILE_ULT_MB = 8192;
+
+// Total memory in MiB as the policy sees it; nothing means "unavailable".
+using TotalRamMb = std::optional<std::int64_t>;
+
+// The machine's total physical memory in MiB (at least 1), read at each call.
+TotalRamMb system_ram_mb();
+
+// Each takes the total explicitly; the overloads without it ask the machine at that moment.
+std::int64_t recommend_ram_mb(TotalRamMb total_mb);
+std::int64_t recommend_ram_mb();
+std::int64_t _ram_ceiling_mb(TotalRamMb total_mb);
+std::int64_t _ram_ceiling_mb();
+std::string ram_profile_hint(TotalRamMb total_mb);
+std::string ram_profile_hint();
+
+// The heap size for a launch from the settings record (ram_auto, ram_mb).
+std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb);
+std::int64_t resolve_launch_ram_mb(const Json& settings);
+
+std::vector<std::string> build_jvm_arguments(std::int64_t heap_mb);
+
+}  // namespace quillmar

@@ -1,0 +1,171 @@
+#include "maintenance/update_apply.h"
+
+#include <ctime>
+#include <fstream>
+
+#include "core/json_rules.h"
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr std::uintmax_t MIN_STAGED_BYTES = 1048576;
+constexpr int REPLACE_ATTEMPTS = 60;
+
+fs::path with_suffix_appended(const fs::path& path, const char* suffix) {
+    fs::path result = path;
+    result += suffix;
+    return result;
+}
+
+std::string local_timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+}  // namespace
+
+fs::path UpdateApplier::update_apply_log_path() const { return _update_dir / "update_apply.log"; }
+
+void UpdateApplier::_write_log_line(const std::string& message, bool truncate) {
+    std::error_code ignored;
+    fs::create_directories(_update_dir, ignored);
+    std::ofstream log(update_apply_log_path(), std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
+    log << "[" << local_timestamp() << "] " << message << "\n";
+}
+
+void UpdateApplier::_append_update_log(const std::string& message) { _write_log_line(message, false); }
+
+std::optional<int> UpdateApplier::_maybe_run_apply_update_cli(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 4 || arguments[1] != APPLY_UPDATE_FLAG)
+        return std::nullopt;
+    auto pid = parse_whole_number(arguments[2]);
+    if (!pid)
+        return 2;
+    fs::path destination = u8path(arguments[3]);
+    fs::path source = arguments.size() > 4 ? u8path(arguments[4]) : platform::executable_path();
+    return run_apply_update_worker(*pid, destination, source);
+}
+
+int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destination, const fs::path& source) {
+    std::error_code ec;
+    fs::create_directories(_update_dir, ec);
+    if (ec)
+        return 1;
+    _write_log_line("updater start pid=" + std::to_string(pid), true);
+
+    if (!platform::wait_for_pid_exit(pid, 180s, _clock)) {
+        _append_update_log("timeout waiting for pid=" + std::to_string(pid));
+        return 1;
+    }
+    _append_update_log("process exited, applying");
+    _clock.sleep_for(2s);
+
+    std::string outcome = replace_launcher_exe(source, destination);
+    if (outcome == "fail")
+        return 1;
+    if (outcome == "reboot")
+        return 0;
+
+    if (auto error = platform::start_detached(destination, destination.parent_path())) {
+        _append_update_log("restart failed: " + *error);
+        return 1;
+    }
+    _append_update_log("restarted");
+    return 0;
+}
+
+std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs::path& destination) {
+    std::error_code ec;
+    if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) < MIN_STAGED_BYTES || ec) {
+        _append_update_log("missing staged exe");
+        return "fail";
+    }
+    const fs::path old = with_suffix_appended(destination, ".old");
+    if (fs::exists(old, ec))
+        fs::remove(old, ec);
+
+    for (int attempt = 1; attempt <= REPLACE_ATTEMPTS; ++attempt) {
+        std::error_code error;
+        if (fs::exists(destination, ec))
+            fs::rename(destination, old, error);
+        if (!error)
+            fs::rename(source, destination, error);
+        if (!error) {
+            _append_update_log("replaced ok");
+            if (fs::exists(old, ec))
+                fs::remove(old, ec);
+            return "ok";
+        }
+        _append_update_log("replace try " + std::to_string(attempt) + ": " + error.message());
+        if (fs::exists(old, ec) && !fs::exists(destination, ec))
+            fs::rename(old, destination, ec);
+        _clock.sleep_for(1s);
+    }
+
+    if (_schedule_replace_on_reboot(source, destination))
+        return "reboot";
+    _append_update_log("replace failed after retries");
+    return "fail";
+}
+
+bool UpdateApplier::_schedule_replace_on_reboot(const fs::path& source, const fs::path& destination) {
+    if (!platform::reboot_rename_supported())
+        return false;
+    const fs::path staged = with_suffix_appended(destination, ".reboot");
+    std::error_code error;
+    if (fs::exists(staged, error))
+        fs::remove(staged, error);
+    if (!error && fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error))
+        fs::last_write_time(staged, fs::last_write_time(source, error), error);
+    if (error) {
+        _append_update_log("reboot-stage copy failed: " + error.message());
+        return false;
+    }
+    if (auto code = platform::schedule_rename_at_reboot(destination, with_suffix_appended(destination, ".old"),
+                                                        false)) {
+        _append_update_log("MoveFileEx dest->old failed: " + std::to_string(*code));
+        fs::remove(staged, error);
+        return false;
+    }
+    if (auto code = platform::schedule_rename_at_reboot(staged, destination, true)) {
+        _append_update_log("MoveFileEx staged->dest failed: " + std::to_string(*code));
+        return false;
+    }
+    _append_update_log("scheduled replace on reboot");
+    return true;
+}
+
+void purge_legacy_bat_updaters(const fs::path& update_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(update_dir, ec))
+        return;
+    for (fs::directory_iterator it(update_dir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = path_utf8(it->path().filename());
+        auto dot = name.rfind('.');
+        if (name.rfind("apply_update", 0) != 0 || dot == std::string::npos || dot < 12)
+            continue;
+        std::string extension = name.substr(dot);
+        for (auto& c : extension)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (extension == ".bat" || extension == ".cmd") {
+            std::error_code ignored;
+            fs::remove(it->path(), ignored);
+        }
+    }
+}
+
+}  // namespace quillmar

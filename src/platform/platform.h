@@ -1,0 +1,62 @@
+#pragma once
+
+// Everything that differs between Windows and the other systems. Windows follows the
+// product's own rules (DPAPI, GlobalMemoryStatusEx, creation flags, MoveFileExW); POSIX gives
+// the nearest real equivalent or reports "unavailable" so that the caller's fallback applies.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/clock.h"
+
+namespace quillmar::platform {
+
+enum class CryptDirection { protect, unprotect };
+
+// The Data Protection API with no entropy, no prompt and flags 0 (only the same Windows user
+// can open the blob). Nothing when the API is unavailable (every non-Windows system) or fails.
+std::optional<std::string> dpapi_crypt(std::string_view bytes, CryptDirection direction);
+
+// Total physical memory in bytes; nothing when it can't be read.
+std::optional<std::uint64_t> total_physical_memory_bytes();
+
+// Bytes available to this user on the volume holding the path (or its nearest existing parent).
+std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& path);
+
+// True once the process is gone (or never existed); false when it still runs after the
+// time-out. Ids of 0 or less count as exited at once.
+bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);
+
+// Starts a program with no arguments in the given folder, detached from this process, with
+// its standard streams on the null device and no handles inherited. On Windows it starts
+// hidden, without a console window and outside this process's group and job. Returns the
+// system's error text on failure, nothing on success.
+std::optional<std::string> start_detached(const std::filesystem::path& program,
+                                          const std::filesystem::path& working_dir);
+
+// Whether renames can be scheduled for the next reboot (Windows only).
+bool reboot_rename_supported();
+// MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT (plus REPLACE_EXISTING when asked). Returns
+// the last-error code on failure, nothing on success.
+std::optional<unsigned long> schedule_rename_at_reboot(const std::filesystem::path& from,
+                                                       const std::filesystem::path& to, bool replace_existing);
+
+// The machine's processor architecture as "x64", "x86", "aarch64", "arm" or the system's own name.
+std::string host_arch();
+
+// Full path of the running executable.
+std::filesystem::path executable_path();
+
+}  // namespace quillmar::platform
+
+namespace quillmar::platform {
+
+// The command line as UTF-8 text, program name first (on Windows from the wide command
+// line, so non-ASCII paths survive).
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+}  // namespace quillmar::platform

@@ -1,0 +1,147 @@
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#include <dpapi.h>
+
+#include <system_error>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quillmar::platform {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> dpapi_crypt(std::string_view bytes, CryptDirection direction) {
+    DATA_BLOB input;
+    input.cbData = static_cast<DWORD>(bytes.size());
+    input.pbData = reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()));
+    DATA_BLOB output{};
+    BOOL ok = direction == CryptDirection::protect
+                  ? CryptProtectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output)
+                  : CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, 0, &output);
+    if (!ok)
+        return std::nullopt;
+    std::optional<std::string> result;
+    if (output.pbData)
+        result.emplace(reinterpret_cast<const char*>(output.pbData), output.cbData);
+    LocalFree(output.pbData);
+    return result;
+}
+
+std::optional<std::uint64_t> total_physical_memory_bytes() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (!GlobalMemoryStatusEx(&status))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(status.ullTotalPhys);
+}
+
+std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
+    fs::path probe = path;
+    std::error_code ec;
+    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() && probe.parent_path() != probe)
+        probe = probe.parent_path();
+    ULARGE_INTEGER available{};
+    if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr))
+        return std::nullopt;
+    return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock&) {
+    if (pid <= 0)
+        return true;
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(pid));
+    if (!process)
+        return true;
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(timeout).count();
+    DWORD result = WaitForSingleObject(process, static_cast<DWORD>(ms));
+    CloseHandle(process);
+    return result == WAIT_OBJECT_0;
+}
+
+std::optional<std::string> start_detached(const fs::path& program, const fs::path& working_dir) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_HIDE;
+    PROCESS_INFORMATION info{};
+    std::wstring command_line = L"\"" + program.wstring() + L"\"";
+    const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB;
+    if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                        working_dir.c_str(), &startup, &info))
+        return std::system_category().message(static_cast<int>(GetLastError()));
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return std::nullopt;
+}
+
+bool reboot_rename_supported() { return true; }
+
+std::optional<unsigned long> schedule_rename_at_reboot(const fs::path& from, const fs::path& to,
+                                                       bool replace_existing) {
+    DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (replace_existing ? MOVEFILE_REPLACE_EXISTING : 0);
+    if (MoveFileExW(from.c_str(), to.c_str(), flags))
+        return std::nullopt;
+    return static_cast<unsigned long>(GetLastError());
+}
+
+std::string host_arch() {
+    USHORT process_machine = 0;
+    USHORT native_machine = 0;
+    using IsWow64Process2Fn = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+    auto is_wow64_process2 = reinterpret_cast<IsWow64Process2Fn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
+    if (is_wow64_process2 && is_wow64_process2(GetCurrentProcess(), &process_machine, &native_machine)) {
+        switch (native_machine) {
+            case IMAGE_FILE_MACHINE_AMD64: return "x64";
+            case IMAGE_FILE_MACHINE_ARM64: return "aarch64";
+            case IMAGE_FILE_MACHINE_I386: return "x86";
+            default: break;
+        }
+    }
+    SYSTEM_INFO system{};
+    GetNativeSystemInfo(&system);
+    switch (system.wProcessorArchitecture) {
+        case PROCESSOR_ARCHITECTURE_AMD64: return "x64";
+        case PROCESSOR_ARCHITECTURE_ARM64: return "aarch64";
+        case PROCESSOR_ARCHITECTURE_INTEL: return "x86";
+        case PROCESSOR_ARCHITECTURE_ARM: return "arm";
+        default: return "unknown";
+    }
+}
+
+fs::path executable_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size())
+            return fs::path(std::wstring(buffer.data(), length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+}  // namespace quillmar::platform
+
+#include <shellapi.h>
+
+#include "core/paths.h"
+
+namespace quillmar::platform {
+
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide)
+        return {argv, argv + argc};
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(path_utf8(fs::path(wide[i])));
+    LocalFree(wide);
+    return arguments;
+}
+
+}  // namespace quillmar::platform
