@@ -26,7 +26,8 @@ const LauncherSettings& DEFAULT_SETTINGS() {
 
 namespace {
 
-void clamp_whole(Json& settings, const char* key, std::int64_t low, std::int64_t high, std::int64_t fallback) {
+void clamp_whole(Json& settings, const char* key, std::int64_t low, std::int64_t high,
+                 std::int64_t fallback) {
     auto number = whole_number(settings[key]);
     settings[key] = number ? clamp_number(*number, low, high) : fallback;
 }
@@ -41,7 +42,8 @@ void migrate_settings(Json& settings) {
         if (auto gb = whole_number(settings["ram_gb"]))
             settings["ram_mb"] = saturating_times_1024(*gb);
     }
-    if (!settings.contains("width") && settings.contains("resolution") && settings["resolution"].is_string()) {
+    if (!settings.contains("width") && settings.contains("resolution") &&
+        settings["resolution"].is_string()) {
         const std::string& text = settings["resolution"].get_ref<const std::string&>();
         auto separator = text.find(" x ");
         if (separator != std::string::npos && text.find(" x ", separator + 3) == std::string::npos) {

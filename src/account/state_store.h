@@ -11,7 +11,7 @@ namespace quillmar {
 // one mutex, so workers and the UI thread never interleave. Never hold it across a network
 // call, a process start or a post that waits.
 class StateStore {
-public:
+  public:
     StateStore(LauncherState state, AppPaths paths, TokenCrypter crypter)
         : _state(std::move(state)), _paths(std::move(paths)), _crypter(std::move(crypter)) {}
 
@@ -44,7 +44,7 @@ public:
 
     const AppPaths& paths() const { return _paths; }
 
-private:
+  private:
     bool _save_locked();
 
     std::mutex _mutex;

@@ -9,7 +9,9 @@ namespace {
 constexpr std::string_view PREFIX = "dpapi:";
 }
 
-TokenCrypter system_token_crypter() { return &platform::dpapi_crypt; }
+TokenCrypter system_token_crypter() {
+    return &platform::dpapi_crypt;
+}
 
 std::string protect_token(const std::string& token, const TokenCrypter& crypter) {
     if (token.empty())

@@ -10,7 +10,9 @@ namespace quillmar {
 
 namespace {
 
-QColor color(std::string_view hex) { return QColor(QString::fromLatin1(hex.data(), static_cast<int>(hex.size()))); }
+QColor color(std::string_view hex) {
+    return QColor(QString::fromLatin1(hex.data(), static_cast<int>(hex.size())));
+}
 
 }  // namespace
 

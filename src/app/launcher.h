@@ -11,7 +11,7 @@ namespace quillmar {
 // The composition root of the windowed launcher: owns the main window, the live state and
 // every screen.
 class Launcher {
-public:
+  public:
     Launcher(AppPaths paths, TokenCrypter crypter);
     ~Launcher();
 
@@ -21,7 +21,7 @@ public:
     QWidget* root() const { return _root.get(); }
     StateStore& state() { return _state; }
 
-private:
+  private:
     StateStore _state;
     std::unique_ptr<QWidget> _root;
 };

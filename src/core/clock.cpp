@@ -7,7 +7,7 @@ namespace quillmar {
 namespace {
 
 class SteadyClock final : public Clock {
-public:
+  public:
     TimePoint now() const override { return std::chrono::steady_clock::now(); }
     void sleep_for(Duration duration) override { std::this_thread::sleep_for(duration); }
 };

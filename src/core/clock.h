@@ -7,7 +7,7 @@ namespace quillmar {
 // Time as the logic sees it, so that waits, time-outs and cache ages can be tested
 // without waiting.
 class Clock {
-public:
+  public:
     using Duration = std::chrono::steady_clock::duration;
     using TimePoint = std::chrono::steady_clock::time_point;
 
@@ -21,7 +21,7 @@ Clock& system_clock();
 
 // For tests: sleeping advances the time at once and is recorded.
 class FakeClock : public Clock {
-public:
+  public:
     TimePoint now() const override { return _now; }
     void sleep_for(Duration duration) override {
         _now += duration;
@@ -32,7 +32,7 @@ public:
     Duration slept() const { return _slept; }
     int sleeps() const { return _sleeps; }
 
-private:
+  private:
     TimePoint _now{};
     Duration _slept{};
     int _sleeps = 0;

@@ -16,7 +16,7 @@ namespace {
 constexpr size_t BLOCK = 1 << 20;
 
 class Digest {
-public:
+  public:
     explicit Digest(const EVP_MD* md) : _ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
         if (!_ctx || EVP_DigestInit_ex(_ctx.get(), md, nullptr) != 1)
             throw std::runtime_error("digest init failed");
@@ -36,7 +36,7 @@ public:
         return text;
     }
 
-private:
+  private:
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> _ctx;
 };
 
@@ -64,9 +64,17 @@ std::string hash_file(const EVP_MD* md, const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) { return hash_bytes(EVP_sha256(), bytes); }
-std::string sha1_hex(std::string_view bytes) { return hash_bytes(EVP_sha1(), bytes); }
-std::string sha256_file(const std::filesystem::path& path) { return hash_file(EVP_sha256(), path); }
-std::string sha1_file(const std::filesystem::path& path) { return hash_file(EVP_sha1(), path); }
+std::string sha256_hex(std::string_view bytes) {
+    return hash_bytes(EVP_sha256(), bytes);
+}
+std::string sha1_hex(std::string_view bytes) {
+    return hash_bytes(EVP_sha1(), bytes);
+}
+std::string sha256_file(const std::filesystem::path& path) {
+    return hash_file(EVP_sha256(), path);
+}
+std::string sha1_file(const std::filesystem::path& path) {
+    return hash_file(EVP_sha1(), path);
+}
 
 }  // namespace quillmar

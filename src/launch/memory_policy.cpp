@@ -25,7 +25,9 @@ std::int64_t recommend_ram_mb(TotalRamMb total_mb) {
     return std::clamp(target, RAM_MIN_MB, RAM_MAX_MB);
 }
 
-std::int64_t recommend_ram_mb() { return recommend_ram_mb(system_ram_mb()); }
+std::int64_t recommend_ram_mb() {
+    return recommend_ram_mb(system_ram_mb());
+}
 
 std::int64_t _ram_ceiling_mb(TotalRamMb total_mb) {
     if (!total_mb)
@@ -33,7 +35,9 @@ std::int64_t _ram_ceiling_mb(TotalRamMb total_mb) {
     return std::clamp(*total_mb - 6144, RAM_MIN_MB, RAM_MAX_MB);
 }
 
-std::int64_t _ram_ceiling_mb() { return _ram_ceiling_mb(system_ram_mb()); }
+std::int64_t _ram_ceiling_mb() {
+    return _ram_ceiling_mb(system_ram_mb());
+}
 
 namespace {
 
@@ -51,15 +55,17 @@ std::int64_t divide_half_even(std::int64_t numerator, std::int64_t denominator) 
 std::string ram_profile_hint(TotalRamMb total_mb) {
     std::int64_t automatic = recommend_ram_mb(total_mb);
     if (!total_mb)
-        return "Профили: мин 4 ГБ · комфорт 6 ГБ · ульт 8 ГБ. Авто сейчас: " + std::to_string(automatic / 1024) +
-               " ГБ.";
+        return "Профили: мин 4 ГБ · комфорт 6 ГБ · ульт 8 ГБ. Авто сейчас: " +
+               std::to_string(automatic / 1024) + " ГБ.";
     std::int64_t total_gb = divide_half_even(*total_mb, 1024);
     std::int64_t auto_tenths = divide_half_even(automatic * 10, 1024);
     return "ПК ~" + std::to_string(total_gb) + " ГБ · авто " + std::to_string(auto_tenths / 10) + "." +
            std::to_string(auto_tenths % 10) + " ГБ · мин 4 / комфорт 6 / ульт 8 ГБ";
 }
 
-std::string ram_profile_hint() { return ram_profile_hint(system_ram_mb()); }
+std::string ram_profile_hint() {
+    return ram_profile_hint(system_ram_mb());
+}
 
 std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb) {
     std::int64_t ceiling = _ram_ceiling_mb(total_mb);
@@ -74,7 +80,9 @@ std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb) {
     return std::min(ceiling, std::clamp(*manual, RAM_MIN_MB, RAM_MAX_MB));
 }
 
-std::int64_t resolve_launch_ram_mb(const Json& settings) { return resolve_launch_ram_mb(settings, system_ram_mb()); }
+std::int64_t resolve_launch_ram_mb(const Json& settings) {
+    return resolve_launch_ram_mb(settings, system_ram_mb());
+}
 
 std::vector<std::string> build_jvm_arguments(std::int64_t heap_mb) {
     std::int64_t initial = std::clamp<std::int64_t>(heap_mb / 8, 512, 1024);

@@ -38,16 +38,21 @@ std::string local_timestamp() {
 
 }  // namespace
 
-fs::path UpdateApplier::update_apply_log_path() const { return _update_dir / "update_apply.log"; }
+fs::path UpdateApplier::update_apply_log_path() const {
+    return _update_dir / "update_apply.log";
+}
 
 void UpdateApplier::_write_log_line(const std::string& message, bool truncate) {
     std::error_code ignored;
     fs::create_directories(_update_dir, ignored);
-    std::ofstream log(update_apply_log_path(), std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
+    std::ofstream log(update_apply_log_path(),
+                      std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
     log << "[" << local_timestamp() << "] " << message << "\n";
 }
 
-void UpdateApplier::_append_update_log(const std::string& message) { _write_log_line(message, false); }
+void UpdateApplier::_append_update_log(const std::string& message) {
+    _write_log_line(message, false);
+}
 
 std::optional<int> UpdateApplier::_maybe_run_apply_update_cli(const std::vector<std::string>& arguments) {
     if (arguments.size() < 4 || arguments[1] != APPLY_UPDATE_FLAG)
@@ -60,7 +65,8 @@ std::optional<int> UpdateApplier::_maybe_run_apply_update_cli(const std::vector<
     return run_apply_update_worker(*pid, destination, source);
 }
 
-int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destination, const fs::path& source) {
+int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destination,
+                                           const fs::path& source) {
     std::error_code ec;
     fs::create_directories(_update_dir, ec);
     if (ec)
@@ -135,8 +141,8 @@ bool UpdateApplier::_schedule_replace_on_reboot(const fs::path& source, const fs
         _append_update_log("reboot-stage copy failed: " + error.message());
         return false;
     }
-    if (auto code = platform::schedule_rename_at_reboot(destination, with_suffix_appended(destination, ".old"),
-                                                        false)) {
+    if (auto code = platform::schedule_rename_at_reboot(destination,
+                                                        with_suffix_appended(destination, ".old"), false)) {
         _append_update_log("MoveFileEx dest->old failed: " + std::to_string(*code));
         fs::remove(staged, error);
         return false;

@@ -15,7 +15,7 @@ inline constexpr std::string_view APPLY_UPDATE_FLAG = "--quillmar-apply-update";
 // The windowless mode that swaps a staged launcher executable into place once the process
 // holding the old one has exited, then starts it. Every step goes to the update log.
 class UpdateApplier {
-public:
+  public:
     UpdateApplier(std::filesystem::path update_dir, Clock& clock)
         : _update_dir(std::move(update_dir)), _clock(clock) {}
 
@@ -28,12 +28,13 @@ public:
     // "ok", "reboot" or "fail".
     std::string replace_launcher_exe(const std::filesystem::path& source,
                                      const std::filesystem::path& destination);
-    bool _schedule_replace_on_reboot(const std::filesystem::path& source, const std::filesystem::path& destination);
+    bool _schedule_replace_on_reboot(const std::filesystem::path& source,
+                                     const std::filesystem::path& destination);
 
     void _append_update_log(const std::string& message);
     std::filesystem::path update_apply_log_path() const;
 
-private:
+  private:
     void _write_log_line(const std::string& message, bool truncate);
 
     std::filesystem::path _update_dir;

@@ -43,7 +43,8 @@ bool reboot_rename_supported();
 // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT (plus REPLACE_EXISTING when asked). Returns
 // the last-error code on failure, nothing on success.
 std::optional<unsigned long> schedule_rename_at_reboot(const std::filesystem::path& from,
-                                                       const std::filesystem::path& to, bool replace_existing);
+                                                       const std::filesystem::path& to,
+                                                       bool replace_existing);
 
 // The machine's processor architecture as "x64", "x86", "aarch64", "arm" or the system's own name.
 std::string host_arch();

@@ -19,7 +19,9 @@ namespace quillmar::platform {
 
 namespace fs = std::filesystem;
 
-std::optional<std::string> dpapi_crypt(std::string_view, CryptDirection) { return std::nullopt; }
+std::optional<std::string> dpapi_crypt(std::string_view, CryptDirection) {
+    return std::nullopt;
+}
 
 std::optional<std::uint64_t> total_physical_memory_bytes() {
     std::ifstream meminfo("/proc/meminfo");
@@ -43,7 +45,8 @@ std::optional<std::uint64_t> total_physical_memory_bytes() {
 std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
     fs::path probe = path;
     std::error_code ec;
-    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() && probe.parent_path() != probe)
+    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() &&
+           probe.parent_path() != probe)
         probe = probe.parent_path();
     struct statvfs info {};
     if (::statvfs(probe.c_str(), &info) != 0)
@@ -95,7 +98,9 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     return std::nullopt;
 }
 
-bool reboot_rename_supported() { return false; }
+bool reboot_rename_supported() {
+    return false;
+}
 
 std::optional<unsigned long> schedule_rename_at_reboot(const fs::path&, const fs::path&, bool) {
     return static_cast<unsigned long>(ENOSYS);
@@ -127,6 +132,8 @@ fs::path executable_path() {
 
 namespace quillmar::platform {
 
-std::vector<std::string> command_line_arguments(int argc, char** argv) { return {argv, argv + argc}; }
+std::vector<std::string> command_line_arguments(int argc, char** argv) {
+    return {argv, argv + argc};
+}
 
 }  // namespace quillmar::platform

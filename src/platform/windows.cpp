@@ -1,8 +1,8 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <windows.h>
 #include <dpapi.h>
+#include <windows.h>
 
 #include <system_error>
 #include <vector>
@@ -41,7 +41,8 @@ std::optional<std::uint64_t> total_physical_memory_bytes() {
 std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
     fs::path probe = path;
     std::error_code ec;
-    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() && probe.parent_path() != probe)
+    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() &&
+           probe.parent_path() != probe)
         probe = probe.parent_path();
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr))
@@ -77,7 +78,9 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     return std::nullopt;
 }
 
-bool reboot_rename_supported() { return true; }
+bool reboot_rename_supported() {
+    return true;
+}
 
 std::optional<unsigned long> schedule_rename_at_reboot(const fs::path& from, const fs::path& to,
                                                        bool replace_existing) {
@@ -95,20 +98,29 @@ std::string host_arch() {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "IsWow64Process2")));
     if (is_wow64_process2 && is_wow64_process2(GetCurrentProcess(), &process_machine, &native_machine)) {
         switch (native_machine) {
-            case IMAGE_FILE_MACHINE_AMD64: return "x64";
-            case IMAGE_FILE_MACHINE_ARM64: return "aarch64";
-            case IMAGE_FILE_MACHINE_I386: return "x86";
-            default: break;
+            case IMAGE_FILE_MACHINE_AMD64:
+                return "x64";
+            case IMAGE_FILE_MACHINE_ARM64:
+                return "aarch64";
+            case IMAGE_FILE_MACHINE_I386:
+                return "x86";
+            default:
+                break;
         }
     }
     SYSTEM_INFO system{};
     GetNativeSystemInfo(&system);
     switch (system.wProcessorArchitecture) {
-        case PROCESSOR_ARCHITECTURE_AMD64: return "x64";
-        case PROCESSOR_ARCHITECTURE_ARM64: return "aarch64";
-        case PROCESSOR_ARCHITECTURE_INTEL: return "x86";
-        case PROCESSOR_ARCHITECTURE_ARM: return "arm";
-        default: return "unknown";
+        case PROCESSOR_ARCHITECTURE_AMD64:
+            return "x64";
+        case PROCESSOR_ARCHITECTURE_ARM64:
+            return "aarch64";
+        case PROCESSOR_ARCHITECTURE_INTEL:
+            return "x86";
+        case PROCESSOR_ARCHITECTURE_ARM:
+            return "arm";
+        default:
+            return "unknown";
     }
 }
 

@@ -24,7 +24,8 @@ TokenCrypter fake_crypter() {
 }
 
 TokenCrypter unavailable_crypter() {
-    return [](std::string_view, platform::CryptDirection) -> std::optional<std::string> { return std::nullopt; };
+    return
+        [](std::string_view, platform::CryptDirection) -> std::optional<std::string> { return std::nullopt; };
 }
 
 }  // namespace quillmar::test

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 TempDir::TempDir() {
     std::random_device random;
-    _path = fs::temp_directory_path() / ("quillmar-test-" + std::to_string(random()) + std::to_string(random()));
+    _path =
+        fs::temp_directory_path() / ("quillmar-test-" + std::to_string(random()) + std::to_string(random()));
     fs::create_directories(_path);
 }
 
@@ -23,7 +24,9 @@ TempDir::~TempDir() {
     fs::remove_all(_path, ignored);
 }
 
-fs::path TempDir::operator/(std::string_view name) const { return _path / u8path(name); }
+fs::path TempDir::operator/(std::string_view name) const {
+    return _path / u8path(name);
+}
 
 void write_text(const fs::path& path, std::string_view text) {
     fs::create_directories(path.parent_path());

@@ -8,7 +8,7 @@ namespace quillmar::test {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
 class TempDir {
-public:
+  public:
     TempDir();
     ~TempDir();
     TempDir(const TempDir&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::filesystem::path& path() const { return _path; }
     std::filesystem::path operator/(std::string_view name) const;
 
-private:
+  private:
     std::filesystem::path _path;
 };
 

@@ -1,0 +1,235 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "account/launcher_state.h"
+#include "account/state_store.h"
+#include "core/json_file.h"
+#include "support/fake_crypter.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+using test::TempDir;
+
+// Same members and values, in any order.
+bool same_members(const Json& a, const Json& b) {
+    return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
+class StateFile : public testing::Test {
+  protected:
+    TempDir dir;
+    AppPaths paths = AppPaths::under(dir / "Quillmar");
+    TokenCrypter crypter = test::fake_crypter();
+
+    void write_file(const std::string& bytes) { test::write_text(paths.state_path, bytes); }
+    void write_file(const Json& value) { write_file(value.dump()); }
+    std::string file_bytes() { return test::read_text(paths.state_path); }
+    Json file_json() { return Json::parse(file_bytes()); }
+    LauncherState load() { return load_state(paths, crypter); }
+};
+
+TEST_F(StateFile, FirstStartWritesDeviceIdDefaultsAndSoftUpdateExactly) {
+    LauncherState state = load();
+    std::string bytes = file_bytes();
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(bytes, match, std::regex("\"device_id\": \"([0-9a-f-]{36})\"")));
+    EXPECT_EQ(state["device_id"], match[1].str());
+    EXPECT_EQ(
+        bytes,
+        "{\n"
+        "  \"device_id\": \"" +
+            match[1].str() +
+            "\",\n"
+            "  \"settings\": {\n"
+            "    \"ram_mb\": 6144,\n"
+            "    \"ram_auto\": true,\n"
+            "    \"width\": 1280,\n"
+            "    \"height\": 720,\n"
+            "    \"fullscreen\": false,\n"
+            "    \"auto_connect\": true,\n"
+            "    \"auto_update\": true,\n"
+            "    \"hide_on_play\": true,\n"
+            "    \"gpu_preference\": \"\\u0418\\u0441\\u043f\\u043e\\u043b\\u044c\\u0437\\u043e\\u0432\\u0430"
+            "\\u0442\\u044c \\u0441\\u0438\\u0441\\u0442\\u0435\\u043c\\u043d\\u044b\\u0435 \\u043d\\u0430"
+            "\\u0441\\u0442\\u0440\\u043e\\u0439\\u043a\\u0438\"\n"
+            "  },\n"
+            "  \"soft_update\": {\n"
+            "    \"dismissed_version\": \"\",\n"
+            "    \"apply_on_exit\": false,\n"
+            "    \"pending_version\": \"\"\n"
+            "  }\n"
+            "}");
+    // A second start keeps the device id.
+    EXPECT_EQ(load()["device_id"], state["device_id"]);
+}
+
+TEST_F(StateFile, SettingsAreMigratedClampedAndRepaired) {
+    struct Case {
+        Json settings;
+        Json expected;  // members the loaded settings must hold
+    };
+    const Case cases[] = {
+        {{{"ram_gb", 8}}, {{"ram_mb", 8192}, {"ram_gb", 8}}},
+        {{{"ram_gb", 2}}, {{"ram_mb", 4096}, {"ram_gb", 2}}},
+        {{{"ram_gb", "lots"}}, {{"ram_mb", 6144}}},
+        {{{"ram_gb", 8}, {"ram_mb", 5000}}, {{"ram_mb", 5000}}},
+        {{{"resolution", "1920 x 1080"}}, {{"width", 1920}, {"height", 1080}, {"resolution", "1920 x 1080"}}},
+        {{{"resolution", "1920x1080"}}, {{"width", 1280}, {"height", 720}}},
+        {{{"resolution", "1920 x 1080 x 2"}}, {{"width", 1280}, {"height", 720}}},
+        {{{"resolution", "1920 x 1080"}, {"width", 1000}}, {{"width", 1000}, {"height", 720}}},
+        {{{"resolution", "100 x 9999"}}, {{"width", 800}, {"height", 4320}}},
+        {{{"ram_mb", 20000}}, {{"ram_mb", 12288}}},
+        {{{"ram_mb", "abc"}}, {{"ram_mb", 6144}}},
+        {{{"ram_mb", 7000.7}}, {{"ram_mb", 7000}}},
+        {{{"ram_mb", Json::object()}}, {{"ram_mb", 6144}}},
+        {{{"width", 100}, {"height", 9999}}, {{"width", 800}, {"height", 4320}}},
+        {{{"width", "1600"}, {"height", nullptr}}, {{"width", 1600}, {"height", 720}}},
+        {{{"ram_auto", "false"}}, {{"ram_auto", true}}},
+        {{{"ram_auto", 0}}, {{"ram_auto", false}}},
+        {{{"ram_auto", Json::array()}}, {{"ram_auto", false}}},
+        {{{"fullscreen", "yes"}, {"hide_on_play", 0}}, {{"fullscreen", "yes"}, {"hide_on_play", 0}}},
+        {{{"gpu_preference", "использовать системные настройки"}}, {{"gpu_preference", GPU_MODES[0]}}},
+        {{{"gpu_preference", GPU_MODES[2]}}, {{"gpu_preference", GPU_MODES[2]}}},
+        {{{"gpu_preference", 5}}, {{"gpu_preference", GPU_MODES[0]}}},
+    };
+    for (const auto& c : cases) {
+        write_file(Json{{"device_id", "d"}, {"settings", c.settings}});
+        LauncherState state = load();
+        for (const auto& [key, value] : c.expected.items())
+            EXPECT_EQ(state["settings"][key], value) << c.settings.dump() << " key " << key;
+        for (const auto& [key, value] : DEFAULT_SETTINGS().items())
+            EXPECT_TRUE(state["settings"].contains(key)) << c.settings.dump() << " lacks " << key;
+        EXPECT_EQ(file_json()["settings"], state["settings"]) << "repaired form not on disk";
+    }
+}
+
+TEST_F(StateFile, UnreadableOrMistypedFilesLoadAsRepairedRecords) {
+    const std::string cases[] = {
+        "not json at all",
+        "[1, 2, 3]",
+        "\"just a string\"",
+        "{\"username\": \"\xC3\x28\"}",
+        R"({"settings": "oops", "soft_update": [1], "auth_token_enc": 17, "selected_server_id": {"x": []}})",
+        R"({"settings": {"ram_mb": null, "width": [], "height": true, "gpu_preference": null}, "soft_update": 3})",
+    };
+    for (const auto& bytes : cases) {
+        write_file(bytes);
+        LauncherState state = load();
+        EXPECT_TRUE(same_members(state["settings"], DEFAULT_SETTINGS())) << bytes << state["settings"].dump();
+        EXPECT_EQ(state["soft_update"],
+                  (Json{{"dismissed_version", ""}, {"apply_on_exit", false}, {"pending_version", ""}}))
+            << bytes;
+        EXPECT_TRUE(state["device_id"].is_string()) << bytes;
+        EXPECT_FALSE(state.contains("auth_token_enc")) << bytes;
+        EXPECT_TRUE(same_members(file_json()["settings"], DEFAULT_SETTINGS())) << bytes;
+    }
+}
+
+TEST_F(StateFile, SoftUpdateForgetsTheDismissedVersionAndKeepsTheRest) {
+    write_file(Json{{"soft_update", {{"dismissed_version", "1.9.0"}, {"apply_on_exit", true}}}});
+    EXPECT_EQ(load()["soft_update"],
+              (Json{{"dismissed_version", ""}, {"apply_on_exit", true}, {"pending_version", ""}}));
+}
+
+TEST_F(StateFile, UnknownMembersSurviveInPlace) {
+    write_file(Json{{"device_id", "d"},
+                    {"future", {{"nested", Json::array({1, "два"})}}},
+                    {"settings", {{"theme", "dark"}, {"ram_mb", 5120}}},
+                    {"username", "Аня"}});
+    LauncherState state = load();
+    save_state(state, paths, crypter);
+    Json on_disk = file_json();
+    EXPECT_EQ(on_disk["future"], (Json{{"nested", Json::array({1, "два"})}}));
+    EXPECT_EQ(on_disk["settings"]["theme"], "dark");
+    EXPECT_EQ(on_disk["settings"].begin().key(), "theme");
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : on_disk.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"device_id", "future", "settings", "username", "soft_update"}));
+}
+
+TEST_F(StateFile, TokenPathsReadAndWriteOnlyTheProtectedForm) {
+    const std::string protected_abc = protect_token("abc", crypter);
+    ASSERT_EQ(protected_abc.rfind("dpapi:", 0), 0u);
+    struct Case {
+        const char* name;
+        Json file_members;
+        std::string expected_token;
+    };
+    const Case cases[] = {
+        {"protected", {{"auth_token_enc", protected_abc}}, "abc"},
+        {"enc without prefix is a plain token", {{"auth_token_enc", "abc"}}, "abc"},
+        {"plain member", {{"auth_token", "abc"}}, "abc"},
+        {"enc wins over plain", {{"auth_token", "old"}, {"auth_token_enc", protected_abc}}, "abc"},
+        {"empty enc keeps plain", {{"auth_token", "abc"}, {"auth_token_enc", ""}}, "abc"},
+        {"bad base64", {{"auth_token_enc", "dpapi:%%%"}}, ""},
+        {"blob of another user", {{"auth_token_enc", "dpapi:" + std::string("QUJD")}}, ""},
+    };
+    for (const auto& c : cases) {
+        Json file = {{"device_id", "d"}};
+        file.update(c.file_members);
+        write_file(file);
+        LauncherState state = load();
+        EXPECT_EQ(state.value("auth_token", std::string()), c.expected_token) << c.name;
+        Json on_disk = file_json();
+        EXPECT_FALSE(on_disk.contains("auth_token")) << c.name;
+        if (c.expected_token.empty()) {
+            EXPECT_FALSE(on_disk.contains("auth_token_enc")) << c.name;
+        } else {
+            EXPECT_EQ(on_disk["auth_token_enc"], protected_abc) << c.name;
+            EXPECT_EQ(std::prev(on_disk.end()).key(), "auth_token_enc") << c.name << ": token not last";
+        }
+    }
+}
+
+TEST_F(StateFile, TokenIsLeftOutWhenEmptyOrWhenProtectionIsUnavailable) {
+    LauncherState state = load();
+    state["auth_token"] = "";
+    save_state(state, paths, crypter);
+    EXPECT_FALSE(file_json().contains("auth_token_enc"));
+
+    state["auth_token"] = "secret";
+    save_state(state, paths, test::unavailable_crypter());
+    EXPECT_EQ(file_bytes().find("secret"), std::string::npos);
+    EXPECT_FALSE(file_json().contains("auth_token_enc"));
+    EXPECT_EQ(state["auth_token"], "secret") << "the record in memory is not changed by a save";
+}
+
+TEST_F(StateFile, SerializeReturnsACopyWithoutThePlainToken) {
+    LauncherState state = load();
+    state["auth_token"] = "t";
+    Json on_disk = _serialize_state(state, crypter);
+    EXPECT_FALSE(on_disk.contains("auth_token"));
+    EXPECT_EQ(unprotect_token(on_disk["auth_token_enc"], crypter), "t");
+    EXPECT_EQ(state["auth_token"], "t");
+}
+
+TEST_F(StateFile, ConcurrentUpdatesThroughTheStoreAreNeverLost) {
+    StateStore store(load(), paths, crypter);
+    store.update([](LauncherState& s) { s["counter"] = 0; });
+    auto bump = [&] {
+        for (int i = 0; i < 50; ++i)
+            store.update([](LauncherState& s) { s["counter"] = s["counter"].get<int>() + 1; });
+    };
+    std::thread a(bump), b(bump);
+    a.join();
+    b.join();
+    EXPECT_EQ(store.snapshot()["counter"], 100);
+    EXPECT_EQ(file_json()["counter"], 100);
+}
+
+TEST_F(StateFile, AFailedSaveReportsFalseAndKeepsTheRecordInMemory) {
+    StateStore store(load(), paths, crypter);
+    // A folder where the temporary file would go makes the write fail.
+    std::filesystem::remove_all(paths.app_dir);
+    test::write_text(dir / "Quillmar", "a file where the folder should be");
+    EXPECT_FALSE(store.update([](LauncherState& s) { s["username"] = "x"; }));
+    EXPECT_EQ(store.snapshot()["username"], "x");
+}
+
+}  // namespace
+}  // namespace quillmar
