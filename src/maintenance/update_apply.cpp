@@ -105,20 +105,20 @@ std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs
         fs::remove(old, ec);
 
     for (int attempt = 1; attempt <= REPLACE_ATTEMPTS; ++attempt) {
-        std::error_code error;
+        std::optional<std::string> error;
         if (fs::exists(destination, ec))
-            fs::rename(destination, old, error);
+            error = platform::replace_file(destination, old);
         if (!error)
-            fs::rename(source, destination, error);
+            error = platform::replace_file(source, destination);
         if (!error) {
             _append_update_log("replaced ok");
             if (fs::exists(old, ec))
                 fs::remove(old, ec);
             return "ok";
         }
-        _append_update_log("replace try " + std::to_string(attempt) + ": " + error.message());
+        _append_update_log("replace try " + std::to_string(attempt) + ": " + *error);
         if (fs::exists(old, ec) && !fs::exists(destination, ec))
-            fs::rename(old, destination, ec);
+            platform::replace_file(old, destination);
         _clock.sleep_for(1s);
     }
 

@@ -38,6 +38,10 @@ bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);
 std::optional<std::string> start_detached(const std::filesystem::path& program,
                                           const std::filesystem::path& working_dir);
 
+// Renames a file over another (Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING). Returns
+// the system's error text on failure, nothing on success.
+std::optional<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether renames can be scheduled for the next reboot (Windows only).
 bool reboot_rename_supported();
 // MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT (plus REPLACE_EXISTING when asked). Returns

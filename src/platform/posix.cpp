@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -96,6 +97,12 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     if (error != 0)
         return std::generic_category().message(error);
     return std::nullopt;
+}
+
+std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+    if (std::rename(from.c_str(), to.c_str()) == 0)
+        return std::nullopt;
+    return std::generic_category().message(errno);
 }
 
 bool reboot_rename_supported() {

@@ -1,8 +1,9 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <dpapi.h>
 #include <windows.h>
+// windows.h first: the other Win32 headers depend on it.
+#include <dpapi.h>
 
 #include <system_error>
 #include <vector>
@@ -76,6 +77,12 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return std::nullopt;
+}
+
+std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        return std::nullopt;
+    return std::system_category().message(static_cast<int>(GetLastError()));
 }
 
 bool reboot_rename_supported() {

@@ -1,0 +1,101 @@
+// Cross-compiled with MinGW and run under wine by scripts/check-windows: exercises the Windows
+// half of the platform layer and the update-apply mode against the real Win32 calls.
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/clock.h"
+#include "core/paths.h"
+#include "maintenance/update_apply.h"
+#include "platform/platform.h"
+
+using namespace quillmar;
+namespace fs = std::filesystem;
+
+namespace {
+
+int passed = 0;
+int failed = 0;
+
+void check(bool ok, const std::string& what) {
+    (ok ? passed : failed) += 1;
+    std::printf("%s %s\n", ok ? "ok  " : "FAIL", what.c_str());
+}
+
+std::string read_all(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    auto arguments = platform::command_line_arguments(argc, argv);
+    if (arguments.size() == 1) {
+        // Started by the update-apply run below: leave a mark in the working folder.
+        std::ofstream("started.txt") << "started";
+        return 0;
+    }
+
+    const std::string token = "token-\xd1\x82\xd0\xb5\xd1\x81\xd1\x82";
+    auto blob = platform::dpapi_crypt(token, platform::CryptDirection::protect);
+    check(blob && !blob->empty() && *blob != token, "DPAPI protects");
+    auto plain = blob ? platform::dpapi_crypt(*blob, platform::CryptDirection::unprotect) : std::nullopt;
+    check(plain && *plain == token, "DPAPI round trip");
+    check(!platform::dpapi_crypt("not a blob", platform::CryptDirection::unprotect), "DPAPI refuses garbage");
+
+    auto memory = platform::total_physical_memory_bytes();
+    check(memory && *memory > (256ull << 20), "GlobalMemoryStatusEx total");
+    check(platform::free_disk_bytes(fs::temp_directory_path() / "not-yet").has_value(), "free disk space");
+    check(platform::host_arch() == "x64", "host architecture " + platform::host_arch());
+    check(platform::executable_path().extension() == ".exe", "executable path");
+    check(arguments.size() == 2 && arguments[1] == "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
+          "UTF-8 command line");
+
+    FakeClock clock;
+    check(platform::wait_for_pid_exit(0, std::chrono::seconds(1), clock), "pid 0 counts as exited");
+    check(platform::wait_for_pid_exit(0x7ffffff0, std::chrono::seconds(1), clock),
+          "missing pid counts as exited");
+    check(!platform::wait_for_pid_exit(GetCurrentProcessId(), std::chrono::milliseconds(200), clock),
+          "own pid times out");
+    check(platform::start_detached("C:\\nowhere\\missing.exe", "C:\\").has_value(), "missing program fails");
+
+    // A full update-apply run: this executable, copied, is the new launcher.
+    fs::path root = fs::temp_directory_path() / "quillmar-windows-check";
+    fs::remove_all(root);
+    fs::create_directories(root / "install");
+    fs::create_directories(root / "staged");
+    fs::path destination = root / "install" / "launcher.exe";
+    fs::path source = root / "staged" / "launcher.exe";
+    std::ofstream(destination) << "old";
+    fs::copy_file(platform::executable_path(), source);
+    if (fs::file_size(source) < 1048576)
+        fs::resize_file(source, 1048576);
+    UpdateApplier applier(root / "updates", clock);
+    int code = applier.run_apply_update_worker(0, destination, source);
+    check(code == 0, "update apply exit code " + std::to_string(code));
+    std::string log = read_all(root / "updates" / "update_apply.log");
+    check(log.find("replaced ok") != std::string::npos && log.find("restarted") != std::string::npos,
+          "update log: " + log);
+    check(!fs::exists(source) && !fs::exists(root / "install" / "launcher.exe.old"),
+          "swapped without leftovers");
+    for (int i = 0; i < 100 && !fs::exists(root / "install" / "started.txt"); ++i)
+        Sleep(100);
+    check(fs::exists(root / "install" / "started.txt"), "new launcher started in its folder");
+
+    // Renames that keep failing fall back to the reboot schedule.
+    std::ofstream(source) << std::string(1048576, 'x');
+    HANDLE lock = CreateFileW(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string outcome = applier.replace_launcher_exe(source, destination);
+    CloseHandle(lock);
+    log = read_all(root / "updates" / "update_apply.log");
+    check(outcome == "reboot" || log.find("replace failed after retries") != std::string::npos,
+          "locked destination: " + outcome);
+    std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
+
+    std::printf("%d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
