@@ -1,38 +1,108 @@
 #include "app/launcher.h"
 
 #include <QApplication>
-#include <QPalette>
+#include <QFileInfo>
+#include <QIcon>
+#include <thread>
 
-#include "app/theme.h"
+#include "app/main_window.h"
+#include "app/resources.h"
+#include "app/widget_kit.h"
+#include "core/build_settings.h"
 #include "core/constants.h"
 
 namespace quillmar {
 
 namespace {
 
-QColor color(std::string_view hex) {
-    return QColor(QString::fromLatin1(hex.data(), static_cast<int>(hex.size())));
+std::shared_ptr<Context> make_context(Launcher::Options& options) {
+    LauncherState state = load_state(options.paths, options.crypter);
+    auto http = options.http ? options.http : make_http();
+    std::string api_base = options.api_base.empty() ? build_setting("QUILLMAR_API_BASE") : options.api_base;
+    return std::make_shared<Context>(std::move(state), options.paths, options.crypter, std::move(http),
+                                     std::move(api_base));
+}
+
+std::optional<QString> choose_hero_picture() {
+    for (const char* name :
+         {"assets/quillmar-hero-v2.png", "assets/quillmar-skyblock-infinity.png", "assets/quillmar-night-expedition.png"}) {
+        QString path = resource_path(name);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return std::nullopt;
 }
 
 }  // namespace
 
-Launcher::Launcher(AppPaths paths, TokenCrypter crypter)
-    : _state(load_state(paths, crypter), paths, crypter), _root(std::make_unique<QWidget>()) {
-    _root->setObjectName("root");
-    _root->setWindowTitle(QString::fromUtf8(WINDOW_TITLE.data(), static_cast<int>(WINDOW_TITLE.size())));
+Launcher::Launcher(Options options)
+    : _ctx(make_context(options)),
+      _scheduler(options.delay_scale),
+      _totp_limit(options.totp_limit),
+      _root(std::make_unique<MainWindow>()),
+      _post(_root.get()),
+      _toaster(_root.get(), _scheduler, _post) {
+    _root->setWindowTitle(ui::text(WINDOW_TITLE));
     _root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     _root->setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    _root->setAttribute(Qt::WA_StyledBackground);
+    _root->setStyleSheet(QString("#root { background: %1; }").arg(ui::text(theme::BG)));
     QPalette palette = _root->palette();
-    palette.setColor(QPalette::Window, color(theme::BG));
+    palette.setColor(QPalette::Window, ui::color(theme::BG));
     _root->setPalette(palette);
-    _root->setAutoFillBackground(true);
+
+    ui::install_font_fallbacks();
+    _apply_window_icon();
+    if (qApp && !qApp->styleSheet().contains("QComboBox"))
+        qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());
+
+    username = QString::fromStdString(_ctx->state.with([](LauncherState& s) {
+        auto it = s.find("username");
+        return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
+    }));
+    _root->on_close = [this] { _on_close(); };
+    _hero_path = choose_hero_picture();
+
+    show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
+    // The launcher never updates itself: the start-up worker only hands over to the UI loop.
+    std::thread([post = _post, this] { post([this] { _continue_startup(); }); }).detach();
 }
 
-Launcher::~Launcher() = default;
+Launcher::~Launcher() {
+    // Workers may still post; from here on their posts are dropped.
+    _post.close();
+}
 
 int Launcher::run() {
     _root->show();
     return QApplication::exec();
+}
+
+QWidget* Launcher::root() const { return _root.get(); }
+
+void Launcher::_continue_startup() {
+    if (!_ctx->auth_token().empty())
+        _begin_session_check();
+    else
+        show_login_gate();
+}
+
+void Launcher::_on_close() { _post.close(); }
+
+void Launcher::_apply_window_icon() {
+    QIcon icon;
+#ifdef Q_OS_WIN
+    QString ico = resource_path("assets/quillmar.ico");
+    if (QFileInfo::exists(ico))
+        icon = QIcon(ico);
+#endif
+    QString png = resource_path("assets/quillmar-window.png");
+    if (QFileInfo::exists(png))
+        icon.addFile(png);
+    if (icon.isNull())
+        return;
+    _root->setWindowIcon(icon);
+    QApplication::setWindowIcon(icon);
 }
 
 }  // namespace quillmar

@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
+    // Pictures and icons come from the source tree's assets/.
+    setenv("QUILLMAR_RESOURCE_ROOT", QUILLMAR_SOURCE_DIR, 0);
 #endif
     testing::InitGoogleTest(&argc, argv);
 #ifdef QUILLMAR_TEST_GUI

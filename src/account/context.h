@@ -1,0 +1,40 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "account/state_store.h"
+#include "net/http_session.h"
+
+namespace quillmar {
+
+// What the launcher's workers share: the live state, the HTTP session and where things are.
+// Workers hold it by shared pointer, so a worker that outlives its window still finds it.
+struct Context {
+    Context(LauncherState state, AppPaths paths, TokenCrypter crypter, std::shared_ptr<HttpSession> http,
+            std::string api_base)
+        : state(std::move(state), paths, std::move(crypter)),
+          paths(std::move(paths)),
+          http(std::move(http)),
+          api_base(std::move(api_base)) {}
+
+    StateStore state;
+    const AppPaths paths;
+    const std::shared_ptr<HttpSession> http;
+    const std::string api_base;
+
+    // The sign-in of this run: the token was confirmed by a check or a login.
+    std::atomic<bool> authenticated{false};
+    // Generation of the newest session check; older checks' effects are dropped.
+    std::atomic<int> session_check_gen{0};
+
+    std::string auth_token() {
+        return state.with([](LauncherState& s) {
+            auto it = s.find("auth_token");
+            return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
+        });
+    }
+};
+
+}  // namespace quillmar

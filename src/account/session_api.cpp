@@ -1,0 +1,123 @@
+#include "account/session_api.h"
+
+#include "core/text.h"
+#include "core/user_error.h"
+#include "net/response_message.h"
+
+namespace quillmar {
+
+namespace {
+
+bool string_equals(const Json& reply, const char* key, const std::string& value) {
+    auto it = reply.find(key);
+    return it != reply.end() && it->is_string() && it->get_ref<const std::string&>() == value;
+}
+
+// Absent, null, 0 and other empty values count as revision 0; anything else must be a number.
+std::optional<std::int64_t> avatar_revision(const Json& reply) {
+    auto it = reply.find("avatar_rev");
+    if (it == reply.end() || !truth_value(*it))
+        return 0;
+    return whole_number(*it);
+}
+
+bool is_complete(const Json& reply, std::initializer_list<const char*> required) {
+    if (!reply.is_object())
+        return false;
+    // A token or name that isn't text can't be sent back or shown, so it counts as missing.
+    for (const char* key : required) {
+        auto it = reply.find(key);
+        if (it == reply.end() || !it->is_string() || it->get_ref<const std::string&>().empty())
+            return false;
+    }
+    return avatar_revision(reply).has_value();
+}
+
+std::optional<Json> parse_json(const std::string& body) {
+    Json parsed = Json::parse(body, nullptr, false);
+    if (parsed.is_discarded())
+        return std::nullopt;
+    return parsed;
+}
+
+std::string text_of(const Json& value) {
+    if (value.is_string())
+        return value.get<std::string>();
+    if (value.is_null())
+        return "";
+    return value.dump();
+}
+
+}  // namespace
+
+bool session_belongs_to_device(const Json& reply, const std::string& device_id) {
+    return reply.is_object() && (string_equals(reply, "deviceId", device_id) || string_equals(reply, "device_id", device_id));
+}
+
+SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
+                           const std::string& device_id, Timeouts timeouts) {
+    HttpResponse response;
+    try {
+        response = http.send(HttpRequest::get(api_base + "/api/session").bearer(token).timeout(timeouts));
+    } catch (const RequestError& error) {
+        return {SessionVerdict::unreachable, {}, 0, error.kind()};
+    }
+    if (!response.ok())
+        return {SessionVerdict::rejected, {}, response.status, ""};
+    auto reply = parse_json(response.body);
+    if (!reply)
+        return {SessionVerdict::unreachable, {}, response.status, "JSONDecodeError"};
+    if (!is_complete(*reply, {"username"}) || !session_belongs_to_device(*reply, device_id))
+        return {SessionVerdict::rejected, {}, response.status, ""};
+    return {SessionVerdict::confirmed, *reply, response.status, ""};
+}
+
+void _store_avatar_meta(LauncherState& state, const Json& reply) {
+    const bool has_avatar = truth_value(reply.value("has_avatar", Json()));
+    const std::int64_t revision = avatar_revision(reply).value_or(0);
+    std::string address = trim(text_of(reply.value("avatar_url", Json())));
+    state["has_avatar"] = has_avatar;
+    state["avatar_rev"] = revision;
+    auto username = state.find("username");
+    if (has_avatar && address.empty() && username != state.end() && username->is_string() &&
+        !username->get_ref<const std::string&>().empty())
+        address = "/api/public/avatar/" + percent_encode_segment(username->get<std::string>()) +
+                  ".png?v=" + std::to_string(revision);
+    state["avatar_url"] = address;
+}
+
+Json _perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
+                    const std::string& password, const std::string& device_id,
+                    const std::function<std::string()>& ask_totp_code) {
+    static const char* UNREACHABLE = "Не удалось связаться с Quillmar. Проверьте интернет.";
+    Json body = {{"username", nick}, {"password", password}, {"device_id", device_id}};
+    const std::string url = api_base + "/api/auth/login";
+    HttpResponse response;
+    try {
+        response = http.send(HttpRequest::post_json(url, body));
+        if (response.status == 401) {
+            std::string message = lower_case(response_message(response, ""));
+            bool asks_code = message.find("двухфактор") != std::string::npos ||
+                             message.find("2fa") != std::string::npos || message.find("код") != std::string::npos;
+            if (asks_code) {
+                std::string code = trim(ask_totp_code());
+                if (code.empty())
+                    throw UserError("Нужен код двухфакторной защиты.");
+                body["totp_code"] = code;
+                response = http.send(HttpRequest::post_json(url, body));
+            }
+        }
+    } catch (const RequestError&) {
+        throw UserError(UNREACHABLE);
+    }
+    if (!response.ok())
+        throw UserError(response_message(response, "Не удалось войти. Повторите попытку."));
+    auto reply = parse_json(response.body);
+    if (!reply)
+        throw UserError(UNREACHABLE);
+    if (!is_complete(*reply, {"token", "username"}))
+        throw UserError("Сервер вернул неполный ответ.");
+    return *reply;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "account/launcher_state.h"
+#include "net/http_session.h"
+
+namespace quillmar {
+
+enum class SessionVerdict {
+    confirmed,    // the reply belongs to this installation and is complete
+    rejected,     // any failed status, a foreign device or an incomplete reply: drop the token
+    unreachable,  // transport failure or a success body that isn't JSON: keep the token
+};
+
+struct SessionCheck {
+    SessionVerdict verdict;
+    Json reply;  // the parsed reply when confirmed
+    int status = 0;
+    std::string error_kind;  // the request error's kind when unreachable
+};
+
+// A session reply belongs to this installation when its deviceId or its device_id equals ours.
+bool session_belongs_to_device(const Json& reply, const std::string& device_id);
+
+// GET /api/session with the token, judged by the rules shared by start-up and the reload.
+SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
+                           const std::string& device_id, Timeouts timeouts);
+
+// Copies has_avatar, avatar_rev and avatar_url of a login or session reply into the state.
+void _store_avatar_meta(LauncherState& state, const Json& reply);
+
+// The login with its two-factor step. Returns the success reply (an object with token and
+// username and a readable avatar_rev); throws UserError with the sentence to show.
+// `ask_totp_code` blocks until the player answers and gives "" when no code was given.
+Json _perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
+                    const std::string& password, const std::string& device_id,
+                    const std::function<std::string()>& ask_totp_code);
+
+}  // namespace quillmar

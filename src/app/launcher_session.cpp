@@ -1,0 +1,145 @@
+// Session restore at start-up and the login with its two-factor step.
+#include <QInputDialog>
+#include <future>
+#include <thread>
+
+#include "account/session_api.h"
+#include "app/launcher.h"
+#include "app/main_window.h"
+#include "core/text.h"
+#include "core/user_error.h"
+
+namespace quillmar {
+
+using namespace std::chrono_literals;
+
+namespace {
+constexpr int WATCHDOG_MS = 12000;
+}
+
+void Launcher::_begin_session_check() {
+    const std::string token = trim(_ctx->auth_token());
+    if (token.empty()) {
+        _ctx->state.with([](LauncherState& s) { s["auth_token"] = ""; });
+        show_login_gate();
+        return;
+    }
+    _ctx->state.with([&](LauncherState& s) { s["auth_token"] = token; });
+    const int generation = ++_ctx->session_check_gen;
+    show_loading_gate();
+    _scheduler.after(WATCHDOG_MS, _root.get(), [this, generation] {
+        if (_ctx->session_check_gen == generation && !content())
+            show_connection_gate();
+    });
+    std::thread([this, ctx = _ctx, post = _post, generation] { _restore_session(ctx, post, generation); }).detach();
+}
+
+// Workers touch the Launcher only inside posts, which are dropped once the window is gone;
+// everything else they use they hold themselves.
+void Launcher::_restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation) {
+    const auto [token, device_id] = ctx->state.with([](LauncherState& s) {
+        return std::pair{s.value("auth_token", std::string()), s.value("device_id", std::string())};
+    });
+    SessionCheck check = check_session(*ctx->http, ctx->api_base, token, device_id, {4s, 8s});
+    if (ctx->session_check_gen != generation)
+        return;
+
+    auto ui_call = [post, ctx, generation](std::function<void()> action) {
+        post([ctx, generation, action = std::move(action)] {
+            if (ctx->session_check_gen == generation)
+                action();
+        });
+    };
+    switch (check.verdict) {
+        case SessionVerdict::confirmed: {
+            std::string nick = check.reply["username"].get<std::string>();
+            ctx->state.update([&](LauncherState& s) {
+                s["username"] = nick;
+                _store_avatar_meta(s, check.reply);
+            });
+            ctx->authenticated = true;
+            ui_call([this, nick] {
+                _set_username_field(QString::fromStdString(nick));
+                _open_launcher();
+            });
+            break;
+        }
+        case SessionVerdict::rejected:
+            ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
+            ctx->authenticated = false;
+            ui_call([this] { show_login_gate(); });
+            break;
+        case SessionVerdict::unreachable:
+            ui_call([this] { show_connection_gate(); });
+            break;
+    }
+}
+
+void Launcher::login_and_open() {
+    std::string nick = trim(username.toStdString());
+    std::string typed_password = password.toStdString();
+    if (nick.empty() || typed_password.empty()) {
+        toast("Введите игровой ник и пароль.", "err");
+        return;
+    }
+    std::thread([this, ctx = _ctx, post = _post, limit = _totp_limit, nick, typed_password] {
+        _login_from_gate(ctx, post, limit, nick, typed_password);
+    }).detach();
+}
+
+void Launcher::_login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,
+                                std::string nick, std::string typed_password) {
+    try {
+        const std::string device_id = ctx->state.with([](LauncherState& s) { return s.value("device_id", std::string()); });
+        Json reply = _perform_login(*ctx->http, ctx->api_base, nick, typed_password, device_id,
+                                    [&] { return _ask_totp_code(post, totp_limit); });
+        const std::string server_nick = reply["username"].get<std::string>();
+        ctx->state.update([&](LauncherState& s) {
+            s["auth_token"] = reply["token"];
+            s["username"] = server_nick;
+            _store_avatar_meta(s, reply);
+        });
+        ctx->authenticated = true;
+        post([this, server_nick] {
+            _set_username_field(QString::fromStdString(server_nick));
+            password.clear();
+            if (_password_entry)
+                _password_entry->clear();
+            _open_launcher();
+        });
+    } catch (const std::exception& error) {
+        post([this, message = std::string(error.what())] { toast(message, "err"); });
+    }
+}
+
+std::string Launcher::_ask_totp_code(const UiPost& post, std::chrono::milliseconds limit) {
+    auto answer = std::make_shared<std::promise<std::string>>();
+    auto answered = answer->get_future();
+    post([this, answer] {
+        auto* dialog = new QInputDialog(_root.get());
+        dialog->setObjectName("totp_dialog");
+        dialog->setWindowTitle("Quillmar");
+        dialog->setLabelText("Код двухфакторной защиты (из приложения):");
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setModal(true);
+        QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, answer](int result) {
+            answer->set_value(result == QDialog::Accepted ? trim(dialog->textValue().toStdString()) : "");
+        });
+        dialog->open();
+    });
+    if (answered.wait_for(limit) != std::future_status::ready)
+        return "";
+    try {
+        return answered.get();
+    } catch (const std::future_error&) {
+        return "";  // the window went away with the dialog
+    }
+}
+
+void Launcher::_set_username_field(const QString& nick) {
+    username = nick;
+    if (_username_entry)
+        _username_entry->setText(nick);
+}
+
+}  // namespace quillmar

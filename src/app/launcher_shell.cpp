@@ -1,0 +1,53 @@
+// The signed-in shell: top bar, navigation, status line and toasts.
+#include "app/launcher.h"
+#include "app/main_window.h"
+#include "app/widget_kit.h"
+
+namespace quillmar {
+
+void Launcher::_open_launcher() {
+    _clear_root();
+    _shell = new ShellView(_root.get(),
+                           {.show_play = [this] { show_play(); },
+                            .show_settings = [this] { show_settings(); },
+                            .reload = {}},
+                           _mark_photos);
+    _root->set_screen(_shell);
+    show_play();
+    _shell->refresh_update_banner();
+}
+
+QWidget* Launcher::content() const { return _shell ? _shell->content() : nullptr; }
+
+void Launcher::show_play() {
+    if (!_shell)
+        return;
+    _shell->clear_content();
+    _shell->nav_state("play");
+}
+
+void Launcher::show_settings() {
+    if (!_shell)
+        return;
+    _shell->clear_content();
+    _shell->nav_state("settings");
+}
+
+void Launcher::set_status(const QString& message, const std::string& tone) {
+    status = message;
+    if (!status_label)
+        return;
+    std::string_view colour = tone == "ok"     ? theme::GREEN_LIGHT
+                              : tone == "warn" ? theme::GOLD
+                              : tone == "err"  ? theme::RED
+                                               : theme::MUTED;
+    status_label->setText(message);
+    status_label->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
+                                    .arg(ui::text(theme::BG), ui::text(colour)));
+}
+
+void Launcher::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {
+    _toaster.toast(message, tone, ms);
+}
+
+}  // namespace quillmar

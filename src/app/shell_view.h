@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quillmar {
+
+struct ShellActions {
+    std::function<void()> show_play;
+    std::function<void()> show_settings;
+    std::function<void()> reload;
+};
+
+// The signed-in frame: top bar (brand, navigation, version, reload, badge slot), the accent
+// lines, the banner slot and the content area that holds one screen at a time.
+class ShellView : public QWidget {
+public:
+    ShellView(QWidget* parent, const ShellActions& actions, std::vector<QPixmap>& mark_photos);
+
+    QWidget* content() const { return _content; }
+    QWidget* banner_slot() const { return _banner_slot; }
+    // The right end of the top bar, where the user badge goes.
+    QWidget* badge_slot() const { return _badge_slot; }
+    QPushButton* nav_play() const { return _nav_play; }
+    QPushButton* nav_settings() const { return _nav_settings; }
+
+    // Marks the navigation item of the screen now shown: "play" or "settings".
+    void nav_state(const std::string& screen);
+    // Empties the content area; the top bar stays.
+    void clear_content();
+    void refresh_update_banner();
+
+private:
+    QWidget* _content;
+    QWidget* _banner_slot;
+    QWidget* _badge_slot;
+    QPushButton* _nav_play;
+    QPushButton* _nav_settings;
+};
+
+}  // namespace quillmar

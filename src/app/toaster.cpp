@@ -1,0 +1,137 @@
+#include "app/toaster.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "app/toast_motion.h"
+#include "app/widget_kit.h"
+
+namespace quillmar {
+
+namespace {
+
+struct ToastColors {
+    std::string_view border, text, background;
+};
+
+ToastColors toast_colors(const std::string& tone) {
+    if (tone == "ok")
+        return {theme::GREEN, theme::GREEN_LIGHT, "#102820"};
+    if (tone == "warn")
+        return {theme::GOLD, theme::GOLD, "#2a2214"};
+    if (tone == "err")
+        return {theme::RED, theme::RED, "#2a1418"};
+    return {theme::LINE, theme::MUTED, theme::PANEL};
+}
+
+// Sends clicks on the card or its label to a handler.
+class ClickFilter : public QObject {
+public:
+    ClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), _on_click(std::move(on_click)) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease)
+            _on_click();
+        return false;
+    }
+
+private:
+    std::function<void()> _on_click;
+};
+
+}  // namespace
+
+QString Toaster::normalise(const std::string& message) {
+    return QString::fromStdString(message)
+        .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)
+        .join(' ');
+}
+
+void Toaster::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {
+    QString text = normalise(message);
+    if (text.isEmpty())
+        return;
+    int hold = toast_motion::hold_ms(tone.c_str(), ms.value_or(-1));
+    _post([this, text, tone, hold] { _show_toast(text, tone, hold); });
+}
+
+void Toaster::_cancel_toast_jobs() {
+    Scheduler::cancel(_toast_job);
+    Scheduler::cancel(_toast_anim_job);
+}
+
+void Toaster::_show_toast(const QString& text, const std::string& tone, int hold_ms) {
+    _cancel_toast_jobs();
+    delete _toast_frame.data();
+
+    const ToastColors colors = toast_colors(tone);
+    auto* card = new QFrame(_window);
+    card->setObjectName("toast");
+    card->setProperty("tone", QString::fromStdString(tone));
+    card->setStyleSheet(QString("#toast { background: %1; border: 1px solid %2; }")
+                            .arg(ui::text(colors.background), ui::text(colors.border)));
+    auto* layout = new QVBoxLayout(card);
+    layout->setContentsMargins(14, 12, 14, 12);
+    auto* message = ui::label(card, text,
+                              {.background = colors.background, .foreground = colors.text, .font = ui::body_font(9),
+                               .wrap_px = 360});
+    message->setObjectName("toast_text");
+    layout->addWidget(message);
+    auto* clicks = new ClickFilter(card, [this] { _dismiss_toast(); });
+    card->installEventFilter(clicks);
+    message->installEventFilter(clicks);
+    _toast_frame = card;
+
+    const auto placement = toast_motion::place(card->sizeHint(), _window->size());
+    card->resize(placement.width, card->sizeHint().height());
+    card->move(placement.target_x, placement.start_y);
+    card->show();
+    card->raise();
+    _slide_in(card, placement.target_x, placement.start_y, placement.target_y, 0, hold_ms);
+}
+
+void Toaster::_slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms) {
+    if (!card || card != _toast_frame)
+        return;
+    card->move(x, toast_motion::slide_in_y(start_y, target_y, step));
+    if (step + 1 < toast_motion::IN_STEPS) {
+        _toast_anim_job = _scheduler.after(toast_motion::IN_STEP_MS, card, [=, this] {
+            _slide_in(card, x, start_y, target_y, step + 1, hold_ms);
+        });
+        return;
+    }
+    _toast_anim_job.clear();
+    _toast_job = _scheduler.after(hold_ms, card, [this] { _dismiss_toast(); });
+}
+
+void Toaster::_dismiss_toast() {
+    if (!_toast_frame) {
+        _toast_frame.clear();
+        return;
+    }
+    _cancel_toast_jobs();
+    QPointer<QFrame> card = _toast_frame;
+    _slide_out(card, card->x(), card->y(), _window->height() + 16, 0);
+}
+
+void Toaster::_slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step) {
+    if (!card || card != _toast_frame) {
+        if (!card)
+            _toast_frame.clear();
+        return;
+    }
+    card->move(x, toast_motion::slide_out_y(from_y, end_y, step));
+    if (step + 1 < toast_motion::OUT_STEPS) {
+        _toast_anim_job = _scheduler.after(toast_motion::OUT_STEP_MS, card,
+                                           [=, this] { _slide_out(card, x, from_y, end_y, step + 1); });
+        return;
+    }
+    _toast_anim_job.clear();
+    card->deleteLater();
+    _toast_frame.clear();
+}
+
+}  // namespace quillmar

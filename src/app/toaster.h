@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QFrame>
+#include <QPointer>
+#include <optional>
+#include <string>
+
+#include "app/scheduler.h"
+#include "app/ui_post.h"
+
+namespace quillmar {
+
+// Toasts: small cards that slide in at the bottom right of the window, rest, and slide out.
+// A new toast replaces the current one at once; a click sends it away.
+class Toaster {
+public:
+    Toaster(QWidget* window, const Scheduler& scheduler, UiPost post)
+        : _window(window), _scheduler(scheduler), _post(std::move(post)) {}
+
+    // Any thread. Blank messages show nothing; runs of white space become single blanks.
+    void toast(const std::string& message, const std::string& tone = "ok", std::optional<int> ms = std::nullopt);
+
+    // UI thread.
+    void _show_toast(const QString& text, const std::string& tone, int hold_ms);
+    void _dismiss_toast();
+    void _cancel_toast_jobs();
+
+    QFrame* current() const { return _toast_frame; }
+
+    static QString normalise(const std::string& message);
+
+private:
+    void _slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms);
+    void _slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step);
+
+    QWidget* _window;
+    const Scheduler& _scheduler;
+    UiPost _post;
+    QPointer<QFrame> _toast_frame;
+    Scheduler::Handle _toast_job;
+    Scheduler::Handle _toast_anim_job;
+};
+
+}  // namespace quillmar

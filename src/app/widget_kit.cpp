@@ -1,0 +1,131 @@
+#include "app/widget_kit.h"
+
+#include <QPainter>
+
+#include "app/resources.h"
+#include "core/imaging.h"
+
+namespace quillmar::ui {
+
+QColor color(std::string_view hex) { return QColor(text(hex)); }
+
+QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+void install_font_fallbacks() {
+    const QStringList sans = {"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans", "Arial"};
+    QFont::insertSubstitutions("Segoe UI Semibold", sans);
+    QFont::insertSubstitutions("Segoe UI", sans.mid(1));
+}
+
+QFont body_font(int points, bool bold) {
+    QFont font("Segoe UI Semibold", points);
+    font.setWeight(bold ? QFont::Bold : QFont::DemiBold);
+    return font;
+}
+
+QFont display_font(int points, bool bold) {
+    QFont font("Segoe UI", points);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options) {
+    auto* widget = new QLabel(text, parent);
+    widget->setFont(options.font);
+    widget->setAlignment(options.alignment);
+    widget->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
+                              .arg(ui::text(options.background), ui::text(options.foreground)));
+    if (options.wrap_px > 0) {
+        widget->setWordWrap(true);
+        widget->setMaximumWidth(options.wrap_px);
+    }
+    return widget;
+}
+
+ButtonColors button_colors(const ButtonOptions& options) {
+    ButtonColors colors;
+    if (options.amber) {
+        colors = {std::string(theme::AMBER), std::string(theme::INK), std::string(theme::AMBER_HOVER),
+                  std::string(theme::INK)};
+    } else if (options.primary) {
+        colors = {std::string(theme::GREEN), std::string(theme::INK), std::string(theme::GREEN_LIGHT),
+                  std::string(theme::INK)};
+    } else {
+        colors = {std::string(theme::PANEL), std::string(theme::TEXT), "#1f3340", ""};
+    }
+    if (options.background)
+        colors.background = *options.background;
+    if (options.foreground)
+        colors.foreground = *options.foreground;
+    if (!options.amber && !options.primary)
+        colors.active_foreground = colors.foreground;
+    return colors;
+}
+
+QString button_style(const ButtonColors& colors, int pad_x, int pad_y) {
+    return QString(
+               "QPushButton { background: %1; color: %2; border: none; padding: %5px %6px; }"
+               "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; }"
+               "QPushButton:disabled { color: %7; }")
+        .arg(text(colors.background), text(colors.foreground), text(colors.active_background),
+             text(colors.active_foreground))
+        .arg(pad_y)
+        .arg(pad_x)
+        .arg(text(theme::MUTED));
+}
+
+QPushButton* button(QWidget* parent, const QString& caption, std::function<void()> command,
+                    const ButtonOptions& options) {
+    auto* widget = new QPushButton(caption, parent);
+    widget->setFlat(true);
+    widget->setCursor(Qt::PointingHandCursor);
+    widget->setFont(options.font.value_or(body_font(10, true)));
+    widget->setStyleSheet(button_style(button_colors(options), options.pad_x, options.pad_y));
+    if (command)
+        QObject::connect(widget, &QPushButton::clicked, widget, [command = std::move(command)] { command(); });
+    return widget;
+}
+
+QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std::vector<QPixmap>& keep) {
+    auto* holder = new QLabel(parent);
+    holder->setObjectName("brand_mark");
+    holder->setFixedSize(size, size);
+    holder->setAlignment(Qt::AlignCenter);
+    holder->setStyleSheet(QString("QLabel { background: %1; }").arg(text(background)));
+    QImage picture(resource_path("assets/quillmar-mark.png"));
+    if (!picture.isNull()) {
+        QImage scaled = imaging::resize_lanczos(imaging::to_rgba(picture), size, size);
+        if (!scaled.isNull()) {
+            keep.push_back(QPixmap::fromImage(scaled));
+            holder->setPixmap(keep.back());
+            return holder;
+        }
+    }
+    QPixmap drawn(size, size);
+    drawn.fill(color(theme::GREEN));
+    QPainter painter(&drawn);
+    painter.setPen(color(theme::INK));
+    painter.setFont(display_font(std::max(10, size / 2), true));
+    painter.drawText(drawn.rect(), Qt::AlignCenter, "Q");
+    painter.end();
+    keep.push_back(drawn);
+    holder->setPixmap(keep.back());
+    holder->setProperty("fallback", true);
+    return holder;
+}
+
+QString combobox_style() {
+    return QString(
+               "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 9px 12px; }"
+               "QComboBox:disabled { background: #0a1218; color: %4; }"
+               "QComboBox::drop-down { border: none; width: 22px; }"
+               "QComboBox::down-arrow { image: none; border-left: 5px solid transparent;"
+               " border-right: 5px solid transparent; border-top: 6px solid %5; width: 0; height: 0; }"
+               "QComboBox::down-arrow:disabled { border-top-color: %4; }"
+               "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6;"
+               " selection-color: %5; border: 1px solid %3; }")
+        .arg(text(theme::FIELD), text(theme::TEXT), text(theme::LINE), text(theme::MUTED), text(theme::GREEN_LIGHT),
+             text(theme::ACCENT_DEEP));
+}
+
+}  // namespace quillmar::ui

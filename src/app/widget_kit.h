@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QFont>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "app/theme.h"
+
+namespace quillmar::ui {
+
+QColor color(std::string_view hex);
+QString text(std::string_view utf8);
+
+// The two font roles: BODY is the semibold face, DISPLAY the regular one; headings take
+// their weight from `bold`. Where "Segoe UI" is missing the nearest sans stands in.
+QFont body_font(int points, bool bold = false);
+QFont display_font(int points, bool bold = true);
+void install_font_fallbacks();
+
+struct LabelOptions {
+    std::string_view background = theme::PANEL;
+    std::string_view foreground = theme::TEXT;
+    QFont font = body_font(10);
+    int wrap_px = 0;  // 0: no wrapping
+    Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+};
+
+QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options = {});
+
+struct ButtonOptions {
+    bool primary = false;
+    bool amber = false;  // wins over primary
+    std::optional<std::string_view> background;
+    std::optional<std::string_view> foreground;
+    int pad_x = 16;
+    int pad_y = 11;
+    std::optional<QFont> font;
+};
+
+struct ButtonColors {
+    std::string background;
+    std::string foreground;
+    std::string active_background;
+    std::string active_foreground;
+};
+
+// An overridden colour replaces the resting colours only; the active colours stay the
+// variant's, except that a plain button's active text follows its own text colour.
+ButtonColors button_colors(const ButtonOptions& options);
+QString button_style(const ButtonColors& colors, int pad_x, int pad_y);
+
+QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
+                    const ButtonOptions& options = {});
+
+// The brand mark: the mark picture scaled to size × size, or a GREEN square with the brand's
+// initial when the picture is missing. The pixmap is kept in `keep` while shown.
+QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std::vector<QPixmap>& keep);
+
+// The launcher's combo-box look, applied application-wide.
+QString combobox_style();
+
+}  // namespace quillmar::ui

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/launcher.h"
+#include "core/json_file.h"
+#include "devserver/dev_server.h"
+#include "support/fake_crypter.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using devserver::CannedReply;
+using namespace std::chrono_literals;
+
+// The launcher's sign-in against the stand-in over real HTTPS. Waits between retries go
+// through a fake clock and the UI delays are scaled down 100 times, so no test waits for
+// real seconds.
+class SignIn : public testing::Test {
+protected:
+    test::TempDir dir;
+    devserver::DevServer server{dir / "server"};
+    FakeClock clock;
+    std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
+    AppPaths paths = AppPaths::under(dir / "app");
+    std::string api_base = server.base_url();
+    std::unique_ptr<Launcher> launcher;
+
+    std::string device_id = "0d6c6f7e-1111-4222-8333-944455556666";
+
+    void write_state(const std::string& token) {
+        Json state = {{"device_id", device_id}, {"username", "Steve"}};
+        if (!token.empty())
+            state["auth_token"] = token;
+        write_json_file(paths.state_path, state);
+    }
+    void start(const std::string& token = "") {
+        fs::create_directories(paths.app_dir);
+        write_state(token);
+        launcher = std::make_unique<Launcher>(Launcher::Options{.paths = paths,
+                                                                .crypter = test::fake_crypter(),
+                                                                .http = http,
+                                                                .api_base = api_base,
+                                                                .delay_scale = 0.01,
+                                                                .totp_limit = 20s});
+        launcher->root()->show();
+    }
+    QString gate_title() {
+        auto* title = launcher->root()->findChild<QLabel*>("gate_title");
+        return title ? title->text() : QString();
+    }
+    bool wait_gate(const QString& title) {
+        return QTest::qWaitFor([&] { return gate_title() == title; }, 10000);
+    }
+    bool wait_shell() {
+        return QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("shell") != nullptr; }, 10000);
+    }
+    Json file() { return read_json_object(paths.state_path).value_or(Json()); }
+    std::string valid_token() { return server.sessions().open("Steve", device_id); }
+    QString toast_text() {
+        auto* text = launcher->root()->findChild<QLabel*>("toast_text");
+        return text ? text->text() : QString();
+    }
+    void type_and_sign_in(const QString& nick, const QString& password) {
+        ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+        launcher->root()->findChild<QLineEdit*>("username_entry")->setText(nick);
+        auto* password_entry = launcher->root()->findChild<QLineEdit*>("password_entry");
+        password_entry->setText(password);
+        QTest::keyClick(password_entry, Qt::Key_Return);
+    }
+    QInputDialog* wait_totp_dialog() {
+        QInputDialog* dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
+        return dialog;
+    }
+};
+
+TEST_F(SignIn, WithoutATokenTheLoginGateFollowsAtOnce) {
+    start();
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    EXPECT_EQ(launcher->root()->findChild<QLineEdit*>("username_entry")->text(), "Steve");
+    EXPECT_TRUE(server.faults().seen("/api/session").empty());
+}
+
+TEST_F(SignIn, AConfirmedTokenOpensTheShell) {
+    start(valid_token());
+    EXPECT_EQ(gate_title(), "Проверяем лаунчер");
+    ASSERT_TRUE(wait_shell());
+    EXPECT_TRUE(launcher->context().authenticated);
+    auto seen = server.faults().seen("/api/session");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("Authorization").value_or(""), "Bearer " + launcher->context().auth_token());
+    Json state = file();
+    EXPECT_EQ(state["username"], "Steve");
+    EXPECT_TRUE(state.contains("auth_token_enc"));
+    EXPECT_EQ(state["avatar_rev"], 3);
+}
+
+TEST_F(SignIn, RejectedOrMalformedSessionsDropTheToken) {
+    struct Case {
+        const char* name;
+        std::vector<CannedReply> replies;
+    };
+    const Case cases[] = {
+        {"401", {{.status = 401, .body = R"({"detail":"no"})"}}},
+        {"403", {{.status = 403, .body = "{}"}}},
+        {"503 until the retries run out", std::vector<CannedReply>(4, {.status = 503, .body = "{}"})},
+        {"foreign device", {{.status = 200, .body = R"({"username":"Steve","deviceId":"x","device_id":"y"})"}}},
+        {"no username", {{.status = 200, .body = R"({"device_id":"0d6c6f7e-1111-4222-8333-944455556666"})"}}},
+        {"bad avatar_rev",
+         {{.status = 200,
+           .body = R"({"username":"Steve","device_id":"0d6c6f7e-1111-4222-8333-944455556666","avatar_rev":"x"})"}}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& reply : c.replies)
+            server.faults().push("/api/session", reply);
+        start("some-token");
+        EXPECT_TRUE(wait_gate("Войди в Quillmar")) << c.name;
+        EXPECT_FALSE(file().contains("auth_token_enc")) << c.name;
+        EXPECT_FALSE(launcher->context().authenticated) << c.name;
+        launcher.reset();
+    }
+}
+
+TEST_F(SignIn, OneMatchingDeviceFieldIsEnough) {
+    server.faults().push("/api/session",
+                         {.body = R"({"username":"Steve","deviceId":"other","device_id":")" + device_id + "\"}"});
+    start("some-token");
+    EXPECT_TRUE(wait_shell());
+}
+
+TEST_F(SignIn, NoConnectionKeepsTheTokenAndRetryStartsANewCheck) {
+    api_base = "https://127.0.0.1:1";
+    start("kept-token");
+    ASSERT_TRUE(wait_gate("Не удалось проверить вход"));
+    EXPECT_EQ(unprotect_token(file()["auth_token_enc"].get<std::string>(), test::fake_crypter()), "kept-token");
+    const int generation = launcher->context().session_check_gen;
+    QTest::mouseClick(launcher->root()->findChild<QPushButton*>("retry_button"), Qt::LeftButton);
+    EXPECT_EQ(launcher->context().session_check_gen, generation + 1);
+    EXPECT_EQ(gate_title(), "Проверяем вход…");
+    EXPECT_TRUE(wait_gate("Не удалось проверить вход"));
+}
+
+TEST_F(SignIn, ALateAnswerOpensTheShellOverTheConnectionGate) {
+    // The watchdog fires after 120 ms here; the answer takes 1.5 s.
+    server.faults().push("/api/session", {.delay = 1500ms, .pass_through = true});
+    start(valid_token());
+    ASSERT_TRUE(wait_gate("Не удалось проверить вход"));
+    EXPECT_TRUE(wait_shell());
+}
+
+TEST_F(SignIn, AfterARetryOnlyTheNewerCheckCounts) {
+    server.faults().push("/api/session", {.delay = 1500ms, .pass_through = true});
+    server.faults().push("/api/session", {.status = 401, .body = "{}"});
+    start(valid_token());
+    ASSERT_TRUE(wait_gate("Не удалось проверить вход"));
+    QTest::mouseClick(launcher->root()->findChild<QPushButton*>("retry_button"), Qt::LeftButton);
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    // The first check's confirmation arrives later and must change nothing.
+    QTest::qWait(2000);
+    EXPECT_EQ(gate_title(), "Войди в Quillmar");
+    EXPECT_FALSE(launcher->context().authenticated);
+}
+
+TEST_F(SignIn, LoginSendsTheTrimmedNickAndStoresTheSession) {
+    start();
+    type_and_sign_in("  steve ", " creeper123");
+    // A wrong password (the blank is kept) is refused with the server's words.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast_text().isEmpty(); }, 10000));
+    EXPECT_EQ(toast_text(), "Неверный ник или пароль.");
+    auto seen = server.faults().seen("/api/auth/login");
+    ASSERT_EQ(seen.size(), 1u);
+    Json body = Json::parse(seen[0].body);
+    EXPECT_EQ(body["username"], "steve");
+    EXPECT_EQ(body["password"], " creeper123");
+    EXPECT_EQ(body["device_id"], device_id);
+
+    type_and_sign_in("  steve ", "creeper123");
+    ASSERT_TRUE(wait_shell());
+    EXPECT_EQ(launcher->username, "Steve");
+    EXPECT_TRUE(launcher->password.isEmpty());
+    Json state = file();
+    EXPECT_EQ(state["username"], "Steve");
+    EXPECT_TRUE(state.contains("auth_token_enc"));
+}
+
+TEST_F(SignIn, EmptyFieldsAreRefusedWithoutARequest) {
+    start();
+    type_and_sign_in("Steve", "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast_text().isEmpty(); }, 5000));
+    EXPECT_EQ(toast_text(), "Введите игровой ник и пароль.");
+    EXPECT_TRUE(server.faults().seen("/api/auth/login").empty());
+}
+
+TEST_F(SignIn, TwoFactorPromptAnsweredCancelledOrWrong) {
+    struct Case {
+        std::optional<QString> code;  // nothing: cancel
+        QString toast;                // empty: the shell opens
+    };
+    const Case cases[] = {
+        {std::nullopt, "Нужен код двухфакторной защиты."},
+        {QString("000000"), "Неверный код двухфакторной защиты."},
+        {QString(" 123456 "), ""},
+    };
+    for (const auto& c : cases) {
+        start();
+        type_and_sign_in("Alex", "enderman456");
+        QInputDialog* dialog = wait_totp_dialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->labelText(), "Код двухфакторной защиты (из приложения):");
+        if (c.code) {
+            dialog->setTextValue(*c.code);
+            dialog->accept();
+        } else {
+            dialog->reject();
+        }
+        if (c.toast.isEmpty()) {
+            EXPECT_TRUE(wait_shell());
+            EXPECT_EQ(file()["avatar_url"], "/api/public/avatar/Alex.png?v=1");
+        } else {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text() == c.toast; }, 10000)) << c.toast.toStdString();
+        }
+        launcher.reset();
+    }
+    auto logins = server.faults().seen("/api/auth/login");
+    ASSERT_EQ(logins.size(), 5u) << "cancel sends one request, a wrong and a right code two each";
+    EXPECT_EQ(Json::parse(logins[4].body)["totp_code"], "123456");
+}
+
+}  // namespace
+}  // namespace quillmar

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QTest>
+
+#include "app/toast_motion.h"
+#include "app/toaster.h"
+
+namespace quillmar {
+namespace {
+
+TEST(ToastMotion, PlacesTheCardAtTheBottomRight) {
+    struct Case {
+        QSize natural, window;
+        toast_motion::Placement expected;
+    };
+    const Case cases[] = {
+        {{300, 50}, {960, 640}, {300, 638, 568, 652}},
+        {{100, 20}, {960, 640}, {220, 718, 574, 652}},  // short: 220 wide, placed as 44 high
+        {{900, 80}, {1220, 740}, {400, 798, 638, 752}},
+        {{300, 50}, {200, 60}, {300, 22, 22, 72}},      // a tiny window keeps the margin
+    };
+    for (const auto& c : cases) {
+        auto p = toast_motion::place(c.natural, c.window);
+        EXPECT_EQ(std::tie(p.width, p.target_x, p.target_y, p.start_y),
+                  std::tie(c.expected.width, c.expected.target_x, c.expected.target_y, c.expected.start_y))
+            << c.natural.width() << "x" << c.natural.height();
+    }
+}
+
+TEST(ToastMotion, SlidesEaseAndLandExactly) {
+    std::vector<int> in;
+    for (int i = 0; i < toast_motion::IN_STEPS; ++i)
+        in.push_back(toast_motion::slide_in_y(652, 568, i));
+    EXPECT_EQ(in, (std::vector<int>{632, 615, 600, 589, 579, 573, 569, 568}));
+    std::vector<int> out;
+    for (int i = 0; i < toast_motion::OUT_STEPS; ++i)
+        out.push_back(toast_motion::slide_out_y(568, 656, i));
+    EXPECT_EQ(out, (std::vector<int>{569, 575, 584, 596, 612, 632, 656}));
+}
+
+TEST(ToastMotion, HoldTimes) {
+    EXPECT_EQ(toast_motion::hold_ms("err", -1), 4200);
+    EXPECT_EQ(toast_motion::hold_ms("ok", -1), 3000);
+    EXPECT_EQ(toast_motion::hold_ms("whatever", -1), 3000);
+    EXPECT_EQ(toast_motion::hold_ms("err", 0), 0);
+    EXPECT_EQ(toast_motion::hold_ms("ok", 1500), 1500);
+}
+
+TEST(ToastText, WhiteSpaceRunsBecomeSingleBlanks) {
+    EXPECT_EQ(Toaster::normalise("  \n\t "), "");
+    EXPECT_EQ(Toaster::normalise("Сервер  недоступен\nпопробуйте позже"), "Сервер недоступен попробуйте позже");
+}
+
+class ToastWindow : public testing::Test {
+protected:
+    QWidget window;
+    Scheduler scheduler{0.05};
+    UiPost post{&window};
+    Toaster toaster{&window, scheduler, post};
+
+    void SetUp() override {
+        window.resize(960, 640);
+        window.show();
+    }
+    QString shown_text() {
+        auto* card = toaster.current();
+        return card ? card->findChild<QLabel*>("toast_text")->text() : QString();
+    }
+};
+
+TEST_F(ToastWindow, ASecondToastReplacesTheFirstAtOnce) {
+    toaster.toast("первый");
+    toaster.toast("второй", "warn");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
+    EXPECT_EQ(shown_text(), "второй");
+    EXPECT_EQ(window.findChildren<QFrame*>("toast").size(), 1);
+    EXPECT_EQ(toaster.current()->property("tone").toString(), "warn");
+}
+
+TEST_F(ToastWindow, SlidesInRestsAndLeaves) {
+    toaster.toast("готово", "ok", 200);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
+    QPointer<QFrame> card = toaster.current();
+    const auto placement = toast_motion::place(card->sizeHint(), window.size());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card && card->y() == placement.target_y; }));
+    EXPECT_EQ(card->x(), placement.target_x);
+    EXPECT_EQ(card->width(), placement.width);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000));
+    EXPECT_EQ(toaster.current(), nullptr);
+}
+
+TEST_F(ToastWindow, AClickSendsTheToastAway) {
+    toaster.toast("нажми меня", "info", 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
+    QPointer<QFrame> card = toaster.current();
+    QTest::mouseClick(card->findChild<QLabel*>("toast_text"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card.isNull(); }, 5000));
+}
+
+TEST_F(ToastWindow, BlankMessagesShowNothing) {
+    toaster.toast(" \n ");
+    QTest::qWait(50);
+    EXPECT_EQ(toaster.current(), nullptr);
+}
+
+}  // namespace
+}  // namespace quillmar
