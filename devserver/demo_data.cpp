@@ -13,6 +13,7 @@
 #include "devserver/demo_catalogue.h"
 #include "devserver/demo_images.h"
 #include "devserver/pack_generator.h"
+#include "devserver/publish_folder.h"
 #include "devserver/zip_writer.h"
 
 namespace quillmar::devserver {
@@ -44,7 +45,6 @@ std::string lower(std::string text) {
 }
 
 void generate(const fs::path& dir) {
-    fs::remove_all(dir);
     Json files = Json::array();
     ZipEntries everything;
     for (auto& [path, bytes] : generate_pack_files()) {
@@ -70,7 +70,6 @@ void generate(const fs::path& dir) {
         seed = seed * 2654435761u + 0x1f2e3d;
         write_bytes(dir / "banners" / (server_key(server) + ".png"), banner_png(seed & 0xffffff, 840, 236));
     }
-    // Written last: its presence marks a complete data set.
     write_bytes(dir / "dataset.json", Json{{"generator", GENERATOR_VERSION},
                                            {"pack_version", DEMO_PACK_VERSION},
                                            {"bootstrap", bootstrap_name},
@@ -117,7 +116,7 @@ std::optional<DemoData> load(const fs::path& dir) {
 DemoData ensure_demo_data(const fs::path& dir) {
     if (auto data = load(dir))
         return std::move(*data);
-    generate(dir);
+    publish_folder(dir, generate);
     if (auto data = load(dir))
         return std::move(*data);
     throw std::runtime_error("the demo data set in " + dir.string() + " can't be read back");

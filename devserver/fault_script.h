@@ -15,21 +15,21 @@ namespace quillmar::devserver {
 // One scripted answer for the next request to a path.
 struct CannedReply {
     int status = 200;
-    std::string body;
+    std::string body{};
     std::string content_type = "application/json";
-    std::vector<std::pair<std::string, std::string>> headers;
+    std::vector<std::pair<std::string, std::string>> headers{};
     std::chrono::milliseconds delay{0};  // before answering
     bool pass_through = false;           // after the delay, answer as the route always does
     // Announce the whole body's length, send only this many bytes, wait `stall`, drop the connection.
-    std::optional<std::size_t> cut_after;
+    std::optional<std::size_t> cut_after{};
     std::chrono::milliseconds stall{0};
 };
 
 struct SeenRequest {
     std::string method;
     std::string path;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};
 
     std::optional<std::string> header(const std::string& name) const;  // any case
 };

@@ -1,5 +1,7 @@
 #include "devserver/tls_material.h"
 
+#include "devserver/publish_folder.h"
+
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
@@ -92,14 +94,7 @@ bool usable(const TlsFiles& files) {
     return ca_key && X509_verify(server.get(), ca_key) == 1;
 }
 
-}  // namespace
-
-TlsFiles ensure_tls_material(const fs::path& dir) {
-    TlsFiles files{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
-    if (usable(files))
-        return files;
-    fs::create_directories(dir);
-
+void make_tls_material(const fs::path& dir) {
     Key ca_key = new_key();
     const long serial = static_cast<long>(time(nullptr));  // a new set never repeats an old serial
     Cert ca = new_cert(ca_key.get(), "Quillmar stand-in CA", serial, 3650);
@@ -120,9 +115,17 @@ TlsFiles ensure_tls_material(const fs::path& dir) {
     check(X509_sign(server.get(), ca_key.get(), EVP_sha256()) > 0, "signing the server certificate");
 
     write_pem(dir / "ca.key", nullptr, ca_key.get());
-    write_pem(files.server_key, nullptr, server_key.get());
-    write_pem(files.server_cert, &server, nullptr);
-    write_pem(files.ca_cert, &ca, nullptr);  // last: its presence marks a complete set
+    write_pem(dir / "server.key", nullptr, server_key.get());
+    write_pem(dir / "server.pem", &server, nullptr);
+    write_pem(dir / "ca.pem", &ca, nullptr);
+}
+
+}  // namespace
+
+TlsFiles ensure_tls_material(const fs::path& dir) {
+    TlsFiles files{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
+    if (!usable(files))
+        publish_folder(dir, make_tls_material);
     return files;
 }
 
