@@ -32,6 +32,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(st
     // Enough workers that idle keep-alive connections of many client threads never starve a request.
     impl.server->new_task_queue = [] { return new httplib::ThreadPool(32); };
     impl.server->set_keep_alive_max_count(100);
+    impl.server->set_tcp_nodelay(true);  // headers and body go out in separate writes
 
     Router router(*impl.server, impl.faults);
     add_auth_routes(router, impl.context);
