@@ -7,15 +7,19 @@ namespace {
 
 // Shaped like a validation error of a typical Python API: `detail` is a list here.
 void reply_invalid(httplib::Response& response, const std::string& field, const std::string& message) {
-    reply_json(response,
-               {{"detail", Json::array({{{"loc", {"body", field}}, {"msg", message}, {"type", "value_error"}}})}},
-               422);
+    reply_json(
+        response,
+        {{"detail", Json::array({{{"loc", {"body", field}}, {"msg", message}, {"type", "value_error"}}})}},
+        422);
 }
 
 Json account_reply(const DemoAccount& account) {
-    Json reply = {{"username", account.username}, {"has_avatar", account.has_avatar}, {"avatar_rev", account.avatar_rev}};
+    Json reply = {{"username", account.username},
+                  {"has_avatar", account.has_avatar},
+                  {"avatar_rev", account.avatar_rev}};
     if (account.has_avatar && account.sends_avatar_url)
-        reply["avatar_url"] = "/api/public/avatar/" + account.username + ".png?v=" + std::to_string(account.avatar_rev);
+        reply["avatar_url"] =
+            "/api/public/avatar/" + account.username + ".png?v=" + std::to_string(account.avatar_rev);
     return reply;
 }
 
@@ -84,10 +88,13 @@ void game_ticket(const httplib::Request& request, httplib::Response& response, S
 
 void add_auth_routes(Router& router, RouteContext& context) {
     SessionStore& sessions = context.sessions;
-    router.post("/api/auth/login", [&sessions](const auto& request, auto& response) { login(request, response, sessions); });
-    router.get("/api/session", [&sessions](const auto& request, auto& response) { session(request, response, sessions); });
-    router.post("/api/auth/game-ticket",
-                [&sessions](const auto& request, auto& response) { game_ticket(request, response, sessions); });
+    router.post("/api/auth/login",
+                [&sessions](const auto& request, auto& response) { login(request, response, sessions); });
+    router.get("/api/session",
+               [&sessions](const auto& request, auto& response) { session(request, response, sessions); });
+    router.post("/api/auth/game-ticket", [&sessions](const auto& request, auto& response) {
+        game_ticket(request, response, sessions);
+    });
 }
 
 }  // namespace quillmar::devserver

@@ -35,15 +35,17 @@ void add_catalogue_routes(Router& router, RouteContext& context) {
         }
         reply_json(response, {{"servers", demo_servers(context.base_url)}});
     });
-    router.get("/api/public/status",
-               [](const httplib::Request&, httplib::Response& response) { reply_json(response, public_status()); });
-    // With or without ".png": the launcher asks for both forms.
-    router.get(R"(/api/public/avatar/([^/]+))", [&context](const httplib::Request& request, httplib::Response& response) {
-        std::string name = request.matches[1];
-        if (name.size() > 4 && name.ends_with(".png"))
-            name.resize(name.size() - 4);
-        reply_picture(response, context.data.avatars, lower(name), "Аватар не найден.");
+    router.get("/api/public/status", [](const httplib::Request&, httplib::Response& response) {
+        reply_json(response, public_status());
     });
+    // With or without ".png": the launcher asks for both forms.
+    router.get(R"(/api/public/avatar/([^/]+))",
+               [&context](const httplib::Request& request, httplib::Response& response) {
+                   std::string name = request.matches[1];
+                   if (name.size() > 4 && name.ends_with(".png"))
+                       name.resize(name.size() - 4);
+                   reply_picture(response, context.data.avatars, lower(name), "Аватар не найден.");
+               });
     router.get(R"(/api/public/banners/([^/]+)\.png)",
                [&context](const httplib::Request& request, httplib::Response& response) {
                    reply_picture(response, context.data.banners, request.matches[1], "Баннер не найден.");

@@ -56,6 +56,8 @@ Json pack_json(const DemoData& data, const std::string& base_url) {
             {"files", files}};
 }
 
-Json public_status() { return {{"online", 12}, {"max_players", 750}}; }
+Json public_status() {
+    return {{"online", 12}, {"max_players", 750}};
+}
 
 }  // namespace quillmar::devserver

@@ -17,10 +17,10 @@ struct PackFile {
 // Everything the stand-in serves from its data folder, loaded into memory.
 struct DemoData {
     std::string pack_version;
-    std::vector<PackFile> files;                   // in the order pack.json lists them
+    std::vector<PackFile> files;                    // in the order pack.json lists them
     std::map<std::string, std::string> file_bytes;  // by path
-    std::string bootstrap_name;                    // under /downloads/bootstrap/
-    std::string bootstrap_zip;                     // every pack file, as the game folder holds them
+    std::string bootstrap_name;                     // under /downloads/bootstrap/
+    std::string bootstrap_zip;                      // every pack file, as the game folder holds them
     std::string bootstrap_sha256;
     std::map<std::string, std::string> avatars;  // by lower-case nick
     std::map<std::string, std::string> banners;  // by server id as text

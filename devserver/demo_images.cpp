@@ -56,7 +56,8 @@ std::string banner_png(std::uint32_t seed, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     for (int x = 0; x < width; ++x) {
         const int block = x / std::max(1, width / 24);
-        const int skyline = height - (height / 4 + static_cast<int>((seed >> (block % 24)) % 5) * height / 12);
+        const int skyline =
+            height - (height / 4 + static_cast<int>((seed >> (block % 24)) % 5) * height / 12);
         for (int y = 0; y < height; ++y) {
             const int step = (y * 120) / std::max(1, height) - 60;
             image.setPixel(x, y, y >= skyline ? shade(seed, -110) : shade(seed, step));

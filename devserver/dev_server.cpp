@@ -26,7 +26,8 @@ DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(st
     Impl& impl = *_impl;
     impl.tls = ensure_tls_material(data_dir / "tls");
     impl.data = ensure_demo_data(data_dir / "dataset");
-    impl.server = std::make_unique<httplib::SSLServer>(impl.tls.server_cert.c_str(), impl.tls.server_key.c_str());
+    impl.server =
+        std::make_unique<httplib::SSLServer>(impl.tls.server_cert.c_str(), impl.tls.server_key.c_str());
     if (!impl.server->is_valid())
         throw std::runtime_error("the stand-in's TLS set-up failed");
     // Enough workers that idle keep-alive connections of many client threads never starve a request.
@@ -58,7 +59,9 @@ DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(st
     }
 }
 
-DevServer::~DevServer() { stop(); }
+DevServer::~DevServer() {
+    stop();
+}
 
 void DevServer::stop() {
     _impl->faults.interrupt();
@@ -67,11 +70,23 @@ void DevServer::stop() {
         _impl->thread.join();
 }
 
-int DevServer::port() const { return _impl->port; }
-std::string DevServer::base_url() const { return _impl->context.base_url; }
-std::filesystem::path DevServer::ca_file() const { return _impl->tls.ca_cert; }
-FaultScript& DevServer::faults() { return _impl->faults; }
-SessionStore& DevServer::sessions() { return _impl->sessions; }
-const DemoData& DevServer::data() const { return _impl->data; }
+int DevServer::port() const {
+    return _impl->port;
+}
+std::string DevServer::base_url() const {
+    return _impl->context.base_url;
+}
+std::filesystem::path DevServer::ca_file() const {
+    return _impl->tls.ca_cert;
+}
+FaultScript& DevServer::faults() {
+    return _impl->faults;
+}
+SessionStore& DevServer::sessions() {
+    return _impl->sessions;
+}
+const DemoData& DevServer::data() const {
+    return _impl->data;
+}
 
 }  // namespace quillmar::devserver

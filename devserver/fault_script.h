@@ -30,13 +30,14 @@ struct SeenRequest {
     std::string path;
     std::vector<std::pair<std::string, std::string>> headers{};
     std::string body{};
+    int remote_port = 0;  // tells connections apart
 
     std::optional<std::string> header(const std::string& name) const;  // any case
 };
 
 // Scripted faults per path and the record of what was asked. Shared by the server's threads.
 class FaultScript {
-public:
+  public:
     // Queues `reply` for the next `times` requests to `path` (no query).
     void push(const std::string& path, const CannedReply& reply, int times = 1);
     std::optional<CannedReply> take(const std::string& path);
@@ -48,7 +49,7 @@ public:
     void wait(std::chrono::milliseconds duration);
     void interrupt();
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     bool _interrupted = false;

@@ -9,7 +9,8 @@ namespace fs = std::filesystem;
 
 void publish_folder(const fs::path& target, const std::function<void(const fs::path& folder)>& fill) {
     std::random_device random;
-    const fs::path staging = target.parent_path() / (target.filename().string() + ".new-" + std::to_string(random()));
+    const fs::path staging =
+        target.parent_path() / (target.filename().string() + ".new-" + std::to_string(random()));
     fs::create_directories(staging);
     try {
         fill(staging);

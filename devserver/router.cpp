@@ -15,7 +15,7 @@ bool is_pseudo_header(const std::string& name) {
 }
 
 SeenRequest seen_request(const httplib::Request& request) {
-    SeenRequest seen{request.method, request.path, {}, request.body};
+    SeenRequest seen{request.method, request.path, {}, request.body, request.remote_port};
     for (const auto& [name, value] : request.headers)
         if (!is_pseudo_header(name))
             seen.headers.emplace_back(name, value);
@@ -29,13 +29,14 @@ void cut_body(httplib::Response& response, const CannedReply& canned, FaultScrip
     response.headers.erase("Content-Type");
     const size_t keep = std::min(*canned.cut_after, body->size());
     const auto stall = canned.stall;
-    response.set_content_provider(body->size(), content_type,
-                                  [body, keep, stall, &faults](size_t offset, size_t, httplib::DataSink& sink) {
-                                      if (offset < keep)
-                                          sink.write(body->data() + offset, keep - offset);
-                                      faults.wait(stall);
-                                      return false;  // drops the connection short of the announced length
-                                  });
+    response.set_content_provider(
+        body->size(), content_type,
+        [body, keep, stall, &faults](size_t offset, size_t, httplib::DataSink& sink) {
+            if (offset < keep)
+                sink.write(body->data() + offset, keep - offset);
+            faults.wait(stall);
+            return false;  // drops the connection short of the announced length
+        });
 }
 
 }  // namespace
@@ -63,9 +64,13 @@ Handler Router::wrap(Handler handler) {
     };
 }
 
-void Router::get(const std::string& pattern, Handler handler) { _server.Get(pattern, wrap(std::move(handler))); }
+void Router::get(const std::string& pattern, Handler handler) {
+    _server.Get(pattern, wrap(std::move(handler)));
+}
 
-void Router::post(const std::string& pattern, Handler handler) { _server.Post(pattern, wrap(std::move(handler))); }
+void Router::post(const std::string& pattern, Handler handler) {
+    _server.Post(pattern, wrap(std::move(handler)));
+}
 
 void Router::add_fallbacks() {
     auto not_found = [](const httplib::Request&, httplib::Response& response) {

@@ -26,8 +26,8 @@ std::string SessionStore::open(const std::string& username, const std::string& d
 std::string SessionStore::issue_ticket(const SessionBinding& owner) {
     std::string ticket = new_token("qgt_");
     std::lock_guard lock(_mutex);
-    _tokens[ticket] =
-        SessionBinding{owner.username, owner.device_id, true, std::chrono::steady_clock::now() + TICKET_LIFETIME};
+    _tokens[ticket] = SessionBinding{owner.username, owner.device_id, true,
+                                     std::chrono::steady_clock::now() + TICKET_LIFETIME};
     return ticket;
 }
 

@@ -30,12 +30,14 @@ void check(struct archive* zip, int status) {
 
 std::string make_zip(const ZipEntries& entries) {
     Output output;
-    std::unique_ptr<struct archive, decltype(&archive_write_free)> zip(archive_write_new(), archive_write_free);
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> zip(archive_write_new(),
+                                                                       archive_write_free);
     check(zip.get(), archive_write_set_format_zip(zip.get()));
     check(zip.get(), archive_write_set_bytes_in_last_block(zip.get(), 1));
     check(zip.get(), archive_write_open2(zip.get(), &output, nullptr, append, nullptr, nullptr));
     for (const auto& [name, bytes] : entries) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(), archive_entry_free);
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
+                                                                            archive_entry_free);
         archive_entry_set_pathname_utf8(entry.get(), name.c_str());
         archive_entry_set_filetype(entry.get(), AE_IFREG);
         archive_entry_set_perm(entry.get(), 0644);

@@ -14,7 +14,9 @@ HttpSession::HttpSession(Clock& clock, const std::string& extra_ca_file)
 
 HttpSession::~HttpSession() = default;
 
-HttpResponse HttpSession::send(const HttpRequest& request) { return perform(request, nullptr); }
+HttpResponse HttpSession::send(const HttpRequest& request) {
+    return perform(request, nullptr);
+}
 
 HttpResponse HttpSession::stream(const HttpRequest& request, const ChunkSink& sink) {
     return perform(request, &sink);

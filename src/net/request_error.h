@@ -9,12 +9,12 @@ namespace quillmar {
 // ("ConnectionError", "ConnectTimeout", "ReadTimeout", "SSLError", ...); what() is
 // "<kind>: <the HTTP client's text>".
 class RequestError : public std::runtime_error {
-public:
+  public:
     RequestError(std::string kind, const std::string& detail);
 
     const std::string& kind() const { return _kind; }
 
-private:
+  private:
     std::string _kind;
 };
 

@@ -74,7 +74,9 @@ bool is_retried_status(int status) {
     return status == 429 || status == 500 || status == 502 || status == 503 || status == 504;
 }
 
-bool honours_retry_after(int status) { return status == 413 || status == 429 || status == 503; }
+bool honours_retry_after(int status) {
+    return status == 413 || status == 429 || status == 503;
+}
 
 bool should_retry_status(std::string_view method, int status, bool has_retry_after) {
     if (!is_retried_method(method))

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "core/hashing.h"
@@ -23,7 +24,7 @@ using Waits = std::vector<Clock::Duration>;
 const char* STATUS_PATH = "/api/public/status";
 
 class HttpSessionTest : public test::StandInTest {
-protected:
+  protected:
     test::RecordingClock clock;
     HttpSession http{clock, server.ca_file().string()};
 
@@ -53,7 +54,8 @@ TEST_F(HttpSessionTest, BusyAnswersAreRetriedWithBackoffUntilSuccess) {
 
 TEST_F(HttpSessionTest, LastBusyAnswerIsReturnedWhenRetriesRunOut) {
     for (int i = 1; i <= 5; ++i)
-        server.faults().push(STATUS_PATH, {.status = 503, .body = "{\"detail\": \"busy " + std::to_string(i) + "\"}"});
+        server.faults().push(STATUS_PATH,
+                             {.status = 503, .body = "{\"detail\": \"busy " + std::to_string(i) + "\"}"});
     auto response = http.send(HttpRequest::get(server.url(STATUS_PATH)));
     EXPECT_EQ(response.status, 503);
     EXPECT_EQ(response.body, "{\"detail\": \"busy 4\"}");
@@ -68,11 +70,10 @@ TEST_F(HttpSessionTest, RetryAfterReplacesTheBackoffWhereHonoured) {
         Waits waits;
     };
     const Case cases[] = {
-        {503, "5", {seconds(5)}},
-        {429, "2", {seconds(2)}},
-        {413, "3", {seconds(3)}},    // not retried without the header, retried with it
-        {500, "7", {seconds(0)}},    // 500 keeps the backoff
-        {503, "soon", {seconds(0)}}, // unusable header: backoff
+        {503, "5", {seconds(5)}},    {429, "2", {seconds(2)}},
+        {413, "3", {seconds(3)}},     // not retried without the header, retried with it
+        {500, "7", {seconds(0)}},     // 500 keeps the backoff
+        {503, "soon", {seconds(0)}},  // unusable header: backoff
     };
     for (const auto& c : cases) {
         test::RecordingClock case_clock;
@@ -169,7 +170,8 @@ TEST_F(HttpSessionTest, ReadTimeoutOnASilentServerIsRetried) {
 }
 
 TEST_F(HttpSessionTest, ReadTimeoutMidBodyIsAReadTimeoutError) {
-    server.faults().push("/downloads/pack.json", {.pass_through = true, .cut_after = 50, .stall = seconds(3)});
+    server.faults().push("/downloads/pack.json",
+                         {.pass_through = true, .cut_after = 50, .stall = seconds(3)});
     size_t received = 0;
     auto kind = error_kind([&] {
         http.stream(HttpRequest::get(server.url("/downloads/pack.json")).timeout({seconds(5), seconds(1)}),
@@ -185,19 +187,21 @@ TEST_F(HttpSessionTest, ReadTimeoutMidBodyIsAReadTimeoutError) {
 TEST_F(HttpSessionTest, StreamDeliversSuccessBodiesOnlyAndStopsOnRequest) {
     const auto& file = server.data().files.front();
     std::string received;
-    auto response = http.stream(HttpRequest::get(server.url("/downloads/files/" + file.path)), [&](std::string_view chunk) {
-        received += chunk;
-        return true;
-    });
+    auto response = http.stream(HttpRequest::get(server.url("/downloads/files/" + file.path)),
+                                [&](std::string_view chunk) {
+                                    received += chunk;
+                                    return true;
+                                });
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body, "");
     EXPECT_EQ(sha256_hex(received), file.sha256);
 
     bool called = false;
-    response = http.stream(HttpRequest::get(server.url("/downloads/files/missing.jar")), [&](std::string_view) {
-        called = true;
-        return true;
-    });
+    response =
+        http.stream(HttpRequest::get(server.url("/downloads/files/missing.jar")), [&](std::string_view) {
+            called = true;
+            return true;
+        });
     EXPECT_EQ(response.status, 404);
     EXPECT_FALSE(called);
     EXPECT_EQ(Json::parse(response.body)["detail"], "Not Found");
@@ -230,6 +234,19 @@ TEST_F(HttpSessionTest, RedirectsAreFollowedExceptOnHeadUnlessAsked) {
     }
 }
 
+std::set<int> connections(const std::vector<devserver::SeenRequest>& requests) {
+    std::set<int> ports;
+    for (const auto& request : requests)
+        ports.insert(request.remote_port);
+    return ports;
+}
+
+TEST_F(HttpSessionTest, OneThreadReusesItsConnection) {
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(http.send(HttpRequest::get(server.url(STATUS_PATH))).status, 200);
+    EXPECT_EQ(connections(server.faults().seen(STATUS_PATH)).size(), 1u);
+}
+
 TEST_F(HttpSessionTest, ConcurrentRequestsFromManyThreadsAllSucceed) {
     const auto& files = server.data().files;
     std::atomic<int> good{0};
@@ -248,11 +265,17 @@ TEST_F(HttpSessionTest, ConcurrentRequestsFromManyThreadsAllSucceed) {
         thread.join();
     EXPECT_EQ(good, 80);
     EXPECT_TRUE(clock.waits().empty());
+    std::vector<devserver::SeenRequest> requests;
+    for (size_t i = 0; i < 80; ++i)
+        for (auto& request : server.faults().seen("/downloads/files/" + files[i].path))
+            requests.push_back(request);
+    EXPECT_EQ(connections(requests).size(), 8u);  // one per thread, each reused
 }
 
 TEST_F(HttpSessionTest, CertificateOutsideTheTrustedSetIsRefused) {
     HttpSession system_trust_only(clock);
-    EXPECT_EQ(error_kind([&] { system_trust_only.send(HttpRequest::get(server.url(STATUS_PATH))); }), "SSLError");
+    EXPECT_EQ(error_kind([&] { system_trust_only.send(HttpRequest::get(server.url(STATUS_PATH))); }),
+              "SSLError");
     EXPECT_EQ(seen(STATUS_PATH), 0u);
     EXPECT_TRUE(clock.waits().empty());
 }

@@ -16,11 +16,11 @@ struct StatusCase {
 
 TEST(RetryPolicy, WhichAnswersAreRetried) {
     const StatusCase cases[] = {
-        {"GET", 503, false, true},   {"GET", 429, false, true},   {"GET", 500, false, true},
-        {"GET", 502, false, true},   {"GET", 504, false, true},   {"HEAD", 503, false, true},
-        {"POST", 502, false, true},  {"GET", 501, false, false},  {"GET", 404, false, false},
-        {"GET", 401, false, false},  {"GET", 200, false, false},  {"GET", 413, false, false},
-        {"GET", 413, true, true},    {"GET", 404, true, false},   {"PUT", 503, false, false},
+        {"GET", 503, false, true},    {"GET", 429, false, true},  {"GET", 500, false, true},
+        {"GET", 502, false, true},    {"GET", 504, false, true},  {"HEAD", 503, false, true},
+        {"POST", 502, false, true},   {"GET", 501, false, false}, {"GET", 404, false, false},
+        {"GET", 401, false, false},   {"GET", 200, false, false}, {"GET", 413, false, false},
+        {"GET", 413, true, true},     {"GET", 404, true, false},  {"PUT", 503, false, false},
         {"DELETE", 503, true, false},
     };
     for (const auto& c : cases)
