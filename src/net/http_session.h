@@ -20,7 +20,8 @@ class CurlPool;
 class HttpSession {
   public:
     // Waits between attempts go through `clock`, which must outlive the session.
-    // `extra_ca_file`: a PEM file trusted in addition to the system's certificates.
+    // `extra_ca_file`: a PEM file trusted in addition to the system's certificates (an
+    // unreadable one adds nothing).
     explicit HttpSession(Clock& clock, const std::string& extra_ca_file = {});
     ~HttpSession();
     HttpSession(const HttpSession&) = delete;
