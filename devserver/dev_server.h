@@ -14,7 +14,7 @@ namespace quillmar::devserver {
 // demo data in `data_dir` (reusing what is there), binds `port` (0: any free one) and serves
 // on its own threads until stop() or destruction.
 class DevServer {
-  public:
+public:
     explicit DevServer(const std::filesystem::path& data_dir, int port = 0);
     ~DevServer();
     DevServer(const DevServer&) = delete;
@@ -31,7 +31,7 @@ class DevServer {
 
     void stop();
 
-  private:
+private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

@@ -12,7 +12,7 @@ namespace {
 // splitmix64: tiny, and unlike the standard distributions it gives the same numbers on every
 // platform.
 class Random {
-  public:
+public:
     explicit Random(std::uint64_t seed) : _state(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (_state += 0x9e3779b97f4a7c15ull);
@@ -30,7 +30,7 @@ class Random {
         return out;
     }
 
-  private:
+private:
     std::uint64_t _state;
 };
 

@@ -18,7 +18,7 @@ class CurlPool;
 // that do throw RequestError. Certificates are always verified. Safe to use from any
 // number of threads at once; each thread reuses its own connections.
 class HttpSession {
-  public:
+public:
     // Waits between attempts go through `clock`, which must outlive the session.
     // `extra_ca_file`: a PEM file trusted in addition to the system's certificates (an
     // unreadable one adds nothing).
@@ -37,7 +37,7 @@ class HttpSession {
     // through unchanged.
     HttpResponse stream(const HttpRequest& request, const ChunkSink& sink);
 
-  private:
+private:
     HttpResponse perform(const HttpRequest& request, const ChunkSink* sink);
 
     Clock& _clock;

@@ -15,7 +15,7 @@ namespace quillmar {
 
 // Header fields in the order they came; names compare without regard to case.
 class HttpHeaders {
-  public:
+public:
     using Field = std::pair<std::string, std::string>;
 
     void add(std::string name, std::string value);
@@ -27,7 +27,7 @@ class HttpHeaders {
     const std::vector<Field>& fields() const { return _fields; }
     void clear() { _fields.clear(); }
 
-  private:
+private:
     std::vector<Field> _fields;
 };
 

@@ -9,13 +9,15 @@ namespace quillmar {
 // ("ConnectionError", "ConnectTimeout", "ReadTimeout", "SSLError", ...); what() is
 // "<kind>: <the HTTP client's text>".
 class RequestError : public std::runtime_error {
-  public:
+public:
     RequestError(std::string kind, const std::string& detail);
 
     const std::string& kind() const { return _kind; }
+    const std::string& detail() const { return _detail; }  // the HTTP client's text alone
 
-  private:
+private:
     std::string _kind;
+    std::string _detail;
 };
 
 namespace request_error_kind {
