@@ -1,0 +1,92 @@
+#include "devserver/dev_server.h"
+
+#include <httplib.h>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "devserver/routes.h"
+#include "devserver/tls_material.h"
+
+namespace quillmar::devserver {
+
+struct DevServer::Impl {
+    TlsFiles tls;
+    DemoData data;
+    FaultScript faults;
+    SessionStore sessions;
+    std::unique_ptr<httplib::SSLServer> server;
+    RouteContext context{data, sessions, ""};
+    int port = 0;
+    std::thread thread;
+};
+
+DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(std::make_unique<Impl>()) {
+    Impl& impl = *_impl;
+    impl.tls = ensure_tls_material(data_dir / "tls");
+    impl.data = ensure_demo_data(data_dir / "dataset");
+    impl.server =
+        std::make_unique<httplib::SSLServer>(impl.tls.server_cert.c_str(), impl.tls.server_key.c_str());
+    if (!impl.server->is_valid())
+        throw std::runtime_error("the stand-in's TLS set-up failed");
+    // Enough workers that idle keep-alive connections of many client threads never starve a request.
+    impl.server->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    impl.server->set_keep_alive_max_count(100);
+    impl.server->set_tcp_nodelay(true);  // headers and body go out in separate writes
+
+    Router router(*impl.server, impl.faults);
+    add_auth_routes(router, impl.context);
+    add_catalogue_routes(router, impl.context);
+    add_download_routes(router, impl.context);
+    router.add_fallbacks();
+
+    impl.port = port == 0 ? impl.server->bind_to_any_port("127.0.0.1") : port;
+    if (port != 0 && !impl.server->bind_to_port("127.0.0.1", port))
+        impl.port = -1;
+    if (impl.port <= 0)
+        throw std::runtime_error("the stand-in can't bind 127.0.0.1:" + std::to_string(port));
+    impl.context.base_url = "https://127.0.0.1:" + std::to_string(impl.port);
+
+    impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!impl.server->is_running()) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            stop();
+            throw std::runtime_error("the stand-in didn't start listening");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+DevServer::~DevServer() {
+    stop();
+}
+
+void DevServer::stop() {
+    _impl->faults.interrupt();
+    _impl->server->stop();
+    if (_impl->thread.joinable())
+        _impl->thread.join();
+}
+
+int DevServer::port() const {
+    return _impl->port;
+}
+std::string DevServer::base_url() const {
+    return _impl->context.base_url;
+}
+std::filesystem::path DevServer::ca_file() const {
+    return _impl->tls.ca_cert;
+}
+FaultScript& DevServer::faults() {
+    return _impl->faults;
+}
+SessionStore& DevServer::sessions() {
+    return _impl->sessions;
+}
+const DemoData& DevServer::data() const {
+    return _impl->data;
+}
+
+}  // namespace quillmar::devserver

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "devserver/demo_data.h"
+#include "devserver/fault_script.h"
+#include "devserver/session_store.h"
+
+namespace quillmar::devserver {
+
+// The community API's stand-in over HTTPS on 127.0.0.1. Construction prepares the CA and the
+// demo data in `data_dir` (reusing what is there), binds `port` (0: any free one) and serves
+// on its own threads until stop() or destruction.
+class DevServer {
+public:
+    explicit DevServer(const std::filesystem::path& data_dir, int port = 0);
+    ~DevServer();
+    DevServer(const DevServer&) = delete;
+    DevServer& operator=(const DevServer&) = delete;
+
+    int port() const;
+    std::string base_url() const;           // https://127.0.0.1:PORT
+    std::filesystem::path ca_file() const;  // the CA to trust (QUILLMAR_CA_BUNDLE)
+    std::string url(const std::string& path) const { return base_url() + path; }
+
+    FaultScript& faults();
+    SessionStore& sessions();
+    const DemoData& data() const;
+
+    void stop();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> _impl;
+};
+
+}  // namespace quillmar::devserver

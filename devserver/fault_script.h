@@ -1,0 +1,60 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quillmar::devserver {
+
+// One scripted answer for the next request to a path.
+struct CannedReply {
+    int status = 200;
+    std::string body{};
+    std::string content_type = "application/json";
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::chrono::milliseconds delay{0};  // before answering
+    bool pass_through = false;           // after the delay, answer as the route always does
+    // Announce the whole body's length, send only this many bytes, wait `stall`, drop the connection.
+    std::optional<std::size_t> cut_after{};
+    std::chrono::milliseconds stall{0};
+};
+
+struct SeenRequest {
+    std::string method;
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers{};
+    std::string body{};
+    int remote_port = 0;  // tells connections apart
+
+    std::optional<std::string> header(const std::string& name) const;  // any case
+};
+
+// Scripted faults per path and the record of what was asked. Shared by the server's threads.
+class FaultScript {
+public:
+    // Queues `reply` for the next `times` requests to `path` (no query).
+    void push(const std::string& path, const CannedReply& reply, int times = 1);
+    std::optional<CannedReply> take(const std::string& path);
+
+    void record(SeenRequest request);
+    std::vector<SeenRequest> seen(const std::string& path) const;
+
+    // Waits that end early once the server stops, so a stop never waits for a delay.
+    void wait(std::chrono::milliseconds duration);
+    void interrupt();
+
+private:
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    bool _interrupted = false;
+    std::map<std::string, std::deque<CannedReply>> _queues;
+    std::map<std::string, std::vector<SeenRequest>> _seen;
+};
+
+}  // namespace quillmar::devserver

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "devserver/demo_data.h"
+#include "devserver/router.h"
+#include "devserver/session_store.h"
+
+namespace quillmar::devserver {
+
+struct RouteContext {
+    const DemoData& data;
+    SessionStore& sessions;
+    std::string base_url;  // https://127.0.0.1:PORT, known once the port is bound
+};
+
+// Login, session checks and game tickets.
+void add_auth_routes(Router& router, RouteContext& context);
+// Server list, public status, avatars, banners and the site's front page.
+void add_catalogue_routes(Router& router, RouteContext& context);
+// pack.json, the bootstrap archive and the pack's files.
+void add_download_routes(Router& router, RouteContext& context);
+
+}  // namespace quillmar::devserver

@@ -1,0 +1,257 @@
+#include "net/curl_transfer.h"
+
+#include <curl/curl.h>
+
+#include <charconv>
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace quillmar::net_detail {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+struct Transfer {
+    Transfer(CURL* easy_, const HttpRequest& request_, const ChunkSink* sink_)
+        : easy(easy_), request(request_), sink(sink_) {}
+
+    CURL* easy;
+    const HttpRequest& request;
+    const ChunkSink* sink;
+    HttpResponse response;
+    bool body_to_sink = false;
+    bool body_started = false;
+    bool delivered = false;
+    bool cancelled = false;
+    bool read_timed_out = false;
+    std::exception_ptr sink_failure;
+    SteadyClock::time_point last_activity = SteadyClock::now();
+    curl_off_t last_down = 0;
+    curl_off_t last_up = 0;
+};
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() &&
+           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
+        text.remove_suffix(1);
+    return text;
+}
+
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    transfer.last_activity = SteadyClock::now();
+    std::string_view line = trim(std::string_view(data, length));
+    if (line.starts_with("HTTP/")) {
+        // A new answer (after a redirect or a 100 Continue): only the last one counts.
+        transfer.response.headers.clear();
+        transfer.body_started = false;
+        const auto space = line.find(' ');
+        int status = 0;
+        if (space != std::string_view::npos)
+            std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+        transfer.response.status = status;
+    } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+        transfer.response.headers.add(std::string(trim(line.substr(0, colon))),
+                                      std::string(trim(line.substr(colon + 1))));
+    }
+    return length;
+}
+
+size_t on_body(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t length = size * count;
+    transfer.last_activity = SteadyClock::now();
+    if (!transfer.body_started) {
+        transfer.body_started = true;
+        const int status = transfer.response.status;
+        transfer.body_to_sink = transfer.sink && status >= 200 && status < 400;
+    }
+    if (!transfer.body_to_sink) {
+        transfer.response.body.append(data, length);
+        return length;
+    }
+    try {
+        if (!(*transfer.sink)(std::string_view(data, length))) {
+            transfer.cancelled = true;
+            return 0;
+        }
+    } catch (...) {
+        transfer.sink_failure = std::current_exception();
+        return 0;
+    }
+    transfer.delivered = true;
+    return length;
+}
+
+// The read time-out is the longest silence once the connection is up. libcurl's
+// LOW_SPEED_LIMIT/TIME can't say that (it averages the speed over several seconds and counts
+// whole seconds), so the progress callback, which libcurl calls about once a second even
+// when idle, measures it: accurate to about a second.
+int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const auto now = SteadyClock::now();
+    if (down != transfer.last_down || up != transfer.last_up) {
+        transfer.last_down = down;
+        transfer.last_up = up;
+        transfer.last_activity = now;
+    }
+    curl_off_t pretransfer = 0;
+    curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
+    if (pretransfer == 0) {  // still connecting: the connect time-out's business
+        transfer.last_activity = now;
+        return 0;
+    }
+    if (now - transfer.last_activity > transfer.request.timeouts.read) {
+        transfer.read_timed_out = true;
+        return 1;
+    }
+    return 0;
+}
+
+struct SlistFree {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using Slist = std::unique_ptr<curl_slist, SlistFree>;
+
+Slist header_list(const HttpRequest& request) {
+    curl_slist* list = nullptr;
+    auto append = [&](const std::string& line) {
+        if (auto* next = curl_slist_append(list, line.c_str()))
+            list = next;
+    };
+    for (const auto& [name, value] : request.headers.fields())
+        append(value.empty() ? name + ";" : name + ": " + value);  // "Name;" sends an empty value
+    // No "Expect: 100-continue" round trip, and no form content type on a bare POST.
+    append("Expect:");
+    if (request.method == "POST" && !request.headers.contains("Content-Type"))
+        append("Content-Type:");
+    return Slist(list);
+}
+
+void set_method(CURL* easy, const HttpRequest& request) {
+    if (request.method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, request.head_follows_redirects ? 1L : 0L);
+        return;
+    }
+    if (request.method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else {
+        if (request.method != "POST")
+            curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        curl_easy_setopt(easy, CURLOPT_POST, 1L);
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, request.body.data());
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    }
+    const bool follow = request.method == "GET" || request.method == "POST";
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, follow ? 1L : 0L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 30L);
+}
+
+struct Failure {
+    const char* kind;
+    FailureStage stage;
+};
+
+Failure classify(CURLcode code) {
+    using namespace request_error_kind;
+    switch (code) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+        case CURLE_COULDNT_CONNECT:
+            return {CONNECTION, FailureStage::connect};
+        case CURLE_OPERATION_TIMEDOUT:  // only the connect time-out is set in libcurl
+            return {CONNECT_TIMEOUT, FailureStage::connect};
+        case CURLE_SSL_CONNECT_ERROR:  // the handshake broke off
+            return {SSL, FailureStage::connect};
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR:
+        case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        case CURLE_SSL_INVALIDCERTSTATUS:
+        case CURLE_USE_SSL_FAILED:
+            return {SSL, FailureStage::final};  // a refused certificate stays refused
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_WEIRD_SERVER_REPLY:
+            return {CONNECTION, FailureStage::read};
+        case CURLE_PARTIAL_FILE:
+        case CURLE_HTTP2:
+        case CURLE_HTTP2_STREAM:
+            return {BROKEN_BODY, FailureStage::read};
+        case CURLE_TOO_MANY_REDIRECTS:
+            return {TOO_MANY_REDIRECTS, FailureStage::final};
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return {INVALID_URL, FailureStage::final};
+        default:
+            return {OTHER, FailureStage::final};
+    }
+}
+
+}  // namespace
+
+AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink) {
+    CurlPool::Lease lease = pool.acquire();
+    CURL* easy = lease.easy();
+    Transfer transfer(easy, request, sink);
+    char error_text[CURL_ERROR_SIZE] = "";
+    const Slist headers = header_list(request);
+
+    curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    set_method(easy, request);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
+
+    const CURLcode code = curl_easy_perform(easy);
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+
+    AttemptResult result;
+    if (transfer.sink_failure) {
+        result.sink_failure = transfer.sink_failure;
+        return result;
+    }
+    if (code == CURLE_OK) {
+        long status = 0;
+        char* final_url = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+        curl_easy_getinfo(easy, CURLINFO_EFFECTIVE_URL, &final_url);
+        transfer.response.status = static_cast<int>(status);
+        transfer.response.url = final_url ? final_url : request.url;
+        result.response = std::move(transfer.response);
+        return result;
+    }
+    std::string detail = *error_text ? error_text : curl_easy_strerror(code);
+    Failure failure = classify(code);
+    if (transfer.cancelled) {
+        failure = {request_error_kind::CANCELLED, FailureStage::final};
+        detail = "the transfer was stopped by its receiver";
+    } else if (transfer.read_timed_out) {
+        failure = {request_error_kind::READ_TIMEOUT, FailureStage::read};
+        detail = "no data for " + std::to_string(request.timeouts.read.count()) + " ms from " + request.url;
+    }
+    if (transfer.delivered)
+        failure.stage = FailureStage::final;
+    result.error.emplace(failure.kind, detail);
+    result.stage = failure.stage;
+    return result;
+}
+
+}  // namespace quillmar::net_detail

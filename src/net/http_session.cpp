@@ -1,0 +1,56 @@
+#include "net/http_session.h"
+
+#include "core/build_settings.h"
+#include "net/curl_pool.h"
+#include "net/curl_transfer.h"
+#include "net/retry_policy.h"
+
+namespace quillmar {
+
+using net_detail::FailureStage;
+
+HttpSession::HttpSession(Clock& clock, const std::string& extra_ca_file)
+    : _clock(clock), _pool(std::make_unique<net_detail::CurlPool>(extra_ca_file)) {}
+
+HttpSession::~HttpSession() = default;
+
+HttpResponse HttpSession::send(const HttpRequest& request) {
+    return perform(request, nullptr);
+}
+
+HttpResponse HttpSession::stream(const HttpRequest& request, const ChunkSink& sink) {
+    return perform(request, &sink);
+}
+
+HttpResponse HttpSession::perform(const HttpRequest& request, const ChunkSink* sink) {
+    for (int retry = 1;; ++retry) {
+        const bool retries_left = retry <= RETRY_TOTAL;
+        auto attempt = net_detail::run_attempt(*_pool, request, sink);
+        if (attempt.sink_failure)
+            std::rethrow_exception(attempt.sink_failure);
+
+        if (attempt.error) {
+            const bool repeatable =
+                attempt.stage == FailureStage::connect ||
+                (attempt.stage == FailureStage::read && is_retried_method(request.method));
+            if (!retries_left || !repeatable)
+                throw *attempt.error;
+            _clock.sleep_for(backoff_wait(retry));
+            continue;
+        }
+
+        HttpResponse& response = *attempt.response;
+        std::optional<Clock::Duration> retry_after;
+        if (auto header = response.headers.get("Retry-After"); header && honours_retry_after(response.status))
+            retry_after = parse_retry_after(*header, std::chrono::system_clock::now());
+        if (!retries_left || !should_retry_status(request.method, response.status, retry_after.has_value()))
+            return std::move(response);
+        _clock.sleep_for(retry_after.value_or(backoff_wait(retry)));
+    }
+}
+
+std::shared_ptr<HttpSession> make_http() {
+    return std::make_shared<HttpSession>(system_clock(), build_setting("QUILLMAR_CA_BUNDLE"));
+}
+
+}  // namespace quillmar

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/clock.h"
+#include "net/http_types.h"
+#include "net/request_error.h"
+
+namespace quillmar {
+
+namespace net_detail {
+class CurlPool;
+}
+
+// The process-wide HTTP session. Every call carries the retry policy of retry_policy.h:
+// statuses that outlast the retries come back as an ordinary reply; transport failures
+// that do throw RequestError. Certificates are always verified. Safe to use from any
+// number of threads at once; each thread reuses its own connections.
+class HttpSession {
+public:
+    // Waits between attempts go through `clock`, which must outlive the session.
+    // `extra_ca_file`: a PEM file trusted in addition to the system's certificates (an
+    // unreadable one adds nothing).
+    explicit HttpSession(Clock& clock, const std::string& extra_ca_file = {});
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // The whole reply, body included.
+    HttpResponse send(const HttpRequest& request);
+
+    // The body of a success reply (below 400) goes to `sink` chunk by chunk and the returned
+    // body stays empty; a failed reply keeps its body in the response. Once a chunk has
+    // reached the sink, a broken transfer is not repeated: it throws. A sink returning false
+    // ends the call with RequestError kind "Cancelled"; an exception from the sink passes
+    // through unchanged.
+    HttpResponse stream(const HttpRequest& request, const ChunkSink& sink);
+
+private:
+    HttpResponse perform(const HttpRequest& request, const ChunkSink* sink);
+
+    Clock& _clock;
+    std::unique_ptr<net_detail::CurlPool> _pool;
+};
+
+// The launcher's session: the real clock, and QUILLMAR_CA_BUNDLE as the extra trusted CA.
+std::shared_ptr<HttpSession> make_http();
+
+}  // namespace quillmar

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "core/constants.h"
+#include "core/json_rules.h"
+
+namespace quillmar {
+
+// Header fields in the order they came; names compare without regard to case.
+class HttpHeaders {
+public:
+    using Field = std::pair<std::string, std::string>;
+
+    void add(std::string name, std::string value);
+    // Replaces every field of that name.
+    void set(std::string name, std::string value);
+    // The first field of that name.
+    std::optional<std::string> get(std::string_view name) const;
+    bool contains(std::string_view name) const { return get(name).has_value(); }
+    const std::vector<Field>& fields() const { return _fields; }
+    void clear() { _fields.clear(); }
+
+private:
+    std::vector<Field> _fields;
+};
+
+bool iequals(std::string_view a, std::string_view b);
+
+// Connect: until the connection (TLS included) is up. Read: the longest silence while
+// waiting for or receiving the answer, measured to about a second.
+struct Timeouts {
+    std::chrono::milliseconds connect = std::chrono::seconds(TIMEOUT);
+    std::chrono::milliseconds read = std::chrono::seconds(TIMEOUT);
+};
+
+struct HttpRequest {
+    std::string method = "GET";
+    std::string url;
+    HttpHeaders headers;
+    std::string body;  // sent for POST, also when empty
+    Timeouts timeouts;
+    // GET and POST always follow redirects; HEAD only when asked.
+    bool head_follows_redirects = false;
+
+    static HttpRequest get(std::string url);
+    static HttpRequest head(std::string url);
+    static HttpRequest post(std::string url);
+    static HttpRequest post_json(std::string url, const Json& body);
+
+    HttpRequest& bearer(std::string_view token);
+    HttpRequest& header(std::string name, std::string value);
+    HttpRequest& timeout(Timeouts value);
+};
+
+struct HttpResponse {
+    int status = 0;
+    HttpHeaders headers;
+    std::string body;
+    std::string url;  // where the answer came from, after redirects
+
+    bool ok() const { return status > 0 && status < 400; }
+};
+
+// Receives a streamed body chunk by chunk; returning false stops the transfer.
+using ChunkSink = std::function<bool(std::string_view chunk)>;
+
+}  // namespace quillmar

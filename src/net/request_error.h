@@ -1,0 +1,35 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace quillmar {
+
+// A request that got no usable answer. kind() names the failure the way messages show it
+// ("ConnectionError", "ConnectTimeout", "ReadTimeout", "SSLError", ...); what() is
+// "<kind>: <the HTTP client's text>".
+class RequestError : public std::runtime_error {
+public:
+    RequestError(std::string kind, const std::string& detail);
+
+    const std::string& kind() const { return _kind; }
+    const std::string& detail() const { return _detail; }  // the HTTP client's text alone
+
+private:
+    std::string _kind;
+    std::string _detail;
+};
+
+namespace request_error_kind {
+inline constexpr const char* CONNECTION = "ConnectionError";
+inline constexpr const char* CONNECT_TIMEOUT = "ConnectTimeout";
+inline constexpr const char* READ_TIMEOUT = "ReadTimeout";
+inline constexpr const char* BROKEN_BODY = "ChunkedEncodingError";
+inline constexpr const char* SSL = "SSLError";
+inline constexpr const char* TOO_MANY_REDIRECTS = "TooManyRedirects";
+inline constexpr const char* INVALID_URL = "InvalidURL";
+inline constexpr const char* CANCELLED = "Cancelled";
+inline constexpr const char* OTHER = "RequestException";
+}  // namespace request_error_kind
+
+}  // namespace quillmar
