@@ -36,11 +36,11 @@ QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options 
 struct ButtonOptions {
     bool primary = false;
     bool amber = false;  // wins over primary
-    std::optional<std::string_view> background;
-    std::optional<std::string_view> foreground;
+    std::optional<std::string_view> background{};
+    std::optional<std::string_view> foreground{};
     int pad_x = 16;
     int pad_y = 11;
-    std::optional<QFont> font;
+    std::optional<QFont> font{};
 };
 
 struct ButtonColors {
