@@ -28,7 +28,8 @@ Pixels unpack(const QImage& image, bool premultiply) {
             const int a = pixels.has_alpha ? qAlpha(line[x]) : 255;
             const int rgb[3] = {qRed(line[x]), qGreen(line[x]), qBlue(line[x])};
             for (int c = 0; c < 3; ++c)
-                p[c] = static_cast<std::uint8_t>(premultiply ? (2 * rgb[c] * a + 255) / 510 : rgb[c]);
+                p[c] = static_cast<std::uint8_t>(premultiply && a != 255 ? (2 * rgb[c] * a + 255) / 510
+                                                                         : rgb[c]);
             p[3] = static_cast<std::uint8_t>(a);
         }
     }

@@ -10,7 +10,8 @@
 
 // Picture operations for the screens and caches: pure functions on QImage, safe on a worker
 // thread (no widgets, no painter fonts). Resampling, blur and enhancement follow PIL's
-// definitions, so pictures look the way the community's designers tuned them.
+// definitions, which the cover and card looks were tuned with; on RGB pictures the results
+// match PIL's to the bit.
 //
 // Formats: a picture without alpha comes back as Format_RGB32, one with alpha as
 // Format_ARGB32 (straight alpha). Any input format is accepted.
@@ -49,11 +50,11 @@ QImage tint(const QImage& image, QRgb colour, int alpha);
 
 // --- Crops ---
 
-// Pixels of `rect` outside the picture come back as zero (transparent black).
+// Pixels of `rect` outside the picture come back as zero: black, or transparent with alpha.
 QImage crop(const QImage& image, const QRect& rect);
 
-// The hero cover's scaling: the smallest size at least w × h that keeps the aspect ratio,
-// each side rounded to the nearest pixel.
+// The hero cover's scaling: the aspect ratio kept and w × h covered, each side rounded to the
+// nearest pixel and never below the target.
 QSize hero_cover_size(const QSize& source, int w, int h);
 // Scaled to hero_cover_size with Lanczos, then the centred w × h crop.
 QImage cover_scale_crop(const QImage& image, int w, int h);

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -44,62 +46,87 @@ Box make_box(double radius) {
     return box;
 }
 
-// One pass over a line; samples beyond either end repeat the end sample.
-void box_line(const std::uint8_t* in, std::uint8_t* out, int n, const Box& box) {
-    auto at = [&](int i) -> std::uint64_t { return in[std::clamp(i, 0, n - 1)]; };
-    std::uint64_t sum = 0;
-    for (int k = -box.whole; k <= box.whole; ++k)
-        sum += at(k);
-    for (int x = 0; x < n; ++x) {
-        const std::uint64_t ends = at(x - box.whole - 1) + at(x + box.whole + 1);
-        out[x] = static_cast<std::uint8_t>((sum * box.inner + ends * box.outer + (1u << 23)) >> 24);
-        sum += at(x + box.whole + 1);
-        sum -= at(x - box.whole);
-    }
-}
+// Blurs one line of pixels in place: every pass, all four bytes of each pixel. The line is
+// copied out with its end pixels repeated `whole + 1` times on either side, so the sliding
+// window never needs a bounds check.
+class LineBlur {
+  public:
+    explicit LineBlur(const Box& box) : _box(box), _pad(box.whole + 1) {}
 
-// All passes along x, then all along y, each pass rounded to bytes.
-void blur_axis(Pixels& pixels, const Box& box, bool along_x) {
-    const int lines = along_x ? pixels.height : pixels.width;
-    const int length = along_x ? pixels.width : pixels.height;
-    std::vector<std::uint8_t> a(length), b(length);
-    for (int line = 0; line < lines; ++line)
-        for (int c = 0; c < pixels.channels(); ++c) {
-            auto sample = [&](int i) -> std::uint8_t& {
-                return along_x ? pixels.at(i, line)[c] : pixels.at(line, i)[c];
-            };
-            for (int i = 0; i < length; ++i)
-                a[i] = sample(i);
-            for (int pass = 0; pass < BOX_PASSES; ++pass) {
-                box_line(a.data(), b.data(), length, box);
-                a.swap(b);
-            }
-            for (int i = 0; i < length; ++i)
-                sample(i) = a[i];
+    void run(std::uint8_t* first, std::ptrdiff_t stride, int n) {
+        _a.resize(std::size_t(n + 2 * _pad) * 4);
+        _b.resize(_a.size());
+        for (int i = 0; i < n; ++i)
+            std::copy_n(first + i * stride, 4, &_a[std::size_t(_pad + i) * 4]);
+        for (int pass = 0; pass < BOX_PASSES; ++pass) {
+            pad_ends(_a, n);
+            one_pass(_a, _b, n);
+            _a.swap(_b);
         }
-}
+        for (int i = 0; i < n; ++i)
+            std::copy_n(&_a[std::size_t(_pad + i) * 4], 4, first + i * stride);
+    }
+
+  private:
+    void pad_ends(std::vector<std::uint8_t>& v, int n) const {
+        for (int i = 0; i < _pad; ++i) {
+            std::copy_n(&v[std::size_t(_pad) * 4], 4, &v[std::size_t(i) * 4]);
+            std::copy_n(&v[std::size_t(_pad + n - 1) * 4], 4, &v[std::size_t(_pad + n + i) * 4]);
+        }
+    }
+
+    void one_pass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int n) const {
+        const int w = _box.whole;
+        for (int c = 0; c < 4; ++c) {
+            auto at = [&](int i) -> std::uint64_t { return in[std::size_t(_pad + i) * 4 + c]; };
+            std::uint64_t sum = 0;
+            for (int k = -w; k <= w; ++k)
+                sum += at(k);
+            for (int x = 0; x < n; ++x) {
+                const std::uint64_t ends = at(x - w - 1) + at(x + w + 1);
+                out[std::size_t(_pad + x) * 4 + c] =
+                    static_cast<std::uint8_t>((sum * _box.inner + ends * _box.outer + (1u << 23)) >> 24);
+                sum += at(x + w + 1);
+                sum -= at(x - w);
+            }
+        }
+    }
+
+    Box _box;
+    int _pad;
+    std::vector<std::uint8_t> _a, _b;
+};
+
+// 256 entries: the result for every byte value of a channel.
+using Table = std::array<std::uint8_t, 256>;
 
 // PIL's blend: single-precision arithmetic, truncated toward zero after clamping.
-std::uint8_t blend(int base, int value, float factor) {
-    const float mixed = float(base) + factor * float(value - base);
-    return mixed <= 0.0f ? 0 : mixed >= 255.0f ? 255 : static_cast<std::uint8_t>(mixed);
+Table blend_table(int base, double factor) {
+    const float f = static_cast<float>(factor);
+    Table table;
+    for (int v = 0; v < 256; ++v) {
+        const float mixed = float(base) + f * float(v - base);
+        table[v] = mixed <= 0.0f ? 0 : mixed >= 255.0f ? 255 : static_cast<std::uint8_t>(mixed);
+    }
+    return table;
 }
 
-QImage blend_with(const QImage& image, int level, double factor) {
-    Pixels pixels = detail::unpack(image, false);
-    const float f = static_cast<float>(factor);
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x) {
-            std::uint8_t* p = pixels.at(x, y);
-            for (int c = 0; c < 3; ++c)
-                p[c] = blend(level, p[c], f);
+// Colour channels through their tables, alpha untouched.
+QImage map_channels(const QImage& image, const Table& red, const Table& green, const Table& blue) {
+    QImage out = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+    for (int y = 0; y < out.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const QRgb p = line[x];
+            line[x] = qRgba(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)], qAlpha(p));
         }
-    return detail::pack(pixels, false);
+    }
+    return out;
 }
 
 // Luminance as PIL's RGB to L conversion rounds it (ITU-R 601-2 weights in 16-bit fixed point).
-int luminance(const std::uint8_t* p) {
-    return (p[0] * 19595 + p[1] * 38470 + p[2] * 7471 + 0x8000) >> 16;
+int luminance(QRgb p) {
+    return (qRed(p) * 19595 + qGreen(p) * 38470 + qBlue(p) * 7471 + 0x8000) >> 16;
 }
 
 }  // namespace
@@ -108,33 +135,53 @@ QImage gaussian_blur(const QImage& image, double radius) {
     if (image.isNull())
         return {};
     Pixels pixels = detail::unpack(image, true);
-    const Box box = make_box(std::max(0.0, radius));
-    blur_axis(pixels, box, true);
-    blur_axis(pixels, box, false);
+    LineBlur blur(make_box(std::max(0.0, radius)));
+    // All passes along x, then all along y, each pass rounded to bytes as PIL rounds them.
+    for (int y = 0; y < pixels.height; ++y)
+        blur.run(pixels.at(0, y), 4, pixels.width);
+    for (int x = 0; x < pixels.width; ++x)
+        blur.run(pixels.at(x, 0), std::ptrdiff_t(pixels.width) * 4, pixels.height);
     return detail::pack(pixels, true);
 }
 
 QImage brightness(const QImage& image, double factor) {
-    return image.isNull() ? QImage() : blend_with(image, 0, factor);
+    const Table table = blend_table(0, factor);
+    return map_channels(image, table, table, table);
 }
 
 int mean_luminance(const QImage& image) {
-    const Pixels pixels = detail::unpack(image, false);
-    if (pixels.data.empty())
+    const QImage rgb = to_rgb(image);
+    if (rgb.isNull() || rgb.width() == 0 || rgb.height() == 0)
         return 0;
     double sum = 0.0;
-    for (int y = 0; y < pixels.height; ++y)
-        for (int x = 0; x < pixels.width; ++x)
-            sum += luminance(pixels.at(x, y));
-    return static_cast<int>(sum / (double(pixels.width) * pixels.height) + 0.5);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        std::uint64_t row = 0;
+        for (int x = 0; x < rgb.width(); ++x)
+            row += luminance(line[x]);
+        sum += double(row);
+    }
+    return static_cast<int>(sum / (double(rgb.width()) * rgb.height()) + 0.5);
 }
 
 QImage contrast(const QImage& image, double factor) {
-    return image.isNull() ? QImage() : blend_with(image, mean_luminance(image), factor);
+    const Table table = blend_table(mean_luminance(image), factor);
+    return map_channels(image, table, table, table);
 }
 
 QImage tint(const QImage& image, QRgb colour, int alpha) {
-    QImage out = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
+    if (!image.hasAlphaChannel()) {
+        // Over opaque pixels each channel's result depends on that channel alone.
+        Table red, green, blue;
+        for (int v = 0; v < 256; ++v) {
+            const QRgb mixed = detail::over(qRgb(v, v, v), colour, alpha);
+            red[v] = qRed(mixed);
+            green[v] = qGreen(mixed);
+            blue[v] = qBlue(mixed);
+        }
+        return map_channels(image, red, green, blue);
+    }
+    QImage out = to_rgba(image);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
         for (int x = 0; x < out.width(); ++x)

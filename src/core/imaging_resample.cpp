@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -30,7 +31,7 @@ double lanczos(double x) {
 
 struct Taps {
     int first = 0;
-    std::vector<long long> weights;
+    std::vector<std::int32_t> weights;
 };
 
 // Pixel centres sit at i + 0.5. When shrinking, the kernel is stretched by the scale so every
@@ -53,53 +54,61 @@ std::vector<Taps> lanczos_taps(int in_size, int out_size) {
         }
         all[o].first = lo;
         for (double w : raw)
-            all[o].weights.push_back(std::llround((sum != 0.0 ? w / sum : 0.0) * (1 << PRECISION_BITS)));
+            all[o].weights.push_back(
+                static_cast<std::int32_t>(std::lround((sum != 0.0 ? w / sum : 0.0) * (1 << PRECISION_BITS))));
     }
     return all;
 }
 
-std::uint8_t settle(long long accumulated) {
-    return detail::clamp_byte((accumulated + (1LL << (PRECISION_BITS - 1))) >> PRECISION_BITS);
+// Sums start at one half so that the shift rounds. 32 bits suffice, as PIL finds: the
+// kernel's absolute weights add up to less than 1.4.
+constexpr std::int32_t HALF = 1 << (PRECISION_BITS - 1);
+
+std::uint8_t settle(std::int32_t accumulated) {
+    return detail::clamp_byte(accumulated >> PRECISION_BITS);
 }
 
+// All four bytes of a pixel are filtered alike; an opaque picture's alpha stays 255 because
+// the weights add up to one.
 Pixels resample_x(const Pixels& in, int out_w) {
-    Pixels out{out_w, in.height, in.has_alpha,
-               std::vector<std::uint8_t>(std::size_t(out_w) * in.height * 4, 255)};
+    Pixels out{out_w, in.height, in.has_alpha, std::vector<std::uint8_t>(std::size_t(out_w) * in.height * 4)};
     const std::vector<Taps> taps = lanczos_taps(in.width, out_w);
-    const int channels = in.channels();
-    for (int y = 0; y < in.height; ++y)
-        for (int x = 0; x < out_w; ++x) {
+    for (int y = 0; y < in.height; ++y) {
+        std::uint8_t* target = out.at(0, y);
+        for (int x = 0; x < out_w; ++x, target += 4) {
             const Taps& t = taps[x];
-            for (int c = 0; c < channels; ++c) {
-                long long sum = 0;
-                for (std::size_t k = 0; k < t.weights.size(); ++k)
-                    sum += t.weights[k] * in.at(t.first + int(k), y)[c];
-                out.at(x, y)[c] = settle(sum);
+            const std::uint8_t* p = in.at(t.first, y);
+            std::int32_t sum[4] = {HALF, HALF, HALF, HALF};
+            for (std::int32_t w : t.weights) {
+                for (int c = 0; c < 4; ++c)
+                    sum[c] += w * p[c];
+                p += 4;
             }
+            for (int c = 0; c < 4; ++c)
+                target[c] = settle(sum[c]);
         }
+    }
     return out;
 }
 
 Pixels resample_y(const Pixels& in, int out_h) {
-    Pixels out{in.width, out_h, in.has_alpha,
-               std::vector<std::uint8_t>(std::size_t(in.width) * out_h * 4, 255)};
+    Pixels out{in.width, out_h, in.has_alpha, std::vector<std::uint8_t>(std::size_t(in.width) * out_h * 4)};
     const std::vector<Taps> taps = lanczos_taps(in.height, out_h);
-    const int channels = in.channels();
-    std::vector<long long> sums(std::size_t(in.width) * channels);
+    const std::size_t bytes = std::size_t(in.width) * 4;
+    std::vector<std::int32_t> sums(bytes);
     for (int y = 0; y < out_h; ++y) {
         const Taps& t = taps[y];
-        std::fill(sums.begin(), sums.end(), 0);
-        // Row by row keeps the reads sequential in memory.
+        std::fill(sums.begin(), sums.end(), HALF);
+        // Whole rows at a time keep the reads sequential.
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const std::uint8_t* row = in.at(0, t.first + int(k));
-            for (int x = 0; x < in.width; ++x)
-                for (int c = 0; c < channels; ++c)
-                    sums[std::size_t(x) * channels + c] += t.weights[k] * row[x * 4 + c];
+            const std::int32_t w = t.weights[k];
+            for (std::size_t i = 0; i < bytes; ++i)
+                sums[i] += w * row[i];
         }
         std::uint8_t* row = out.at(0, y);
-        for (int x = 0; x < in.width; ++x)
-            for (int c = 0; c < channels; ++c)
-                row[x * 4 + c] = settle(sums[std::size_t(x) * channels + c]);
+        for (std::size_t i = 0; i < bytes; ++i)
+            row[i] = settle(sums[i]);
     }
     return out;
 }
