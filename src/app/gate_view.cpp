@@ -10,9 +10,9 @@ using ui::body_font;
 using ui::display_font;
 using ui::label;
 
-GateView::GateView(QWidget* parent, std::optional<QString> hero_path, const QString& eyebrow,
-                   const QString& title, const QString& introduction)
-    : QWidget(parent), _hero(new HeroCanvas(this, std::move(hero_path))) {
+GateView::GateView(QWidget* parent, HeroCover& cover, const QString& eyebrow, const QString& title,
+                   const QString& introduction)
+    : QWidget(parent), _hero(new HeroCanvas(this, cover)) {
     setObjectName("gate");
     _rim = new QFrame(this);
     _rim->setObjectName("gate_rim");
@@ -53,10 +53,10 @@ QLineEdit* GateView::add_input(const QString& caption, QString* variable, bool p
     auto* entry = new QLineEdit(*variable, _card);
     entry->setFont(body_font(11));
     entry->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 9px 8px;"
-                                 " selection-background-color: %6; }"
+                                 " selection-background-color: %5; }"
                                  "QLineEdit:focus { border-color: %4; }")
                              .arg(ui::text(theme::FIELD), ui::text(theme::TEXT), ui::text(theme::LINE),
-                                  ui::text(theme::GREEN), ui::text(theme::GREEN_LIGHT), ui::text(theme::ACCENT_DEEP)));
+                                  ui::text(theme::GREEN), ui::text(theme::ACCENT_DEEP)));
     if (password) {
         entry->setEchoMode(QLineEdit::Password);
         // The platform style may pick another mask; the launcher always shows "●".

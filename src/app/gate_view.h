@@ -13,7 +13,7 @@ namespace quillmar {
 // centre sits at 50 % of the width and 52 % of the height.
 class GateView : public QWidget {
 public:
-    GateView(QWidget* parent, std::optional<QString> hero_path, const QString& eyebrow, const QString& title,
+    GateView(QWidget* parent, HeroCover& cover, const QString& eyebrow, const QString& title,
              const QString& introduction);
 
     // The card's column, into which a gate adds its own content below the introduction.

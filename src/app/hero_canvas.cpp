@@ -1,16 +1,18 @@
 #include "app/hero_canvas.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include "app/widget_kit.h"
-#include "core/imaging.h"
 
 namespace quillmar {
 
-HeroCanvas::HeroCanvas(QWidget* parent, std::optional<QString> hero_path)
-    : QWidget(parent), _hero_path(std::move(hero_path)) {
+HeroCanvas::HeroCanvas(QWidget* parent, HeroCover& cover) : QWidget(parent), _cover(cover) {
     setObjectName("hero_canvas");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    _settle.setSingleShot(true);
+    _settle.setInterval(120);
+    connect(&_settle, &QTimer::timeout, this, [this] { paint_hero_cover(); });
 }
 
 void HeroCanvas::paint_hero_cover() {
@@ -20,18 +22,16 @@ void HeroCanvas::paint_hero_cover() {
         return;
     if (QSize(w, h) == _hero_size && !_hero_photo.isNull())
         return;
-    std::optional<QImage> cover;
-    if (_hero_path) {
-        QImage source(*_hero_path);
-        if (!source.isNull())
-            cover = imaging::cover_hero_photo(source, w, h);
-    }
-    if (!cover) {
-        // Plain BG; the size is not recorded so the next size change tries again.
-        _hero_photo = QImage();
-        update();
-        return;
-    }
+    QPointer<HeroCanvas> self(this);
+    auto cover = _cover.cover(QSize(w, h), [self](QSize size, QImage image) {
+        if (self && self->size() == size) {
+            self->_hero_photo = image;
+            self->_hero_size = size;
+            self->update();
+        }
+    });
+    if (!cover)
+        return;  // BG until it arrives; the size is not recorded, so the next change asks again
     _hero_photo = *cover;
     _hero_size = QSize(w, h);
     update();
@@ -40,10 +40,21 @@ void HeroCanvas::paint_hero_cover() {
 void HeroCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), ui::color(theme::BG));
-    if (!_hero_photo.isNull())
+    if (_hero_photo.isNull())
+        return;
+    if (_hero_size == size()) {
         painter.drawImage(0, 0, _hero_photo);
+    } else {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect(), _hero_photo);
+    }
 }
 
-void HeroCanvas::resizeEvent(QResizeEvent*) { paint_hero_cover(); }
+void HeroCanvas::resizeEvent(QResizeEvent*) {
+    if (_hero_photo.isNull())
+        paint_hero_cover();
+    else
+        _settle.start();
+}
 
 }  // namespace quillmar

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QImage>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
+
+#include "app/hero_cover.h"
 
 namespace quillmar {
 
@@ -10,10 +13,10 @@ namespace quillmar {
 // canvas. The cover is rebuilt only when the size changes.
 class HeroCanvas : public QWidget {
 public:
-    HeroCanvas(QWidget* parent, std::optional<QString> hero_path);
+    HeroCanvas(QWidget* parent, HeroCover& cover);
 
-    // Rebuilds the cover for the current size if needed (the gate also calls it shortly
-    // after it is built, before the first layout settles).
+    // Shows the cover for the current size, asking for it to be built if needed (the gate
+    // also calls it shortly after it is built, before the first layout settles).
     void paint_hero_cover();
 
     const QImage& hero_photo() const { return _hero_photo; }
@@ -24,9 +27,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::optional<QString> _hero_path;
+    HeroCover& _cover;
     QImage _hero_photo;
     QSize _hero_size{0, 0};
+    // A cover takes a few hundred milliseconds to build: while the window is being resized the
+    // last one is stretched, and the new one is built once the size has settled.
+    QTimer _settle;
 };
 
 }  // namespace quillmar

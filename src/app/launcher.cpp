@@ -61,7 +61,7 @@ Launcher::Launcher(Options options)
         return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
     }));
     _root->on_close = [this] { _on_close(); };
-    _hero_path = choose_hero_picture();
+    _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post);
 
     show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.

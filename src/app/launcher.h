@@ -28,10 +28,10 @@ class MainWindow;
 class Launcher {
 public:
     struct Options {
-        AppPaths paths;
-        TokenCrypter crypter;
-        std::shared_ptr<HttpSession> http;  // nothing: make_http()
-        std::string api_base;               // empty: the build setting
+        AppPaths paths{};
+        TokenCrypter crypter{};
+        std::shared_ptr<HttpSession> http{};  // nothing: make_http()
+        std::string api_base{};               // empty: the build setting
         double delay_scale = 1.0;           // tests shrink the watchdog, toasts and animations
         std::chrono::milliseconds totp_limit = std::chrono::seconds(300);
     };
@@ -90,7 +90,7 @@ private:
     UiPost _post;
     Toaster _toaster;
 
-    std::optional<QString> _hero_path;
+    std::unique_ptr<HeroCover> _hero_cover;
     std::vector<QPixmap> _mark_photos;
     QPointer<ProgressTrack> update_track;
     QPointer<QLineEdit> _username_entry;

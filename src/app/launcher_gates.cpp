@@ -20,7 +20,7 @@ void Launcher::_clear_root() {
 
 GateView* Launcher::_gate_shell(const QString& eyebrow, const QString& title, const QString& introduction) {
     _clear_root();
-    auto* gate = new GateView(_root.get(), _hero_path, eyebrow, title, introduction);
+    auto* gate = new GateView(_root.get(), *_hero_cover, eyebrow, title, introduction);
     _root->set_screen(gate);
     // The canvas has no real size until laid out: look again shortly after.
     QPointer<HeroCanvas> hero = gate->hero();

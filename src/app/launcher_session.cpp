@@ -27,8 +27,10 @@ void Launcher::_begin_session_check() {
     _ctx->state.with([&](LauncherState& s) { s["auth_token"] = token; });
     const int generation = ++_ctx->session_check_gen;
     show_loading_gate();
+    // Only a check that hasn't answered yet is overdue: an answer that already led to the login
+    // gate must not be replaced by the connection gate while the player types.
     _scheduler.after(WATCHDOG_MS, _root.get(), [this, generation] {
-        if (_ctx->session_check_gen == generation && !content())
+        if (_ctx->session_check_gen == generation && _ctx->session_answered_gen != generation && !content())
             show_connection_gate();
     });
     std::thread([this, ctx = _ctx, post = _post, generation] { _restore_session(ctx, post, generation); }).detach();
@@ -46,8 +48,10 @@ void Launcher::_restore_session(std::shared_ptr<Context> ctx, UiPost post, int g
 
     auto ui_call = [post, ctx, generation](std::function<void()> action) {
         post([ctx, generation, action = std::move(action)] {
-            if (ctx->session_check_gen == generation)
-                action();
+            if (ctx->session_check_gen != generation)
+                return;
+            ctx->session_answered_gen = generation;
+            action();
         });
     };
     switch (check.verdict) {

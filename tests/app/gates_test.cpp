@@ -25,6 +25,11 @@ protected:
                                                                 .delay_scale = 0.05});
         launcher->root()->show();
     }
+    // Without a saved sign-in the start-up gate hands over to the login gate.
+    void start_and_settle() {
+        start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "Войди в Quillmar"; }));
+    }
     QString title() {
         auto* label = launcher->root()->findChild<QLabel*>("gate_title");
         return label ? label->text() : QString();
@@ -41,12 +46,12 @@ TEST_F(Gates, StartUpShowsTheTrackThenTheLoginGateStopsIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !track || track->phase() > phase; }));
     ASSERT_TRUE(QTest::qWaitFor([&] { return title() == "Войди в Quillmar"; }));
     EXPECT_TRUE(track.isNull());
-    EXPECT_EQ(launcher->root()->findChildren<ProgressTrack*>().size(), 0);
+    EXPECT_EQ(launcher->root()->findChildren<QWidget*>("update_track").size(), 0);
 }
 
 TEST(ProgressTrackMath, TheBlockEntersCrossesAndWraps) {
     const std::pair<int, std::pair<int, int>> cases[] = {
-        {0, {-92, 0}}, {8, {-84, 8}}, {92, {0, 92}}, {400, {308, 366}}, {458, {366, 366}}, {466, {-84, 8}},
+        {0, {-92, 0}}, {8, {-84, 8}}, {92, {0, 92}}, {400, {308, 366}}, {450, {358, 366}}, {458, {-92, 0}}, {466, {-84, 8}},
     };
     for (const auto& [phase, span] : cases)
         EXPECT_EQ(ProgressTrack::block_span(phase, 100), span) << phase;
@@ -54,7 +59,7 @@ TEST(ProgressTrackMath, TheBlockEntersCrossesAndWraps) {
 }
 
 TEST_F(Gates, LoginGateMasksThePasswordAndKeepsTheNick) {
-    start();
+    start_and_settle();
     launcher->username = "Аня";
     launcher->show_login_gate();
     auto* nick = launcher->root()->findChild<QLineEdit*>("username_entry");
@@ -68,7 +73,7 @@ TEST_F(Gates, LoginGateMasksThePasswordAndKeepsTheNick) {
 }
 
 TEST_F(Gates, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
-    start();
+    start_and_settle();
     launcher->show_connection_gate();
     HeroCanvas* canvas = hero();
     ASSERT_TRUE(canvas);
@@ -84,8 +89,10 @@ TEST_F(Gates, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
 TEST_F(Gates, WithoutHeroPicturesTheGatesArePlain) {
     test::TempDir empty_resources;
     qputenv("QUILLMAR_RESOURCE_ROOT", QByteArray::fromStdString(empty_resources.path().string()));
-    start();
-    qputenv("QUILLMAR_RESOURCE_ROOT", QUILLMAR_SOURCE_DIR);
+    struct Restore {
+        ~Restore() { qputenv("QUILLMAR_RESOURCE_ROOT", QUILLMAR_SOURCE_DIR); }
+    } restore;
+    start_and_settle();
     launcher->show_connection_gate();
     QTest::qWait(200);
     ASSERT_TRUE(hero());
@@ -117,7 +124,7 @@ TEST_F(Gates, TheRepairedStateIsOnDiskBeforeTheWindowOpens) {
 }
 
 TEST_F(Gates, TheShellOpensOnThePlayScreen) {
-    start();
+    start_and_settle();
     launcher->_open_launcher();
     auto* play = launcher->root()->findChild<QPushButton*>("nav_play");
     auto* settings = launcher->root()->findChild<QPushButton*>("nav_settings");

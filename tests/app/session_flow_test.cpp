@@ -8,7 +8,7 @@
 
 #include "app/launcher.h"
 #include "core/json_file.h"
-#include "devserver/dev_server.h"
+#include "support/stand_in.h"
 #include "support/fake_crypter.h"
 #include "support/temp_dir.h"
 
@@ -22,10 +22,9 @@ using namespace std::chrono_literals;
 // The launcher's sign-in against the stand-in over real HTTPS. Waits between retries go
 // through a fake clock and the UI delays are scaled down 100 times, so no test waits for
 // real seconds.
-class SignIn : public testing::Test {
+class SignIn : public test::StandInTest {
 protected:
     test::TempDir dir;
-    devserver::DevServer server{dir / "server"};
     FakeClock clock;
     std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
     AppPaths paths = AppPaths::under(dir / "app");
@@ -76,8 +75,9 @@ protected:
     }
     QInputDialog* wait_totp_dialog() {
         QInputDialog* dialog = nullptr;
-        QTest::qWaitFor([&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
-        return dialog;
+        bool shown =
+            QTest::qWaitFor([&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
+        return shown ? dialog : nullptr;
     }
 };
 
@@ -121,11 +121,19 @@ TEST_F(SignIn, RejectedOrMalformedSessionsDropTheToken) {
         for (const auto& reply : c.replies)
             server.faults().push("/api/session", reply);
         start("some-token");
-        EXPECT_TRUE(wait_gate("Войди в Quillmar")) << c.name;
+        EXPECT_TRUE(wait_gate("Войди в Quillmar")) << c.name << " shows " << gate_title().toStdString();
         EXPECT_FALSE(file().contains("auth_token_enc")) << c.name;
         EXPECT_FALSE(launcher->context().authenticated) << c.name;
         launcher.reset();
     }
+}
+
+TEST_F(SignIn, AQuickRejectionIsNotReplacedByTheWatchdog) {
+    server.faults().push("/api/session", {.status = 401, .body = "{}"});
+    start("some-token");
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    QTest::qWait(400);  // the watchdog is due after 120 ms here
+    EXPECT_EQ(gate_title(), "Войди в Quillmar");
 }
 
 TEST_F(SignIn, OneMatchingDeviceFieldIsEnough) {
