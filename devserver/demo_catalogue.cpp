@@ -4,7 +4,8 @@ namespace quillmar::devserver {
 
 // Each server shows another way the API writes its fields: a banner path or an absolute
 // address, the game version in mc_version, in version behind a word, or only in the subtitle,
-// a numeric or a string id and port.
+// a numeric or a string id and port. Two have no banner, so their cards show the built-in
+// pictures their names pick ("creative" the technical one, the islands the sky one).
 Json demo_servers(const std::string& base_url) {
     return Json::array({
         {{"id", 1},
@@ -30,6 +31,13 @@ Json demo_servers(const std::string& base_url) {
          {"description", "Стройте без ограничений."},
          {"host", "127.0.0.1"},
          {"port", 25567}},
+        {{"id", 4},
+         {"name", "Небесные острова"},
+         {"subtitle", "Классический скайблок без банера"},
+         {"description", "Начните с одного блока."},
+         {"mc_version", "1.20.1"},
+         {"host", "127.0.0.1"},
+         {"port", 25568}},
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include "account/state_store.h"
 #include "net/http_session.h"
+#include "servers/server_catalogue.h"
 
 namespace quillmar {
 
@@ -23,6 +24,8 @@ struct Context {
     const AppPaths paths;
     const std::shared_ptr<HttpSession> http;
     const std::string api_base;
+
+    ServerCatalogue servers;
 
     // The sign-in of this run: the token was confirmed by a check or a login.
     std::atomic<bool> authenticated{false};

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "app/shell_view.h"
 #include "app/toaster.h"
 #include "app/ui_post.h"
+#include "servers/ui/server_card.h"
 
 namespace quillmar {
 
@@ -58,6 +60,9 @@ public:
     void _open_launcher();
     void show_play();
     void show_settings();
+    void restart_launcher();
+    void _select_server(const ServerInfo& server);
+    bool soft_reload_busy() const { return _soft_reload_busy; }
     QWidget* content() const;
     void set_status(const QString& message, const std::string& tone = "muted");
     // Any thread.
@@ -79,6 +84,10 @@ private:
                           std::string nick, std::string password);
     std::string _ask_totp_code(const UiPost& post, std::chrono::milliseconds limit);
     void _set_username_field(const QString& nick);
+    void _build_user_badge();
+    void _paint_card(ServerCard* card, const ServerInfo& server);
+    void _start_load_servers();
+    void _soft_reload_reauth();
     void _animate_update_track();
     void _apply_window_icon();
     void _on_close();
@@ -97,6 +106,8 @@ private:
     QPointer<QLineEdit> _password_entry;
     QPointer<ShellView> _shell;
     QPointer<QLabel> status_label;
+    std::map<std::string, QImage> _card_pictures;
+    bool _soft_reload_busy = false;
 };
 
 }  // namespace quillmar

@@ -10,21 +10,16 @@ void Launcher::_open_launcher() {
     _shell = new ShellView(_root.get(),
                            {.show_play = [this] { show_play(); },
                             .show_settings = [this] { show_settings(); },
-                            .reload = {}},
+                            .reload = [this] { restart_launcher(); }},
                            _mark_photos);
     _root->set_screen(_shell);
+    _build_user_badge();
     show_play();
     _shell->refresh_update_banner();
+    _start_load_servers();
 }
 
 QWidget* Launcher::content() const { return _shell ? _shell->content() : nullptr; }
-
-void Launcher::show_play() {
-    if (!_shell)
-        return;
-    _shell->clear_content();
-    _shell->nav_state("play");
-}
 
 void Launcher::show_settings() {
     if (!_shell)

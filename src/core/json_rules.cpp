@@ -90,6 +90,13 @@ bool truth_value(const Json& value) {
     }
 }
 
+std::string string_member(const Json& object, const char* key) {
+    if (!object.is_object())
+        return "";
+    auto it = object.find(key);
+    return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
 std::int64_t clamp_number(std::int64_t value, std::int64_t low, std::int64_t high) {
     return std::clamp(value, low, high);
 }

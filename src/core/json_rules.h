@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -19,6 +20,9 @@ std::optional<std::int64_t> parse_whole_number(std::string_view text);
 
 // The truth-value rule: false, null, 0, "", [] and {} are false; everything else is true.
 bool truth_value(const Json& value);
+
+// The member's text when it is a string, else "".
+std::string string_member(const Json& object, const char* key);
 
 std::int64_t clamp_number(std::int64_t value, std::int64_t low, std::int64_t high);
 

@@ -1,0 +1,158 @@
+// The play screen, the server list load, the user badge and the soft reload behind "↻".
+#include <QFileInfo>
+#include <QPointer>
+#include <thread>
+
+#include "account/avatar_cache.h"
+#include "account/soft_reload.h"
+#include "account/ui/user_badge.h"
+#include "app/launcher.h"
+#include "app/main_window.h"
+#include "app/resources.h"
+#include "core/imaging.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "net/request_error.h"
+#include "servers/ui/play_screen.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<fs::path> find_asset(const std::string& name) {
+    QString path = resource_path(QString::fromStdString("assets/" + name));
+    if (!QFileInfo::exists(path))
+        return std::nullopt;
+    return u8path(path.toStdString());
+}
+
+}  // namespace
+
+void Launcher::_build_user_badge() {
+    if (!_shell)
+        return;
+    const std::string name = _ctx->state.with([](LauncherState& s) { return string_member(s, "username"); });
+    auto* badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
+    _shell->badge_slot()->layout()->addWidget(badge);
+    QPointer<UserBadge> target(badge);
+    std::thread([ctx = _ctx, post = _post, target] {
+        auto path = _cached_avatar_path(*ctx);
+        if (!path)
+            return;
+        post([target, path = *path] {
+            if (!target)
+                return;
+            if (auto picture = imaging::read_image(path))
+                target->show_avatar(*picture);
+        });
+    }).detach();
+}
+
+void Launcher::show_play() {
+    if (!_shell)
+        return;
+    _shell->clear_content();
+    _shell->nav_state("play");
+    const ServerList servers = _ctx->servers.servers();
+    auto* screen = new PlayScreen(_shell->content(), servers, [this](const ServerInfo& server) { _select_server(server); });
+    _shell->content()->layout()->addWidget(screen);
+    status_label = screen->status_label();
+    set_status(status, "muted");
+    if (servers.empty()) {
+        _start_load_servers();
+        return;
+    }
+    for (ServerCard* card : screen->cards())
+        _paint_card(card, servers[static_cast<size_t>(card->property("position").toInt())]);
+}
+
+// A card shows its gradient at once; the banner or built-in picture is composed on a worker and
+// kept in memory, so later rebuilds of the screen show it straight away.
+void Launcher::_paint_card(ServerCard* card, const ServerInfo& server) {
+    const int position = card->property("position").toInt();
+    const CardSize size = card->card_size();
+    const std::string key = banner_cache_key(server) + "|" + std::to_string(size.width) + "|" + std::to_string(position);
+    if (auto cached = _card_pictures.find(key); cached != _card_pictures.end()) {
+        card->set_picture(cached->second);
+        return;
+    }
+    card->set_picture(card_picture({}, size, position));
+    QPointer<ServerCard> target(card);
+    std::thread([this, ctx = _ctx, post = _post, target, server, size, position, key] {
+        std::vector<fs::path> sources;
+        if (auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server))
+            sources.push_back(*banner);
+        if (auto themed = themed_file(string_member(server, "name"), find_asset))
+            sources.push_back(*themed);
+        QImage picture = card_picture(sources, size, position);
+        post([this, target, picture, key] {
+            _card_pictures[key] = picture;
+            if (target)
+                target->set_picture(picture);
+        });
+    }).detach();
+}
+
+void Launcher::_start_load_servers() {
+    std::thread([this, ctx = _ctx, post = _post] {
+        try {
+            _refresh_servers(*ctx);
+        } catch (const RequestError&) {
+            return;  // the screen keeps what it shows; opening it again tries again
+        }
+        if (!ctx->servers.servers().empty())
+            post([this] { show_play(); });
+    }).detach();
+}
+
+void Launcher::_select_server(const ServerInfo& server) {
+    _ctx->servers.select(server);
+    if (auto id = server.find("id"); id != server.end())
+        _ctx->state.update([&](LauncherState& s) { s["selected_server_id"] = *id; });
+}
+
+void Launcher::restart_launcher() {
+    if (_soft_reload_busy)
+        return;
+    const std::string token = trim(_ctx->auth_token());
+    if (token.empty() || !_ctx->authenticated || !_shell) {
+        set_status("Обновляем сессию…", "ok");
+        _begin_session_check();
+        return;
+    }
+    _soft_reload_busy = true;
+    set_status("Обновляем…", "ok");
+    toast("Обновляем сессию и список серверов…", "info", 1600);
+    std::thread([this, ctx = _ctx, post = _post] {
+        SoftReloadOutcome outcome = _soft_reload_worker(*ctx);
+        post([this, outcome] {
+            _soft_reload_busy = false;
+            switch (outcome.kind) {
+                case SoftReloadOutcome::Kind::reauth:
+                    _soft_reload_reauth();
+                    break;
+                case SoftReloadOutcome::Kind::failure:
+                    set_status(QString::fromStdString(outcome.message), "err");
+                    toast(outcome.message, "err");
+                    break;
+                case SoftReloadOutcome::Kind::success:
+                    _set_username_field(QString::fromStdString(outcome.username));
+                    set_status("Готов к запуску", "ok");
+                    toast("Обновлено", "ok", 1800);
+                    break;
+            }
+        });
+    }).detach();
+}
+
+void Launcher::_soft_reload_reauth() {
+    _soft_reload_busy = false;
+    _ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
+    _ctx->authenticated = false;
+    toast("Сессия истекла — войди снова", "warn");
+    _begin_session_check();
+}
+
+}  // namespace quillmar

@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "core/json_file.h"
+#include "net/request_error.h"
+#include "servers/server_catalogue.h"
+#include "support/context_fixture.h"
+
+namespace quillmar {
+namespace {
+
+using devserver::CannedReply;
+
+TEST(VersionRule, MembersInOrderThenSubtitleThenTheLaunchersOwn) {
+    const std::pair<Json, std::string> cases[] = {
+        {{{"mc_version", "1.20.1"}}, "1.20.1"},
+        {{{"mc_version", "latest"}, {"version", "1.19"}}, "1.19"},
+        {{{"mc_version", " 1.18.2 "}}, "1.18.2"},
+        {{{"minecraft_version", 1.19}}, "1.19"},
+        {{{"mc_version", ""}, {"subtitle", "Forge-сборка 1.20.1, 300 модов"}}, "1.20.1"},
+        {{{"version", "1.20.1-forge"}, {"subtitle", "на 1.16.5"}}, "1.16.5"},
+        {{{"version", "1.20.1-forge"}}, "1.20.1"},
+        {{{"subtitle", "версия 1.2.3.4"}}, "1.2.3"},
+        {{{"mc_version", false}, {"version", 0}}, "1.20.1"},
+        {Json::object(), "1.20.1"},
+    };
+    for (const auto& [server, expected] : cases)
+        EXPECT_EQ(mc_version(server), expected) << server.dump();
+}
+
+class Catalogue : public test::ContextTest {
+protected:
+    void answer(const Json& servers) {
+        server.faults().push("/api/servers", {.body = Json{{"servers", servers}}.dump()});
+    }
+    Json stored_id() { return ctx->state.snapshot().value("selected_server_id", Json("absent")); }
+};
+
+TEST_F(Catalogue, SelectionRules) {
+    const Json list = Json::array({{{"id", 5}}, {{"id", "7"}}, {{"id", 7}, {"name", "seven"}}});
+    struct Case {
+        Json saved;
+        Json previous;  // null: nothing selected before
+        Json list;
+        Json expected_selected;  // null: none
+        Json expected_stored;
+    };
+    const Case cases[] = {
+        {7, nullptr, list, 7, 7},
+        {"7", nullptr, list, "7", "7"},
+        {"x", nullptr, list, 5, 5},
+        {"x", 7, list, 7, 7},
+        {nullptr, 7, list, 7, 7},
+        {9, nullptr, Json::array(), nullptr, 9},
+    };
+    for (const auto& c : cases) {
+        ctx = make_context({{"selected_server_id", c.saved}});
+        if (!c.previous.is_null())
+            ctx->servers.replace({{{"id", c.previous}}}, nullptr);
+        answer(c.list);
+        _refresh_servers(*ctx);
+        auto selected = ctx->servers.selected();
+        if (c.expected_selected.is_null())
+            EXPECT_FALSE(selected) << c.saved.dump();
+        else
+            EXPECT_EQ(selected.value_or(Json())["id"], c.expected_selected) << c.saved.dump();
+        EXPECT_EQ(stored_id(), c.expected_stored) << c.saved.dump();
+    }
+}
+
+TEST_F(Catalogue, AServerWithoutIdIsStoredAsNullAndSkippedNextTime) {
+    answer(Json::array({{{"name", "first"}}, {{"id", 3}}}));
+    _refresh_servers(*ctx);
+    EXPECT_EQ(stored_id(), nullptr);
+    EXPECT_EQ(read_json_object(ctx->paths.state_path).value()["selected_server_id"], nullptr);
+    answer(Json::array({{{"id", 3}}, {{"name", "first"}}}));
+    _refresh_servers(*ctx);
+    EXPECT_EQ(ctx->servers.selected().value()["id"], 3);
+}
+
+TEST_F(Catalogue, FailuresNeverEmptyAKnownList) {
+    _refresh_servers(*ctx);  // the demo list
+    const auto before = ctx->servers.servers();
+    ASSERT_FALSE(before.empty());
+    server.faults().push("/api/servers", {.status = 401, .body = "{}"});
+    _refresh_servers(*ctx);
+    EXPECT_EQ(ctx->servers.servers(), before);
+    for (const char* body : {"not json", "[]", R"({"servers": 5})", R"({"servers": [1]})"}) {
+        server.faults().push("/api/servers", {.body = body});
+        EXPECT_THROW(_refresh_servers(*ctx), RequestError) << body;
+        EXPECT_EQ(ctx->servers.servers(), before) << body;
+    }
+}
+
+TEST_F(Catalogue, NoTokenNoRequest) {
+    ctx->state.with([](LauncherState& s) { s.erase("auth_token"); });
+    _refresh_servers(*ctx);
+    EXPECT_TRUE(server.faults().seen("/api/servers").empty());
+}
+
+}  // namespace
+}  // namespace quillmar

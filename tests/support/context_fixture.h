@@ -1,0 +1,34 @@
+#pragma once
+
+#include <memory>
+
+#include "account/context.h"
+#include "support/fake_crypter.h"
+#include "support/stand_in.h"
+#include "support/temp_dir.h"
+
+namespace quillmar::test {
+
+// A launcher context against the stand-in: its own app folder, a fake clock for retry waits and
+// a signed-in state for the demo account Steve.
+class ContextTest : public StandInTest {
+protected:
+    TempDir dir;
+    FakeClock clock;
+    std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
+    std::string device_id = "0d6c6f7e-1111-4222-8333-944455556666";
+    std::unique_ptr<Context> ctx;
+
+    void SetUp() override { ctx = make_context(); }
+
+    std::unique_ptr<Context> make_context(Json state = Json::object()) {
+        state["device_id"] = device_id;
+        state["auth_token"] = server.sessions().open("Steve", device_id);
+        if (!state.contains("username"))
+            state["username"] = "Steve";
+        return std::make_unique<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
+                                         server.base_url());
+    }
+};
+
+}  // namespace quillmar::test
