@@ -1,0 +1,85 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/launcher.h"
+#include "core/json_file.h"
+#include "support/fake_crypter.h"
+#include "support/stand_in.h"
+#include "support/temp_dir.h"
+
+namespace quillmar::test {
+
+namespace fs = std::filesystem;
+using devserver::CannedReply;
+using namespace std::chrono_literals;
+
+// The launcher's sign-in against the stand-in over real HTTPS. Waits between retries go
+// through a fake clock and the UI delays are scaled down 100 times, so no test waits for
+// real seconds.
+class LauncherTest : public StandInTest {
+protected:
+    TempDir dir;
+    FakeClock clock;
+    std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
+    AppPaths paths = AppPaths::under(dir / "app");
+    std::string api_base = server.base_url();
+    std::unique_ptr<Launcher> launcher;
+
+    std::string device_id = "0d6c6f7e-1111-4222-8333-944455556666";
+
+    void write_state(const std::string& token) {
+        Json state = {{"device_id", device_id}, {"username", "Steve"}};
+        if (!token.empty())
+            state["auth_token"] = token;
+        write_json_file(paths.state_path, state);
+    }
+    void start(const std::string& token = "") {
+        fs::create_directories(paths.app_dir);
+        write_state(token);
+        launcher = std::make_unique<Launcher>(Launcher::Options{.paths = paths,
+                                                                .crypter = fake_crypter(),
+                                                                .http = http,
+                                                                .api_base = api_base,
+                                                                .delay_scale = 0.01,
+                                                                .totp_limit = 20s});
+        launcher->root()->show();
+    }
+    QString gate_title() {
+        auto* title = launcher->root()->findChild<QLabel*>("gate_title");
+        return title ? title->text() : QString();
+    }
+    bool wait_gate(const QString& title) {
+        return QTest::qWaitFor([&] { return gate_title() == title; }, 10000);
+    }
+    bool wait_shell() {
+        return QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("shell") != nullptr; }, 10000);
+    }
+    Json file() { return read_json_object(paths.state_path).value_or(Json()); }
+    std::string valid_token() { return server.sessions().open("Steve", device_id); }
+    QString toast_text() {
+        auto* text = launcher->root()->findChild<QLabel*>("toast_text");
+        return text ? text->text() : QString();
+    }
+    void type_and_sign_in(const QString& nick, const QString& password) {
+        ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+        launcher->root()->findChild<QLineEdit*>("username_entry")->setText(nick);
+        auto* password_entry = launcher->root()->findChild<QLineEdit*>("password_entry");
+        password_entry->setText(password);
+        QTest::keyClick(password_entry, Qt::Key_Return);
+    }
+    QInputDialog* wait_totp_dialog() {
+        QInputDialog* dialog = nullptr;
+        bool shown =
+            QTest::qWaitFor([&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
+        return shown ? dialog : nullptr;
+    }
+};
+
+}  // namespace quillmar::test

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "account/ui/user_badge.h"
+#include "app/launcher_fixture.h"
+#include "servers/ui/play_screen.h"
+
+namespace quillmar {
+namespace {
+
+using devserver::CannedReply;
+using namespace std::chrono_literals;
+
+class PlayScreenFlow : public test::LauncherTest {
+protected:
+    std::vector<ServerCard*> cards() {
+        auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
+        return screen ? screen->cards() : std::vector<ServerCard*>{};
+    }
+    bool wait_cards(size_t count) {
+        return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
+    }
+    QString status_text() {
+        auto* label = launcher->root()->findChild<QLabel*>("status_label");
+        return label ? label->text() : QString();
+    }
+    void press_reload() {
+        QTest::mouseClick(launcher->root()->findChild<QPushButton*>("reload_button"), Qt::LeftButton);
+    }
+    bool wait_reload_done() {
+        return QTest::qWaitFor([&] { return !launcher->soft_reload_busy(); }, 10000);
+    }
+};
+
+TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(4));
+    auto list = cards();
+    EXPECT_EQ(list[0]->title(), "INFINITY SKYBLOCK");
+    EXPECT_EQ(list[1]->title(), "ТЕХНОМАГИЯ");
+    EXPECT_EQ(list[1]->version(), "1.20.1");
+    for (size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(list[i]->size(), QSize(380, 196));
+        EXPECT_EQ(list[i]->property("position").toInt(), static_cast<int>(i));
+    }
+    // Two per row: the third card sits under the first.
+    auto column_of = [](ServerCard* card) { return card->mapTo(card->window(), QPoint()).x(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return column_of(list[1]) > column_of(list[0]); }));
+    EXPECT_EQ(column_of(list[2]), column_of(list[0]));
+    // The banner replaces the gradient shown at first.
+    const QImage gradient = card_picture({}, NARROW_CARD, 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, 10000));
+    // The badge shows the name and, once fetched, the avatar.
+    auto* badge = launcher->root()->findChild<UserBadge*>("user_badge");
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->initial(), "S");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->shows_avatar(); }, 10000));
+}
+
+TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
+    server.faults().push("/api/servers", {.body = R"({"servers": [{"id": 42, "name": "Solo"}]})"}, 2);
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(1));
+    ServerCard* card = cards()[0];
+    EXPECT_EQ(card->size(), QSize(640, 228));
+    launcher->context().state.update([](LauncherState& s) { s["selected_server_id"] = nullptr; });
+    QTest::mouseClick(card, Qt::LeftButton);
+    EXPECT_EQ(launcher->context().servers.selected().value()["id"], 42);
+    EXPECT_EQ(file()["selected_server_id"], 42);
+}
+
+TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
+    struct Case {
+        const char* name;
+        CannedReply reply;
+        int times;       // a 500 outlasts the session's three retries
+        QString status;  // empty: the login gate follows
+    };
+    const std::string foreign = R"({"username":"Steve","deviceId":"a","device_id":"b"})";
+    const Case cases[] = {
+        {"server error", {.status = 500, .body = "{}"}, 4, "Сессия недоступна (500)"},
+        {"foreign device", {.body = foreign}, 1, "Сессия не подходит этому устройству"},
+        {"broken body", {.body = "not json"}, 1, "Нет связи с Quillmar"},
+        {"fine", {.pass_through = true}, 1, "Готов к запуску"},
+        {"forbidden", {.status = 403, .body = "{}"}, 1, ""},
+    };
+    size_t requests = 1;  // the check at start
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    for (const auto& c : cases) {
+        server.faults().push("/api/session", c.reply, c.times);
+        requests += static_cast<size_t>(c.times);
+        press_reload();
+        press_reload();  // ignored while busy
+        ASSERT_TRUE(wait_reload_done()) << c.name;
+        if (c.status.isEmpty()) {
+            EXPECT_TRUE(wait_gate("Войди в Quillmar")) << c.name;
+            EXPECT_FALSE(file().contains("auth_token_enc")) << c.name;
+        } else {
+            EXPECT_EQ(status_text(), c.status) << c.name;
+            EXPECT_NE(launcher->root()->findChild<QWidget*>("shell"), nullptr) << c.name;
+        }
+    }
+    // The second press of each pair was ignored while the first reload ran.
+    EXPECT_EQ(server.faults().seen("/api/session").size(), requests);
+}
+
+TEST(UserInitial, FirstLetterUpperCasedOrAQuestionMark) {
+    EXPECT_EQ(_user_initial("  "), "?");
+    EXPECT_EQ(_user_initial(""), "?");
+    EXPECT_EQ(_user_initial(" аня"), "А");
+    EXPECT_EQ(_user_initial("steve"), "S");
+}
+
+}  // namespace
+}  // namespace quillmar
