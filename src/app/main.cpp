@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     int code = 0;
     {
-        Launcher launcher(paths, system_token_crypter());
+        Launcher::Options options;
+        options.paths = paths;
+        options.crypter = system_token_crypter();
+        Launcher launcher(std::move(options));
         code = launcher.run();
     }
     // Workers are detached and may still be mid-request: end at once instead of waiting.
