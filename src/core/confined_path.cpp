@@ -53,16 +53,22 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
         return std::nullopt;
     if (normal->empty())
         return _root;
-    const fs::path joined = _root / u8path(*normal);
-    const fs::path folder = joined.parent_path();
+    const size_t slash = normal->rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : normal->substr(0, slash);
     auto known = _folders.find(folder);
-    if (known == _folders.end())
-        known = _folders.emplace(folder, fs::weakly_canonical(folder)).first;
-    fs::path resolved = known->second / joined.filename();
-    if (fs::is_symlink(resolved))
-        resolved = fs::weakly_canonical(resolved);
-    if (!contains(resolved))
+    if (known == _folders.end()) {
+        fs::path resolved = folder.empty() ? _root : fs::weakly_canonical(_root / u8path(folder));
+        known = _folders.emplace(folder, contains(resolved) ? std::optional(resolved) : std::nullopt).first;
+    }
+    if (!known->second)
         return std::nullopt;
+    // A plain name in a folder inside stays inside, unless it is a link.
+    fs::path resolved = *known->second / u8path(std::string_view(*normal).substr(slash + 1));
+    if (fs::is_symlink(resolved)) {
+        resolved = fs::weakly_canonical(resolved);
+        if (!contains(resolved))
+            return std::nullopt;
+    }
     return resolved;
 }
 

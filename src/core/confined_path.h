@@ -31,7 +31,8 @@ public:
 
 private:
     std::filesystem::path _root;
-    std::map<std::filesystem::path, std::filesystem::path> _folders;
+    // normalized folder -> resolved folder, or nothing when it leads outside
+    std::map<std::string, std::optional<std::filesystem::path>> _folders;
 };
 
 }  // namespace quillmar

@@ -1,38 +1,39 @@
 #include "provision/pack_files.h"
 
-#include <chrono>
 #include <system_error>
 
 #include "core/hashing.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "platform/platform.h"
 
 namespace quillmar {
 
 namespace fs = std::filesystem;
 
 std::optional<FileStatSig> file_stat_sig(const fs::path& path) {
-    std::error_code error;
-    const auto size = fs::file_size(path, error);
-    if (error)
+    const auto stat = platform::regular_file_stat(path);
+    if (!stat)
         return std::nullopt;
-    const auto written = fs::last_write_time(path, error);
-    if (error)
+    return FileStatSig{stat->size, stat->mtime_ns};
+}
+
+std::optional<FileStatSig> matching_stat_sig(const fs::path& path, const std::string& digest,
+                                             const PackFileFingerprint* fingerprint) {
+    auto sig = file_stat_sig(path);
+    if (!sig || !is_valid_sha256(digest))
         return std::nullopt;
-    const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
-    return FileStatSig{static_cast<std::int64_t>(size),
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()};
+    if (fingerprint && lower_case(fingerprint->sha256) == digest && fingerprint->size == sig->size &&
+        fingerprint->mtime_ns == sig->mtime_ns)
+        return sig;
+    if (sha256_file(path) != digest)
+        return std::nullopt;
+    return sig;
 }
 
 bool pack_file_matches(const fs::path& path, const std::string& digest,
                        const std::optional<PackFileFingerprint>& fingerprint) {
-    const auto sig = file_stat_sig(path);
-    if (!sig || !is_valid_sha256(digest))
-        return false;
-    if (fingerprint && lower_case(fingerprint->sha256) == digest && fingerprint->size == sig->size &&
-        fingerprint->mtime_ns == sig->mtime_ns)
-        return true;
-    return sha256_file(path) == digest;
+    return matching_stat_sig(path, digest, fingerprint ? &*fingerprint : nullptr).has_value();
 }
 
 PackFileFingerprint pack_file_fingerprint(const fs::path& path, std::string_view digest) {

@@ -19,6 +19,11 @@ struct FileStatSig {
 // Nothing when the path is not a regular file that can be examined.
 std::optional<FileStatSig> file_stat_sig(const std::filesystem::path& path);
 
+// The file's size and time when it is there with the expected (lower-case) digest, else
+// nothing; pack_file_matches without a second look at the file.
+std::optional<FileStatSig> matching_stat_sig(const std::filesystem::path& path, const std::string& digest,
+                                             const PackFileFingerprint* fingerprint);
+
 // Whether the file is there with the expected (lower-case) digest. A fingerprint recorded for
 // that digest with the file's current size and time answers without reading the file.
 // Throws when hashing fails.

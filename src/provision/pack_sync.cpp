@@ -50,21 +50,18 @@ bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path&
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
         return false;
     PathConfiner confiner(game_dir);
-    std::vector<fs::path> targets;
-    targets.reserve(meta.files.size());
+    FingerprintMap files;
     for (const auto& entry : meta.files) {
         const std::string digest = lower_case(entry.sha256);
         if (entry.path.empty() || !is_valid_sha256(digest))
             return false;
-        targets.push_back(file_target(confiner, entry.path));
-        if (!pack_file_matches(targets.back(), digest, record.fingerprint(entry.path)))
+        const auto sig =
+            matching_stat_sig(file_target(confiner, entry.path), digest, record.fingerprint(entry.path));
+        if (!sig)
             return false;
+        files.set(entry.path, {digest, sig->size, sig->mtime_ns});
     }
     cleanup(game_dir, meta);
-    Json files = Json::object();
-    for (size_t i = 0; i < meta.files.size(); ++i)
-        files[meta.files[i].path] =
-            pack_file_fingerprint(targets[i], lower_case(meta.files[i].sha256)).to_json();
     record.set_files(std::move(files));
     record.save(game_dir);
     return true;
@@ -114,7 +111,7 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
                 throw PackMetaError(entry.path + " указан дважды с разными sha256");
             continue;
         }
-        if (!pack_file_matches(target, digest, record.fingerprint(entry.path)))
+        if (!matching_stat_sig(target, digest, record.fingerprint(entry.path)))
             pending.push_back({entry.path, url, std::move(target), digest, entry.size});
     }
     return planned;
@@ -129,17 +126,17 @@ std::string failure_message(const std::vector<std::string>& failures) {
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
-Json fingerprints(const PackMeta& meta, const PackRecord& record, PathConfiner& confiner,
-                  const std::vector<std::optional<fs::path>>& planned) {
-    Json files = Json::object();
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, PathConfiner& confiner,
+                            const std::vector<std::optional<fs::path>>& planned) {
+    FingerprintMap files;
     for (size_t i = 0; i < meta.files.size(); ++i) {
         const PackFileEntry& entry = meta.files[i];
         const std::string digest = lower_case(entry.sha256);
         if (entry.path.empty() || !is_valid_sha256(digest))
             continue;
         const fs::path target = planned[i] ? *planned[i] : file_target(confiner, entry.path);
-        if (planned[i] || pack_file_matches(target, digest, record.fingerprint(entry.path)))
-            files[entry.path] = pack_file_fingerprint(target, digest).to_json();
+        if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
+            files.set(entry.path, pack_file_fingerprint(target, digest));
     }
     return files;
 }
