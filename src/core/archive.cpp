@@ -254,8 +254,7 @@ void safe_unpack(const fs::path& archive, const fs::path& destination) {
             archive_entry_update_symlink_utf8(entry, member.symlink.c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
-        if (archive_entry_size(entry) > 0)
-            copy_data(reader.get(), writer.get());
+        copy_data(reader.get(), writer.get());  // a streamed ZIP may not know the size up front
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
     }

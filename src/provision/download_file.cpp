@@ -98,8 +98,9 @@ void _download_file(HttpSession& http, Clock& clock, const std::string& url, con
     fs::create_directories(target.parent_path());
     fs::path part = target;
     part += ".part";
-    BlockWriter writer(part, on_bytes);
     try {
+        // Closed before the handler below runs, so the file can be deleted on every system.
+        BlockWriter writer(part, on_bytes);
         const HttpRequest request = HttpRequest::get(url);
         auto receive = [&] {
             writer.open();
