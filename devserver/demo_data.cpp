@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int GENERATOR_VERSION = 1;  // bump when the generated content changes
+constexpr int GENERATOR_VERSION = 2;  // bump when the generated content changes
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());

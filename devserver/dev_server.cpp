@@ -17,13 +17,19 @@ struct DevServer::Impl {
     FaultScript faults;
     SessionStore sessions;
     std::unique_ptr<httplib::SSLServer> server;
-    RouteContext context{data, sessions, ""};
+    RouteContext context{data, sessions, "", nullptr};
     int port = 0;
     std::thread thread;
 };
 
-DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(std::make_unique<Impl>()) {
+DevServer::DevServer(const std::filesystem::path& data_dir, int port)
+    : DevServer(data_dir, DevServerOptions{port, nullptr}) {}
+
+DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptions& options)
+    : _impl(std::make_unique<Impl>()) {
     Impl& impl = *_impl;
+    const int port = options.port;
+    impl.context.disk_pack = options.disk_pack;
     impl.tls = ensure_tls_material(data_dir / "tls");
     impl.data = ensure_demo_data(data_dir / "dataset");
     impl.server =

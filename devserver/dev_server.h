@@ -10,12 +10,21 @@
 
 namespace quillmar::devserver {
 
+struct DiskPack;
+
+struct DevServerOptions {
+    int port = 0;  // 0: any free one
+    // Served as the pack instead of the demo one; must outlive the server.
+    const DiskPack* disk_pack = nullptr;
+};
+
 // The community API's stand-in over HTTPS on 127.0.0.1. Construction prepares the CA and the
 // demo data in `data_dir` (reusing what is there), binds `port` (0: any free one) and serves
 // on its own threads until stop() or destruction.
 class DevServer {
 public:
     explicit DevServer(const std::filesystem::path& data_dir, int port = 0);
+    DevServer(const std::filesystem::path& data_dir, const DevServerOptions& options);
     ~DevServer();
     DevServer(const DevServer&) = delete;
     DevServer& operator=(const DevServer&) = delete;

@@ -34,11 +34,13 @@ private:
     std::uint64_t _state;
 };
 
+// None may start like a mod the launcher's clean-up removes (twilightforest-, lostcities- …):
+// the pack would list a jar that every start downloads and deletes again.
 constexpr std::array<const char*, 20> FAMILIES = {
     "create",     "farmersdelight",     "storagedrawers", "ironchests",     "enderio",
     "quark",      "appliedenergistics", "mekanism",       "botania",        "thermal",
     "arsnouveau", "tconstruct",         "waystones",      "journeymap",     "curios",
-    "patchouli",  "supplementaries",    "alexsmobs",      "twilightforest", "sophisticatedbackpacks"};
+    "patchouli",  "supplementaries",    "alexsmobs",      "aquaculture",    "sophisticatedbackpacks"};
 constexpr std::array<const char*, 7> PARTS = {"core", "addon", "tweaks", "extras", "compat", "lib", "utils"};
 
 std::string mod_jar(Random& random, const std::string& mod_id, const std::string& version) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devserver/demo_data.h"
+#include "devserver/disk_pack.h"
 #include "devserver/router.h"
 #include "devserver/session_store.h"
 
@@ -11,14 +12,15 @@ namespace quillmar::devserver {
 struct RouteContext {
     const DemoData& data;
     SessionStore& sessions;
-    std::string base_url;  // https://127.0.0.1:PORT, known once the port is bound
+    std::string base_url;       // https://127.0.0.1:PORT, known once the port is bound
+    const DiskPack* disk_pack;  // served instead of the demo pack when set
 };
 
 // Login, session checks and game tickets.
 void add_auth_routes(Router& router, RouteContext& context);
 // Server list, public status, avatars, banners and the site's front page.
 void add_catalogue_routes(Router& router, RouteContext& context);
-// pack.json, the bootstrap archive and the pack's files.
+// pack.json, the bootstrap archive and the pack's files (from the disk pack when there is one).
 void add_download_routes(Router& router, RouteContext& context);
 
 }  // namespace quillmar::devserver

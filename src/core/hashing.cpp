@@ -77,4 +77,21 @@ std::string sha1_file(const std::filesystem::path& path) {
     return hash_file(EVP_sha1(), path);
 }
 
+struct Sha256Stream::State {
+    Digest digest{EVP_sha256()};
+};
+
+Sha256Stream::Sha256Stream() : _state(std::make_unique<State>()) {}
+Sha256Stream::~Sha256Stream() = default;
+
+void Sha256Stream::update(std::string_view bytes) {
+    _state->digest.update(bytes.data(), bytes.size());
+}
+
+std::string Sha256Stream::hex() {
+    std::string text = _state->digest.hex();
+    _state = std::make_unique<State>();
+    return text;
+}
+
 }  // namespace quillmar

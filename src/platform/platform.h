@@ -27,6 +27,15 @@ std::optional<std::uint64_t> total_physical_memory_bytes();
 // Bytes available to this user on the volume holding the path (or its nearest existing parent).
 std::optional<std::uint64_t> free_disk_bytes(const std::filesystem::path& path);
 
+// A regular file's size and modification time (nanoseconds since the Unix epoch), from one
+// look at the file, links followed (Windows: GetFileAttributesExW). Nothing for anything else or
+// when it can't be examined.
+struct RegularFileStat {
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+};
+std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& path);
+
 // True once the process is gone (or never existed); false when it still runs after the
 // time-out. Ids of 0 or less count as exited at once.
 bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);

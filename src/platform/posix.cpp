@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 #include <unistd.h>
@@ -103,6 +104,14 @@ std::optional<std::string> replace_file(const fs::path& from, const fs::path& to
     if (std::rename(from.c_str(), to.c_str()) == 0)
         return std::nullopt;
     return std::generic_category().message(errno);
+}
+
+std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
+    struct stat status {};
+    if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return RegularFileStat{static_cast<std::int64_t>(status.st_size),
+                           static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 bool reboot_rename_supported() {

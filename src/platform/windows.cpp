@@ -5,6 +5,7 @@
 // windows.h first: the other Win32 headers depend on it.
 #include <dpapi.h>
 
+#include <chrono>
 #include <system_error>
 #include <vector>
 
@@ -49,6 +50,30 @@ std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
     if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
     return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return std::nullopt;
+    if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        // A link: these attributes are the link's own; ask for the file it leads to.
+        std::error_code error;
+        const auto size = fs::file_size(path, error);
+        const auto written = error ? fs::file_time_type() : fs::last_write_time(path, error);
+        if (error)
+            return std::nullopt;
+        const auto since_epoch = std::chrono::file_clock::to_sys(written).time_since_epoch();
+        return RegularFileStat{static_cast<std::int64_t>(size),
+                               std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count()};
+    }
+    // FILETIME counts 100 ns steps since 1601.
+    constexpr std::int64_t EPOCH_DIFFERENCE = 116444736000000000;
+    const auto ticks = (static_cast<std::int64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                       data.ftLastWriteTime.dwLowDateTime;
+    return RegularFileStat{(static_cast<std::int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow,
+                           (ticks - EPOCH_DIFFERENCE) * 100};
 }
 
 bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock&) {

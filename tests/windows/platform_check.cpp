@@ -63,6 +63,24 @@ int main(int argc, char** argv) {
           "own pid times out");
     check(platform::start_detached("C:\\nowhere\\missing.exe", "C:\\").has_value(), "missing program fails");
 
+    // Size and time from GetFileAttributesExW, the time as nanoseconds since the Unix epoch.
+    const fs::path stat_probe = fs::temp_directory_path() / "quillmar-stat-probe.bin";
+    std::ofstream(stat_probe, std::ios::binary) << "twelve bytes";
+    {
+        // 1,700,000,001.2345678 s after 1970, in 100 ns steps after 1601
+        const unsigned long long ticks = 116444736000000000ull + 17000000012345678ull;
+        FILETIME written{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+        HANDLE file =
+            CreateFileW(stat_probe.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        SetFileTime(file, nullptr, nullptr, &written);
+        CloseHandle(file);
+    }
+    const auto stat = platform::regular_file_stat(stat_probe);
+    check(stat && stat->size == 12 && stat->mtime_ns == 1'700'000'001'234'567'800,
+          "file size and nanosecond time");
+    check(!platform::regular_file_stat(fs::temp_directory_path()), "a folder is no regular file");
+    fs::remove(stat_probe);
+
     // A full update-apply run: this executable, copied, is the new launcher.
     fs::path root = fs::temp_directory_path() / "quillmar-windows-check";
     fs::remove_all(root);

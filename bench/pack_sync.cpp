@@ -1,0 +1,193 @@
+// pack_sync: the pack synchronisation against plain tools, on loopback through the stand-in.
+// Prints "name: value" lines; each ratio is the launcher's time over the baseline's in this
+// same run (lower is better):
+//   nochange_vs_stat    an unchanged pack confirmed, metadata cached, vs stat() of its files
+//   first_sync_vs_curl  a first sync vs curl fetching the same files 4 at a time + sha256sum -c
+//   hash_vs_sha256sum   a sync that must hash every file vs sha256sum -c over them
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/json_file.h"
+#include "devserver/dev_server.h"
+#include "devserver/disk_pack.h"
+#include "provision/pack_sync.h"
+
+namespace fs = std::filesystem;
+using namespace quillmar;
+
+namespace {
+
+constexpr int FILE_COUNT = 1000;
+constexpr std::uint64_t PACK_BYTES = 1ull << 30;
+constexpr int NOCHANGE_RUNS = 30;
+constexpr int HASH_RUNS = 3;
+
+double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median_seconds(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(seconds_of(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void print(const std::string& name, double value) {
+    std::cout << name << ": " << value << std::endl;
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    for (const auto& line : lines)
+        out << line << "\n";
+}
+
+// The work folder goes with the benchmark, also when it fails.
+struct WorkDir {
+    fs::path path;
+    explicit WorkDir(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
+    ~WorkDir() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+struct Bench {
+    const devserver::DiskPack& pack;
+    devserver::DevServer& server;
+    PackSyncSetup& setup;
+    fs::path work;
+
+    // `sha256sum -c` input for the files under `dir`.
+    fs::path checksum_list() const {
+        std::vector<std::string> lines;
+        for (const auto& file : pack.files)
+            lines.push_back(file.sha256 + "  " + file.path);
+        const fs::path list = work / "sha256.list";
+        write_lines(list, lines);
+        return list;
+    }
+
+    void first_sync() {
+        ::sync();
+        const double launcher = seconds_of([&] { _ensure_pack(setup); });
+        if (!read_json_object(setup.game_dir / ".quillmar_pack.json"))
+            throw std::runtime_error("the first sync wrote no record");
+
+        const fs::path out = work / "curl";
+        std::vector<std::string> config;
+        for (const auto& file : pack.files) {
+            config.push_back("url = \"" + server.url("/downloads/files/" + file.path) + "\"");
+            config.push_back("output = \"" + (out / file.path).string() + "\"");
+        }
+        write_lines(work / "curl.config", config);
+        const fs::path list = checksum_list();
+        ::sync();
+        const double baseline = seconds_of([&] {
+            run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max 4 --cacert '" +
+                server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
+            run("cd '" + out.string() + "' && sha256sum --quiet --check '" + list.string() + "'");
+        });
+        fs::remove_all(out);
+        print("first_sync_launcher_s", launcher);
+        print("first_sync_curl_s", baseline);
+        print("first_sync_vs_curl", launcher / baseline);
+    }
+
+    void no_change() {
+        _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);  // in the cache from here on
+        _ensure_pack(setup);
+        const double launcher = median_seconds(NOCHANGE_RUNS, [&] { _ensure_pack(setup); });
+        std::vector<std::string> paths;
+        for (const auto& file : pack.files)
+            paths.push_back((setup.game_dir / file.path).string());
+        const double baseline = median_seconds(NOCHANGE_RUNS, [&] {
+            struct stat status {};
+            for (const auto& path : paths)
+                if (::stat(path.c_str(), &status) != 0)
+                    throw std::runtime_error("missing " + path);
+        });
+        print("nochange_launcher_ms", launcher * 1000);
+        print("nochange_stat_ms", baseline * 1000);
+        print("nochange_vs_stat", launcher / baseline);
+    }
+
+    void hash_everything() {
+        // Without its record the launcher can trust no fingerprint and hashes every file.
+        const fs::path record = setup.game_dir / ".quillmar_pack.json";
+        _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
+        const double launcher = median_seconds(HASH_RUNS, [&] {
+            fs::remove(record);
+            _ensure_pack(setup);
+        });
+        const fs::path list = checksum_list();
+        const double baseline = median_seconds(HASH_RUNS, [&] {
+            run("cd '" + setup.game_dir.string() + "' && sha256sum --quiet --check '" + list.string() + "'");
+        });
+        print("hash_launcher_s", launcher);
+        print("hash_sha256sum_s", baseline);
+        print("hash_vs_sha256sum", launcher / baseline);
+    }
+};
+
+}  // namespace
+
+int main() {
+    const char* locale = std::setlocale(LC_ALL, "");
+    if (!locale || std::strcmp(locale, "C") == 0)
+        std::setlocale(LC_ALL, "C.UTF-8");
+    try {
+        std::cout << "load_average_start: " << load_average() << std::endl;
+        WorkDir work(fs::temp_directory_path() / ("quillmar-bench-" + std::to_string(::getpid())));
+        devserver::DiskPack pack;
+        print("generate_s", seconds_of([&] {
+                  pack = devserver::write_sparse_pack(work.path / "source", FILE_COUNT, PACK_BYTES);
+              }));
+        print("files", FILE_COUNT);
+        print("pack_mib", static_cast<double>(PACK_BYTES) / (1 << 20));
+
+        devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
+        HttpSession http(system_clock(), server.ca_file().string());
+        PackMetaCache cache(system_clock());
+        SilentSink sink;
+        PackSyncSetup setup{
+            http, server.base_url(), work.path / "game", work.path / "updates", cache, system_clock(), sink};
+        Bench bench{pack, server, setup, work.path};
+        bench.first_sync();
+        bench.no_change();
+        bench.hash_everything();
+        std::cout << "load_average_end: " << load_average() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "pack_sync: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "devserver/demo_data.h"
+
+namespace quillmar::devserver {
+
+// A pack served from files on disk instead of the demo data set: large generated packs for
+// benchmarks, listed in pack.json without a bootstrap archive.
+struct DiskPack {
+    std::string version;
+    std::filesystem::path root;  // each file at root / its pack path
+    std::vector<PackFile> files;
+
+    const PackFile* find(const std::string& path) const;
+
+private:
+    friend DiskPack write_sparse_pack(const std::filesystem::path&, int, std::uint64_t);
+    std::map<std::string, size_t> _index;
+};
+
+// `count` files of `total_bytes` together under `dir`, each a head of text unique to it
+// followed by zeros that the file system keeps as a hole: a gigabyte is written, and its
+// digests computed, in seconds without taking the disk space.
+DiskPack write_sparse_pack(const std::filesystem::path& dir, int count, std::uint64_t total_bytes);
+
+}  // namespace quillmar::devserver

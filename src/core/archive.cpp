@@ -1,0 +1,265 @@
+#include "core/archive.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/confined_path.h"
+#include "core/paths.h"
+#include "core/user_error.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ReadFree {
+    void operator()(struct archive* a) const { archive_read_free(a); }
+};
+struct WriteFree {
+    void operator()(struct archive* a) const { archive_write_free(a); }
+};
+using Reader = std::unique_ptr<struct archive, ReadFree>;
+using Writer = std::unique_ptr<struct archive, WriteFree>;
+
+[[noreturn]] void refuse() {
+    throw UserError(UNSAFE_ARCHIVE_PATH);
+}
+
+[[noreturn]] void fail(struct archive* a, const std::string& what) {
+    const char* text = archive_error_string(a);
+    throw std::runtime_error(what + ": " + (text ? text : "unknown archive error"));
+}
+
+Reader open_reader(const fs::path& path) {
+    Reader reader(archive_read_new());
+    if (!reader)
+        throw std::bad_alloc();
+    archive_read_support_format_zip(reader.get());
+    archive_read_support_format_tar(reader.get());
+    archive_read_support_filter_gzip(reader.get());
+#ifdef _WIN32
+    const int opened = archive_read_open_filename_w(reader.get(), path.c_str(), 1 << 16);
+#else
+    const int opened = archive_read_open_filename(reader.get(), path.c_str(), 1 << 16);
+#endif
+    if (opened != ARCHIVE_OK)
+        fail(reader.get(), "cannot open " + path_utf8(path));
+    return reader;
+}
+
+// Returns false at the end of the archive.
+bool next_header(struct archive* reader, archive_entry** entry) {
+    const int status = archive_read_next_header(reader, entry);
+    if (status == ARCHIVE_EOF)
+        return false;
+    if (status < ARCHIVE_WARN)
+        fail(reader, "cannot read archive");
+    return true;
+}
+
+std::optional<std::string> utf8_text(const char* utf8, const char* raw) {
+    if (utf8)
+        return std::string(utf8);
+    if (raw)
+        return std::string(raw);
+    return std::nullopt;
+}
+
+// One member as checked, and what extracting it means.
+struct Member {
+    std::string path;  // normalized; "" is the destination itself
+    unsigned type = 0;
+    std::string symlink;   // a link's target as stored, with "/" for backslashes
+    std::string hardlink;  // normalized, relative to the destination
+
+    bool operator==(const Member&) const = default;
+};
+
+Member read_member(archive_entry* entry) {
+    const auto name = utf8_text(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry));
+    if (!name || name->empty())
+        refuse();
+    const auto path = normalize_relative_path(*name);
+    if (!path)
+        refuse();
+    Member member{*path, static_cast<unsigned>(archive_entry_filetype(entry)), {}, {}};
+    if (auto hardlink = utf8_text(archive_entry_hardlink_utf8(entry), archive_entry_hardlink(entry))) {
+        // tar leaves the type of a hard link open (0)
+        const auto target = normalize_relative_path(*hardlink);
+        if (!target || target->empty() || member.path.empty() ||
+            (member.type != 0 && member.type != AE_IFREG))
+            refuse();
+        member.hardlink = *target;
+        return member;
+    }
+    if (member.type != AE_IFREG && member.type != AE_IFDIR && member.type != AE_IFLNK)
+        refuse();  // devices, pipes, sockets
+    if (member.path.empty() && member.type != AE_IFDIR)
+        refuse();
+    if (member.type == AE_IFLNK) {
+        std::string target =
+            utf8_text(archive_entry_symlink_utf8(entry), archive_entry_symlink(entry)).value_or("");
+        for (char& c : target)
+            if (c == '\\')
+                c = '/';
+        member.symlink = std::move(target);
+    }
+    return member;
+}
+
+std::string parent_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// Folders that a member may be written through: real folders, neither one of the archive's
+// links nor a link already on disk (libarchive's SECURE_SYMLINKS refuses those mid-way, after
+// earlier members were written). With links ruled out of every folder, the names can be
+// judged as text.
+class FolderCheck {
+public:
+    FolderCheck(const fs::path& root, const std::vector<Member>& members) : _root(root) {
+        for (const auto& member : members)
+            if (member.type == AE_IFLNK)
+                _links.insert(member.path);
+    }
+
+    bool is_link(const std::string& path) {
+        if (path.empty())
+            return false;
+        if (_links.contains(path))
+            return true;
+        auto known = _on_disk.find(path);
+        if (known == _on_disk.end()) {
+            std::error_code ignored;
+            known = _on_disk.emplace(path, fs::is_symlink(fs::symlink_status(_root / u8path(path), ignored)))
+                        .first;
+        }
+        return known->second;
+    }
+
+    bool folders_are_real(const std::string& path) {
+        for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+            if (is_link(path.substr(0, slash)))
+                return false;
+        return true;
+    }
+
+private:
+    fs::path _root;
+    std::set<std::string> _links;
+    std::map<std::string, bool> _on_disk;
+};
+
+// Follows a link's target step by step from the link's folder: "" is the destination itself,
+// nothing means outside or through another link.
+std::optional<std::string> link_target(const Member& link, FolderCheck& folders) {
+    const std::string& target = link.symlink;
+    if (target.empty() || target.front() == '/' || target.find(':') != std::string::npos)
+        return std::nullopt;
+    std::string at = parent_of(link.path);
+    std::string_view rest = target;
+    while (!rest.empty()) {
+        const size_t slash = rest.find('/');
+        const std::string_view step = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (step.empty() || step == ".")
+            continue;
+        // The step leaves `at`, which must be a real folder for the text to tell where it goes.
+        if (folders.is_link(at))
+            return std::nullopt;
+        if (step == "..") {
+            if (at.empty())
+                return std::nullopt;
+            at = parent_of(at);
+        } else {
+            at = at.empty() ? std::string(step) : at + "/" + std::string(step);
+        }
+    }
+    return at;
+}
+
+void check_members(const std::vector<Member>& members, const fs::path& root) {
+    FolderCheck folders(root, members);
+    for (const auto& member : members) {
+        if (!folders.folders_are_real(member.path))
+            refuse();
+        if (!member.hardlink.empty() && !folders.folders_are_real(member.hardlink))
+            refuse();
+        if (member.type == AE_IFLNK && !link_target(member, folders))
+            refuse();
+    }
+}
+
+void copy_data(struct archive* reader, struct archive* writer) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    while (true) {
+        const int status = archive_read_data_block(reader, &block, &size, &offset);
+        if (status == ARCHIVE_EOF)
+            return;
+        if (status < ARCHIVE_WARN)
+            fail(reader, "cannot read archive");
+        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+            fail(writer, "cannot write");
+    }
+}
+
+}  // namespace
+
+void safe_unpack(const fs::path& archive, const fs::path& destination) {
+    fs::create_directories(destination);
+    // Resolved, so that no link in the destination's own path trips SECURE_SYMLINKS.
+    const fs::path root = fs::canonical(destination);
+
+    std::vector<Member> members;
+    {
+        Reader reader = open_reader(archive);
+        archive_entry* entry = nullptr;
+        while (next_header(reader.get(), &entry))
+            members.push_back(read_member(entry));
+    }
+    check_members(members, root);
+
+    Reader reader = open_reader(archive);
+    Writer writer(archive_write_disk_new());
+    if (!writer)
+        throw std::bad_alloc();
+    // Our own checks come first; these stay as a second line. Absolute names are allowed
+    // because every name is rewritten under the resolved destination.
+    archive_write_disk_set_options(writer.get(),
+                                   ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
+    archive_entry* entry = nullptr;
+    for (size_t index = 0; next_header(reader.get(), &entry); ++index) {
+        // The archive is read twice; what is written must be what was checked.
+        if (index >= members.size() || !(read_member(entry) == members[index]))
+            refuse();
+        const Member& member = members[index];
+        if (member.path.empty())
+            continue;  // the destination itself
+        archive_entry_update_pathname_utf8(entry, path_utf8(root / u8path(member.path)).c_str());
+        if (!member.hardlink.empty())
+            archive_entry_update_hardlink_utf8(entry, path_utf8(root / u8path(member.hardlink)).c_str());
+        else if (member.type == AE_IFLNK)
+            archive_entry_update_symlink_utf8(entry, member.symlink.c_str());
+        if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
+            fail(writer.get(), "cannot extract " + member.path);
+        copy_data(reader.get(), writer.get());  // a streamed ZIP may not know the size up front
+        if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
+            fail(writer.get(), "cannot extract " + member.path);
+    }
+    if (archive_write_close(writer.get()) < ARCHIVE_WARN)
+        fail(writer.get(), "cannot finish extracting");
+}
+
+}  // namespace quillmar

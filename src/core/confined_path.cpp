@@ -1,0 +1,75 @@
+#include "core/confined_path.h"
+
+#include <vector>
+
+#include "core/paths.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> normalize_relative_path(std::string_view text) {
+    if (text.empty())
+        return std::string();
+    if (text.front() == '/' || text.front() == '\\' || text.find(':') != std::string_view::npos)
+        return std::nullopt;
+    std::vector<std::string_view> steps;
+    while (true) {
+        const size_t end = text.find_first_of("/\\");
+        const std::string_view step = text.substr(0, end);
+        if (step == "..") {
+            if (steps.empty())
+                return std::nullopt;
+            steps.pop_back();
+        } else if (!step.empty() && step != ".") {
+            steps.push_back(step);
+        }
+        if (end == std::string_view::npos)
+            break;
+        text.remove_prefix(end + 1);
+    }
+    std::string joined;
+    for (const auto& step : steps) {
+        if (!joined.empty())
+            joined += '/';
+        joined += step;
+    }
+    return joined;
+}
+
+ConfinedRoot::ConfinedRoot(const fs::path& root) : _root(fs::weakly_canonical(fs::absolute(root))) {}
+
+bool ConfinedRoot::contains(const fs::path& resolved) const {
+    if (resolved == _root)
+        return true;
+    const fs::path relative = resolved.lexically_relative(_root);
+    return !relative.empty() && !relative.is_absolute() && *relative.begin() != ".." &&
+           *relative.begin() != ".";
+}
+
+std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
+    const auto normal = normalize_relative_path(relative);
+    if (!normal)
+        return std::nullopt;
+    if (normal->empty())
+        return _root;
+    const size_t slash = normal->rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : normal->substr(0, slash);
+    auto known = _folders.find(folder);
+    if (known == _folders.end()) {
+        fs::path resolved = folder.empty() ? _root : fs::weakly_canonical(_root / u8path(folder));
+        known = _folders.emplace(folder, contains(resolved) ? std::optional(resolved) : std::nullopt).first;
+    }
+    if (!known->second)
+        return std::nullopt;
+    // A plain name in a folder inside stays inside, unless it is a link.
+    fs::path resolved = *known->second / u8path(std::string_view(*normal).substr(slash + 1));
+    if (fs::is_symlink(resolved)) {
+        resolved = fs::weakly_canonical(resolved);
+        if (!contains(resolved))
+            return std::nullopt;
+    }
+    return resolved;
+}
+
+}  // namespace quillmar

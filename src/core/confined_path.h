@@ -1,0 +1,38 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmar {
+
+// A relative path from outside (metadata, archive members) in one portable form: backslashes
+// read as "/", empty and "." steps dropped, ".." steps applied; "" is the top itself. Nothing
+// when the path is absolute, names a drive, holds a colon anywhere (a drive-relative path or
+// an alternate stream on Windows) or climbs above the top.
+std::optional<std::string> normalize_relative_path(std::string_view text);
+
+// Paths from outside, kept inside one folder with links on disk followed.
+class ConfinedRoot {
+public:
+    // The root is resolved once (absolute, links followed).
+    explicit ConfinedRoot(const std::filesystem::path& root);
+
+    const std::filesystem::path& root() const { return _root; }
+
+    // The resolved path of `relative` under the root (the root itself for ""), or nothing when
+    // the text or a link on the way leads outside. Folders are resolved once per instance, so
+    // a link made afterwards needs a new instance.
+    std::optional<std::filesystem::path> resolve(std::string_view relative);
+
+    bool contains(const std::filesystem::path& resolved) const;
+
+private:
+    std::filesystem::path _root;
+    // normalized folder -> resolved folder, or nothing when it leads outside
+    std::map<std::string, std::optional<std::filesystem::path>> _folders;
+};
+
+}  // namespace quillmar

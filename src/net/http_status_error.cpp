@@ -1,0 +1,22 @@
+#include "net/http_status_error.h"
+
+namespace quillmar {
+
+namespace {
+
+std::string describe(int status, const std::string& url) {
+    const char* side = status >= 500 ? " Server Error" : status >= 400 ? " Client Error" : " Error";
+    return std::to_string(status) + side + " for url: " + url;
+}
+
+}  // namespace
+
+HttpStatusError::HttpStatusError(int status, const std::string& url)
+    : RequestError("HTTPError", describe(status, url)), _status(status) {}
+
+void raise_for_status(const HttpResponse& response, const std::string& url) {
+    if (!response.ok())
+        throw HttpStatusError(response.status, response.url.empty() ? url : response.url);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/clock.h"
+#include "net/http_session.h"
+#include "provision/provision_sink.h"
+
+namespace quillmar {
+
+inline constexpr int PACK_DOWNLOAD_WORKERS = 4;
+
+struct PendingDownload {
+    std::string path;  // as the metadata spells it, for messages
+    std::string url;
+    std::filesystem::path target;
+    std::string digest;
+    std::uint64_t size = 0;  // listed size, for progress only
+};
+
+// Progress of all workers, told to the sink at the start, at every finished file and at
+// every 2 MiB between. Thread-safe; the sink hears one call at a time.
+class ProgressTally {
+public:
+    ProgressTally(ProvisionSink& sink, SyncProgress start);
+
+    void bytes(std::size_t count);
+    void file_done();
+    void report_start();
+
+private:
+    void report();
+
+    ProvisionSink& _sink;
+    std::mutex _mutex;
+    SyncProgress _state;
+    std::uint64_t _reported = 0;
+};
+
+// Runs _download_file for every item on `workers` threads and waits for all of them; one
+// failure cancels nothing. Returns "path: text" for each failure, in the order they ended.
+std::vector<std::string> download_all(HttpSession& http, Clock& clock,
+                                      const std::vector<PendingDownload>& items, ProvisionSink& sink,
+                                      int workers = PACK_DOWNLOAD_WORKERS);
+
+}  // namespace quillmar

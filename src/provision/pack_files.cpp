@@ -1,0 +1,55 @@
+#include "provision/pack_files.h"
+
+#include <system_error>
+
+#include "core/hashing.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "platform/platform.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+std::optional<FileStatSig> file_stat_sig(const fs::path& path) {
+    const auto stat = platform::regular_file_stat(path);
+    if (!stat)
+        return std::nullopt;
+    return FileStatSig{stat->size, stat->mtime_ns};
+}
+
+std::optional<FileStatSig> matching_stat_sig(const fs::path& path, const std::string& digest,
+                                             const PackFileFingerprint* fingerprint) {
+    auto sig = file_stat_sig(path);
+    if (!sig || !is_valid_sha256(digest))
+        return std::nullopt;
+    if (fingerprint && lower_case(fingerprint->sha256) == digest && fingerprint->size == sig->size &&
+        fingerprint->mtime_ns == sig->mtime_ns)
+        return sig;
+    if (sha256_file(path) != digest)
+        return std::nullopt;
+    return sig;
+}
+
+bool pack_file_matches(const fs::path& path, const std::string& digest,
+                       const std::optional<PackFileFingerprint>& fingerprint) {
+    return matching_stat_sig(path, digest, fingerprint ? &*fingerprint : nullptr).has_value();
+}
+
+PackFileFingerprint pack_file_fingerprint(const fs::path& path, std::string_view digest) {
+    const auto sig = file_stat_sig(path).value_or(FileStatSig{});
+    return {lower_case(digest), sig.size, sig.mtime_ns};
+}
+
+fs::path PathConfiner::resolve(std::string_view relative) {
+    auto resolved = _root.resolve(relative);
+    if (!resolved)
+        throw UserError(PATCH_PATH_ESCAPES);
+    return *resolved;
+}
+
+fs::path safe_patch_path(const fs::path& destination, std::string_view relative) {
+    return PathConfiner(destination).resolve(relative);
+}
+
+}  // namespace quillmar

@@ -1,0 +1,38 @@
+#include "provision/pack_meta_cache.h"
+
+#include "net/http_status_error.h"
+
+namespace quillmar {
+
+std::shared_ptr<const PackMeta> PackMetaCache::fresh(Clock::TimePoint now) const {
+    std::lock_guard lock(_mutex);
+    if (_meta && now - _fetched_at < PACK_META_TTL)
+        return _meta;
+    return nullptr;
+}
+
+void PackMetaCache::store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta) {
+    std::lock_guard lock(_mutex);
+    _fetched_at = fetched_at;
+    _meta = std::move(meta);
+}
+
+PackMetaCache& pack_meta_cache() {
+    static PackMetaCache cache(system_clock());
+    return cache;
+}
+
+std::shared_ptr<const PackMeta> _fetch_pack_meta(HttpSession& http, const std::string& api_base,
+                                                 PackMetaCache& cache) {
+    const auto started = cache.clock().now();
+    if (auto cached = cache.fresh(started))
+        return cached;
+    const std::string url = api_base + "/downloads/pack.json";
+    const HttpResponse response = http.send(HttpRequest::get(url));
+    raise_for_status(response, url);
+    auto meta = std::make_shared<const PackMeta>(parse_pack_meta(Json::parse(response.body)));
+    cache.store(started, meta);
+    return meta;
+}
+
+}  // namespace quillmar

@@ -1,0 +1,182 @@
+#include "provision/pack_sync.h"
+
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "core/archive.h"
+#include "core/text.h"
+#include "core/user_error.h"
+#include "provision/download_file.h"
+#include "provision/download_pool.h"
+#include "provision/launcher_url.h"
+#include "provision/pack_cleanup.h"
+#include "provision/pack_files.h"
+#include "provision/pack_record.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int LISTED_FAILURES = 3;
+
+// A file of the pack has to be a file below the game folder, not the folder itself.
+fs::path file_target(PathConfiner& confiner, const std::string& path) {
+    fs::path target = confiner.resolve(path);
+    if (target == confiner.root())
+        throw UserError(PATCH_PATH_ESCAPES);
+    return target;
+}
+
+std::vector<std::string> entry_paths(const PackMeta& meta) {
+    std::vector<std::string> paths;
+    paths.reserve(meta.files.size());
+    for (const auto& entry : meta.files)
+        paths.push_back(entry.path);
+    return paths;
+}
+
+void cleanup(const fs::path& game_dir, const PackMeta& meta) {
+    cleanup_managed_mod_aliases(game_dir, entry_paths(meta));
+    cleanup_leftover_client_mods(game_dir);
+}
+
+// The record's version matches: when every file still passes on its fingerprint (or its
+// digest) and the archive is the one last unpacked, refresh the fingerprints and stop here.
+bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir) {
+    // Checked first: with a new archive every file is hashed afresh anyway.
+    if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
+        return false;
+    PathConfiner confiner(game_dir);
+    FingerprintMap files;
+    for (const auto& entry : meta.files) {
+        const std::string digest = lower_case(entry.sha256);
+        if (entry.path.empty() || !is_valid_sha256(digest))
+            return false;
+        const auto sig =
+            matching_stat_sig(file_target(confiner, entry.path), digest, record.fingerprint(entry.path));
+        if (!sig)
+            return false;
+        files.set(entry.path, {digest, sig->size, sig->mtime_ns});
+    }
+    cleanup(game_dir, meta);
+    record.set_files(std::move(files));
+    record.save(game_dir);
+    return true;
+}
+
+void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap, PackRecord& record) {
+    const std::string digest = lower_case(bootstrap.sha256);
+    const std::string url = resolve_launcher_url(bootstrap.url, setup.api_base);
+    if (url.empty() || !is_valid_sha256(digest))
+        throw UserError("Bootstrap пака без безопасного URL/sha256.");
+    fs::create_directories(setup.update_dir);
+    const fs::path archive = setup.update_dir / PACK_BOOTSTRAP_NAME;
+
+    ProgressTally tally(setup.sink, {SyncProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
+    tally.report_start();
+    _download_file(setup.http, setup.clock, url, archive, digest,
+                   [&tally](size_t bytes) { tally.bytes(bytes); });
+    tally.file_done();
+
+    safe_unpack(archive, setup.game_dir);
+    record.set_bootstrap(bootstrap.version);
+    record.clear_fingerprints();
+}
+
+// Which listed files are missing or wrong, into `pending`. Returns the target of every entry
+// that the run makes right (in place or downloaded); entries without a usable URL have none,
+// since they can't be downloaded.
+std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const PackMeta& meta,
+                                          const PackRecord& record, PathConfiner& confiner,
+                                          std::vector<PendingDownload>& pending) {
+    std::vector<std::optional<fs::path>> planned(meta.files.size());
+    std::map<fs::path, std::string> digests_by_target;
+    for (size_t i = 0; i < meta.files.size(); ++i) {
+        const PackFileEntry& entry = meta.files[i];
+        const std::string digest = lower_case(entry.sha256);
+        const std::string url = resolve_launcher_url(entry.url, setup.api_base);
+        if (entry.path.empty() || url.empty())
+            continue;
+        if (!is_valid_sha256(digest))
+            throw UserError("Патч без sha256: " + entry.path);
+        fs::path target = file_target(confiner, entry.path);
+        planned[i] = target;
+        // A file listed twice is fetched once; listed with two digests it can't satisfy both.
+        auto [known, first] = digests_by_target.emplace(target, digest);
+        if (!first) {
+            if (known->second != digest)
+                throw PackMetaError(entry.path + " указан дважды с разными sha256");
+            continue;
+        }
+        if (!matching_stat_sig(target, digest, record.fingerprint(entry.path)))
+            pending.push_back({entry.path, url, std::move(target), digest, entry.size});
+    }
+    return planned;
+}
+
+std::string failure_message(const std::vector<std::string>& failures) {
+    std::string text = "Ошибка загрузки патчей: ";
+    for (size_t i = 0; i < failures.size() && i < LISTED_FAILURES; ++i)
+        text += (i ? "; " : "") + failures[i];
+    return text;
+}
+
+// Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
+// one only when it proves right, so a wrong file never passes on a fingerprint later.
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, PathConfiner& confiner,
+                            const std::vector<std::optional<fs::path>>& planned) {
+    FingerprintMap files;
+    for (size_t i = 0; i < meta.files.size(); ++i) {
+        const PackFileEntry& entry = meta.files[i];
+        const std::string digest = lower_case(entry.sha256);
+        if (entry.path.empty() || !is_valid_sha256(digest))
+            continue;
+        const fs::path target = planned[i] ? *planned[i] : file_target(confiner, entry.path);
+        if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
+            files.set(entry.path, pack_file_fingerprint(target, digest));
+    }
+    return files;
+}
+
+}  // namespace
+
+void _ensure_pack(const PackSyncSetup& setup) {
+    const auto meta = _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
+    fs::create_directories(setup.game_dir);
+    PackRecord record = PackRecord::load(setup.game_dir);
+
+    if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))
+        return;
+
+    if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty())
+        unpack_bootstrap(setup, *meta->bootstrap, record);
+
+    // After the archive: links it made are seen by a fresh confiner.
+    PathConfiner confiner(setup.game_dir);
+    std::vector<PendingDownload> pending;
+    const auto planned = plan(setup, *meta, record, confiner, pending);
+    if (!pending.empty()) {
+        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink);
+        if (!failures.empty())
+            throw UserError(failure_message(failures));
+    }
+
+    cleanup(setup.game_dir, *meta);
+    record.set_version(meta->version);
+    record.set_files(fingerprints(*meta, record, confiner, planned));
+    record.save(setup.game_dir);
+}
+
+void _ensure_pack(Context& ctx, ProvisionSink& sink) {
+    _ensure_pack(PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir,
+                               pack_meta_cache(), system_clock(), sink});
+}
+
+std::shared_ptr<const PackMeta> _fetch_pack_meta(Context& ctx) {
+    return _fetch_pack_meta(*ctx.http, ctx.api_base, pack_meta_cache());
+}
+
+}  // namespace quillmar

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "account/context.h"
+#include "core/clock.h"
+#include "net/http_session.h"
+#include "provision/pack_meta_cache.h"
+#include "provision/provision_sink.h"
+
+namespace quillmar {
+
+inline constexpr const char* PACK_BOOTSTRAP_NAME = "pack-bootstrap.zip";
+
+// What a pack synchronisation works with.
+struct PackSyncSetup {
+    HttpSession& http;
+    std::string api_base;
+    std::filesystem::path game_dir;
+    std::filesystem::path update_dir;  // where the bootstrap archive is kept
+    PackMetaCache& meta_cache;
+    Clock& clock;  // the busy wait of downloads
+    ProvisionSink& sink;
+};
+
+// Brings the game folder in line with the pack: an unchanged pack is confirmed from the
+// record's fingerprints; otherwise a changed bootstrap archive is unpacked, missing or wrong
+// files are downloaded PACK_DOWNLOAD_WORKERS at a time, dropped mods are cleaned up and the
+// record is written. Posts no status line (the caller announces the step), only download
+// progress. Failures are UserErrors with the sentence to show, or the HTTP client's and the
+// file system's own errors; the record is then left as it was.
+void _ensure_pack(const PackSyncSetup& setup);
+
+// The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
+void _ensure_pack(Context& ctx, ProvisionSink& sink);
+std::shared_ptr<const PackMeta> _fetch_pack_meta(Context& ctx);
+
+}  // namespace quillmar

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "net/http_status_error.h"
+#include "provision/pack_meta_cache.h"
+#include "support/stand_in.h"
+
+namespace quillmar {
+namespace {
+
+using std::chrono::seconds;
+
+const char* META_PATH = "/downloads/pack.json";
+
+class PackMetaCacheTest : public test::StandInTest {
+protected:
+    FakeClock clock;
+    HttpSession http{clock, server.ca_file().string()};
+    PackMetaCache cache{clock};
+
+    std::shared_ptr<const PackMeta> fetch() { return _fetch_pack_meta(http, server.base_url(), cache); }
+    size_t requests() { return server.faults().seen(META_PATH).size(); }
+};
+
+TEST_F(PackMetaCacheTest, ServesTheSameDocumentForLessThanTwoMinutes) {
+    const auto first = fetch();
+    EXPECT_EQ(first->version, server.data().pack_version);
+    EXPECT_EQ(first->files.size(), server.data().files.size());
+    ASSERT_TRUE(first->bootstrap);
+
+    clock.advance(seconds(119));
+    EXPECT_EQ(fetch(), first);
+    EXPECT_EQ(requests(), 1u);
+
+    clock.advance(seconds(1));  // 120 seconds after the fetch began
+    const auto second = fetch();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(fetch(), second);
+    EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(PackMetaCacheTest, FailedFetchAfterExpiryIsReportedAndCachesNothing) {
+    fetch();
+    clock.advance(seconds(120));
+    server.faults().push(META_PATH, {.status = 404, .body = R"({"detail": "Not Found"})"});
+    EXPECT_THROW(fetch(), HttpStatusError);
+    EXPECT_EQ(requests(), 2u);
+    fetch();
+    EXPECT_EQ(requests(), 3u) << "the old document must not be served again";
+}
+
+TEST_F(PackMetaCacheTest, UnusableRepliesFailAndAreNeverCached) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"[1, 2, 3]", "Описание сборки повреждено: ответ не JSON-объект."},
+        {R"({"files": "all"})", "Описание сборки повреждено: files не массив."},
+        {"<html>busy</html>", nullptr},  // the JSON decoder's own text
+    };
+    size_t expected_requests = 0;
+    for (const auto& [body, message] : cases) {
+        server.faults().push(META_PATH, {.status = 200, .body = body});
+        try {
+            fetch();
+            ADD_FAILURE() << body << " was accepted";
+        } catch (const std::exception& error) {
+            if (message) {
+                EXPECT_STREQ(error.what(), message);
+            }
+        }
+        EXPECT_EQ(requests(), ++expected_requests);
+    }
+    fetch();
+    EXPECT_EQ(requests(), ++expected_requests);
+}
+
+}  // namespace
+}  // namespace quillmar

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "core/hashing.h"
+#include "core/json_file.h"
+#include "core/user_error.h"
+#include "provision/pack_files.h"
+#include "provision/pack_sync.h"
+#include "support/recording_clock.h"
+#include "support/stand_in.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+const char* META_PATH = "/downloads/pack.json";
+
+class RecordingSink : public ProvisionSink {
+public:
+    void set_status(const std::string& text, const std::string&) override {
+        std::lock_guard lock(_mutex);
+        statuses.push_back(text);
+    }
+    void progress(const SyncProgress& progress) override {
+        std::lock_guard lock(_mutex);
+        reports.push_back(progress);
+    }
+
+    std::vector<std::string> statuses;
+    std::vector<SyncProgress> reports;
+
+private:
+    std::mutex _mutex;
+};
+
+class PackSyncTest : public test::StandInTest {
+protected:
+    test::RecordingClock clock;
+    HttpSession http{clock, server.ca_file().string()};
+    PackMetaCache cache{clock};
+    RecordingSink sink;
+    test::TempDir temp;
+    fs::path game = temp / "game";
+    fs::path updates = temp / "updates";
+    const std::vector<devserver::PackFile>& files = server.data().files;
+
+    void ensure_pack() {
+        _ensure_pack(PackSyncSetup{http, server.base_url(), game, updates, cache, clock, sink});
+    }
+    // The next metadata fetch gets `document`; the cache is expired first.
+    void serve_meta(const Json& document) {
+        clock.advance(seconds(121));
+        server.faults().push(META_PATH, {.status = 200, .body = document.dump()});
+    }
+    // The stand-in's file, listed by a URL relative to the API.
+    Json entry(size_t index) const {
+        return {{"path", files[index].path},
+                {"url", "downloads/files/" + files[index].path},
+                {"sha256", files[index].sha256}};
+    }
+    Json meta(const Json& entries, const std::string& version = "v1") const {
+        return {{"version", version}, {"files", entries}};
+    }
+    size_t requests(size_t index) {
+        return server.faults().seen("/downloads/files/" + files[index].path).size();
+    }
+    size_t file_requests() {
+        size_t total = 0;
+        for (size_t i = 0; i < files.size(); ++i)
+            total += requests(i);
+        return total;
+    }
+    std::optional<Json> record() const { return read_json_object(game / ".quillmar_pack.json"); }
+    bool in_place(size_t index) const {
+        const fs::path path = game / files[index].path;
+        return fs::exists(path) && sha256_file(path) == files[index].sha256;
+    }
+
+    std::string failure() {
+        try {
+            ensure_pack();
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "the synchronisation succeeded";
+        return {};
+    }
+};
+
+TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownloads) {
+    ensure_pack();
+    const std::string archive_path = "/downloads/bootstrap/" + server.data().bootstrap_name;
+    EXPECT_EQ(server.faults().seen(archive_path).size(), 1u);
+    EXPECT_EQ(file_requests(), 0u) << "every file came with the archive";
+    EXPECT_TRUE(fs::exists(updates / "pack-bootstrap.zip"));
+    const auto first = record();
+    ASSERT_TRUE(first);
+    EXPECT_EQ((*first)["version"], server.data().pack_version);
+    EXPECT_EQ((*first)["bootstrap"], server.data().pack_version);
+    ASSERT_EQ((*first)["files"].size(), files.size());
+    for (size_t i = 0; i < files.size(); i += 41) {
+        const Json& fingerprint = (*first)["files"][files[i].path];
+        EXPECT_EQ(fingerprint["sha256"], files[i].sha256);
+        EXPECT_EQ(fingerprint["size"], files[i].size);
+        EXPECT_EQ(fingerprint["mtime_ns"], file_stat_sig(game / files[i].path)->mtime_ns);
+    }
+    ASSERT_FALSE(sink.reports.empty());
+    EXPECT_EQ(sink.reports.back().stage, SyncProgress::Stage::bootstrap);
+    EXPECT_EQ(sink.reports.back().files_done, 1);
+    EXPECT_EQ(sink.reports.back().bytes_done, server.data().bootstrap_zip.size());
+    EXPECT_TRUE(sink.statuses.empty()) << "the caller announces the step";
+
+    clock.advance(seconds(60));
+    ensure_pack();  // metadata from the cache, files on their fingerprints
+    EXPECT_EQ(server.faults().seen(META_PATH).size(), 1u);
+    clock.advance(seconds(61));
+    ensure_pack();
+    EXPECT_EQ(server.faults().seen(META_PATH).size(), 2u);
+    EXPECT_EQ(server.faults().seen(archive_path).size(), 1u);
+    EXPECT_EQ(file_requests(), 0u);
+    EXPECT_EQ(record(), first);
+}
+
+TEST_F(PackSyncTest, NewVersionDownloadsOnlyTheFilesThatAreWrong) {
+    serve_meta(meta({entry(0), entry(1), entry(2)}));
+    ensure_pack();
+    EXPECT_TRUE(in_place(0) && in_place(1) && in_place(2));
+    EXPECT_EQ(sink.reports.back().files_done, 3);
+    EXPECT_EQ(sink.reports.back().files_total, 3);
+    EXPECT_EQ(sink.reports.back().bytes_done, files[0].size + files[1].size + files[2].size);
+
+    test::write_text(game / files[1].path, "damaged by hand");
+    serve_meta(meta({entry(0), entry(1), entry(2)}, "v2"));
+    ensure_pack();
+    EXPECT_TRUE(in_place(1));
+    EXPECT_EQ(requests(0), 1u);
+    EXPECT_EQ(requests(1), 2u);
+    EXPECT_EQ(requests(2), 1u);
+    EXPECT_EQ((*record())["version"], "v2");
+}
+
+TEST_F(PackSyncTest, FailedDownloadsDontStopTheOthersAndLeaveTheRecordUnwritten) {
+    Json entries = Json::array();
+    for (size_t i = 0; i < 8; ++i) {
+        entries.push_back(entry(i));
+        if (i % 2 == 0 || i == 7)  // five of eight
+            server.faults().push("/downloads/files/" + files[i].path, {.status = 404, .body = "{}"});
+    }
+    serve_meta(meta(entries));
+    const std::string message = failure();
+    ASSERT_TRUE(message.starts_with("Ошибка загрузки патчей: ")) << message;
+    size_t listed = 1;
+    for (size_t at = message.find("; "); at != std::string::npos; at = message.find("; ", at + 2))
+        ++listed;
+    EXPECT_EQ(listed, 3u) << message;
+    EXPECT_NE(message.find(": HTTPError: 404 Client Error for url: "), std::string::npos) << message;
+    for (size_t i : {1, 3, 5})
+        EXPECT_TRUE(in_place(i)) << files[i].path;
+    for (size_t i : {0, 2, 4, 6, 7})
+        EXPECT_FALSE(fs::exists(game / files[i].path)) << files[i].path;
+    EXPECT_FALSE(record());
+    EXPECT_EQ(sink.reports.back().files_done, 8);
+}
+
+TEST_F(PackSyncTest, EntryPathsOutsideTheGameFolderFailTheRun) {
+    const std::string absolute = (temp / "evil.jar").string();
+    for (const std::string path : {"../evil.jar", "mods/../../evil.jar", absolute.c_str(), "mods/.."}) {
+        Json bad = entry(1);
+        bad["path"] = path;
+        serve_meta(meta({entry(0), bad}));
+        EXPECT_EQ(failure(), "patch path escapes game directory") << path;
+    }
+    EXPECT_EQ(file_requests(), 0u) << "the plan is checked before anything is downloaded";
+    EXPECT_FALSE(fs::exists(temp / "evil.jar"));
+}
+
+TEST_F(PackSyncTest, MalformedDigestOfADownloadableEntryFailsBeforeAnyDownload) {
+    Json bad = entry(1);
+    bad["sha256"] = files[1].sha256.substr(1);
+    serve_meta(meta({entry(0), bad}));
+    EXPECT_EQ(failure(), "Патч без sha256: " + files[1].path);
+    EXPECT_EQ(file_requests(), 0u);
+}
+
+TEST_F(PackSyncTest, BootstrapOutsideTheApiOriginIsRefused) {
+    const std::string plain_http = "http://127.0.0.1:" + std::to_string(server.port()) + "/downloads/b.zip";
+    for (const std::string& url : {std::string("https://cdn.example.net/b.zip"), plain_http}) {
+        serve_meta(
+            {{"version", "v1"},
+             {"bootstrap", {{"version", "b1"}, {"url", url}, {"sha256", server.data().bootstrap_sha256}}}});
+        EXPECT_EQ(failure(), "Bootstrap пака без безопасного URL/sha256.") << url;
+    }
+    EXPECT_FALSE(fs::exists(updates / "pack-bootstrap.zip"));
+}
+
+TEST_F(PackSyncTest, PathListedTwiceIsDownloadedOnce) {
+    serve_meta(meta({entry(0), entry(0), entry(1)}));
+    ensure_pack();
+    EXPECT_EQ(requests(0), 1u);
+    EXPECT_TRUE(in_place(0));
+
+    Json other = entry(0);
+    other["sha256"] = files[1].sha256;
+    serve_meta(meta({entry(0), other}, "v2"));
+    EXPECT_EQ(failure(), "Описание сборки повреждено: " + files[0].path + " указан дважды с разными sha256.");
+}
+
+TEST_F(PackSyncTest, FilesWithoutAUsableUrlAreNeverDownloadedNorTrusted) {
+    test::write_text(game / files[1].path, "wrong bytes");
+    Json offsite = entry(1);
+    offsite["url"] = "https://cdn.example.net/" + files[1].path;
+    Json no_url = entry(2);
+    no_url.erase("url");
+    serve_meta(meta({entry(0), offsite, no_url}));
+    ensure_pack();  // succeeds: such entries can't be repaired
+    EXPECT_EQ(test::read_text(game / files[1].path), "wrong bytes");
+    EXPECT_FALSE(fs::exists(game / files[2].path));
+    const Json fingerprints = (*record())["files"];
+    EXPECT_TRUE(fingerprints.contains(files[0].path));
+    EXPECT_FALSE(fingerprints.contains(files[1].path)) << "a wrong file must not pass on a fingerprint later";
+    EXPECT_FALSE(fingerprints.contains(files[2].path));
+
+    clock.advance(seconds(10));  // same metadata from the cache: still not confirmed, still no download
+    ensure_pack();
+    EXPECT_EQ(requests(0), 1u);
+    EXPECT_EQ(requests(1) + requests(2), 0u);
+}
+
+TEST_F(PackSyncTest, CleanupRemovesDroppedAndSupersededModsOnly) {
+    for (const char* name :
+         {"mods/quillmarmenu-1.9.jar", "mods/QuillmarMenu-2.0.jar", "mods/mymod.jar", "mods/fancymenu_2.jar",
+          "mods/Konkrete-1.8.jar", "mods/sub/fancymenu_3.jar", "config/fancymenu/menu.json",
+          "kubejs/data/lostcities", "kubejs/data/lrdynamicdungeon/loot.json", "config/quark.toml"})
+        test::write_text(game / name, "x");
+    const std::string menu_digest = sha256_hex("menu 2.0");
+    serve_meta(meta({{{"path", "mods/quillmarmenu-2.0.jar"}, {"sha256", menu_digest}}}));
+    ensure_pack();
+
+    for (const char* gone : {"mods/quillmarmenu-1.9.jar", "mods/fancymenu_2.jar", "mods/Konkrete-1.8.jar",
+                             "config/fancymenu", "kubejs/data/lostcities", "kubejs/data/lrdynamicdungeon"})
+        EXPECT_FALSE(fs::exists(game / gone)) << gone;
+    for (const char* kept :
+         {"mods/QuillmarMenu-2.0.jar", "mods/mymod.jar", "mods/sub/fancymenu_3.jar", "config/quark.toml"})
+        EXPECT_TRUE(fs::exists(game / kept)) << kept;
+}
+
+}  // namespace
+}  // namespace quillmar

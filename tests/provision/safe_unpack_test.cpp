@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "core/archive.h"
+#include "core/user_error.h"
+#include "provision/test_archives.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveFormat;
+using test::ArchiveMember;
+using Kind = ArchiveMember::Kind;
+
+constexpr ArchiveFormat FORMATS[] = {ArchiveFormat::zip, ArchiveFormat::tar_gz};
+
+const char* format_name(ArchiveFormat format) {
+    return format == ArchiveFormat::zip ? "zip" : "tar.gz";
+}
+
+class SafeUnpackTest : public testing::Test {
+protected:
+    test::TempDir temp;
+    fs::path archive = temp / "pack.archive";
+    fs::path dest = temp / "game";
+    fs::path outside = temp / "outside";
+
+    void SetUp() override { fs::create_directories(outside); }
+
+    // Expects the refusal and that nothing at all was written.
+    void expect_refused(ArchiveFormat format, std::vector<ArchiveMember> members, const std::string& label) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        members.insert(members.begin(), ArchiveMember{"first.txt", Kind::file, "harmless"});
+        test::write_archive(archive, format, members);
+        try {
+            safe_unpack(archive, dest);
+            ADD_FAILURE() << label << " (" << format_name(format) << ") was extracted";
+        } catch (const UserError& error) {
+            EXPECT_STREQ(error.what(), "Пакет содержит недопустимый путь.") << label;
+        }
+        EXPECT_TRUE(fs::is_empty(dest)) << label << " (" << format_name(format) << ")";
+        EXPECT_TRUE(fs::is_empty(outside)) << label << " (" << format_name(format) << ")";
+    }
+};
+
+TEST_F(SafeUnpackTest, ExtractsFilesFoldersAndInsideLinksOverwritingWhatIsThere) {
+    for (auto format : FORMATS) {
+        fs::remove_all(dest);
+        test::write_text(dest / "config/b.txt", "old");
+        test::write_text(dest / "worlds/keep.dat", "player's");
+        test::write_archive(archive, format,
+                            {{"mods/a.jar", Kind::file, "jar"},
+                             {"./config/b.txt", Kind::file, "new"},
+                             {"config/sub/../c.txt", Kind::file, "sub-then-parent stays inside"},
+                             {"kubejs\\server.js", Kind::file, "backslash is a separator"},
+                             {"mods/Ж-мод.jar", Kind::file, "cyrillic"},
+                             {"./", Kind::folder},
+                             {"empty/", Kind::folder},
+                             {"config/link", Kind::symlink, "", "b.txt"},
+                             {"legal/up", Kind::symlink, "", "../mods/a.jar"}});
+        safe_unpack(archive, dest);
+        SCOPED_TRACE(format_name(format));
+        EXPECT_EQ(test::read_text(dest / "mods/a.jar"), "jar");
+        EXPECT_EQ(test::read_text(dest / "config/b.txt"), "new");
+        EXPECT_EQ(test::read_text(dest / "config/c.txt"), "sub-then-parent stays inside");
+        EXPECT_EQ(test::read_text(dest / "kubejs/server.js"), "backslash is a separator");
+        EXPECT_EQ(test::read_text(dest / u8"mods/Ж-мод.jar"), "cyrillic");
+        EXPECT_EQ(test::read_text(dest / "worlds/keep.dat"), "player's");
+        EXPECT_TRUE(fs::is_directory(dest / "empty"));
+        EXPECT_EQ(fs::read_symlink(dest / "config/link"), "b.txt");
+        EXPECT_EQ(test::read_text(dest / "legal/up"), "jar");
+    }
+}
+
+TEST_F(SafeUnpackTest, TarHardLinkInsideIsExtracted) {
+    test::write_archive(archive, ArchiveFormat::tar_gz,
+                        {{"lib/a.so", Kind::file, "code"}, {"lib/b.so", Kind::hardlink, "", "lib/a.so"}});
+    safe_unpack(archive, dest);
+    EXPECT_EQ(test::read_text(dest / "lib/b.so"), "code");
+    EXPECT_EQ(fs::hard_link_count(dest / "lib/a.so"), 2u);
+}
+
+TEST_F(SafeUnpackTest, RefusesTheWholeArchiveWhenOneMemberLeadsOutside) {
+    const std::string absolute = (outside / "evil.txt").string();
+    const std::vector<std::pair<std::string, std::vector<ArchiveMember>>> cases = {
+        {"parent step", {{"../outside/evil.txt", Kind::file, "x"}}},
+        {"parent steps after a folder", {{"mods/../../outside/evil.txt", Kind::file, "x"}}},
+        {"absolute name", {{absolute, Kind::file, "x"}}},
+        {"drive letter", {{"C:/evil.txt", Kind::file, "x"}}},
+        {"drive-relative", {{"C:evil.txt", Kind::file, "x"}}},
+        {"backslash parent steps", {{"mods\\..\\..\\outside\\evil.txt", Kind::file, "x"}}},
+        {"leading backslash", {{"\\outside\\evil.txt", Kind::file, "x"}}},
+        {"symlink climbing out", {{"mods/link", Kind::symlink, "", "../../outside"}}},
+        {"absolute symlink", {{"link", Kind::symlink, "", outside.string()}}},
+        {"symlink through another link",
+         {{"here", Kind::symlink, "", "."}, {"x", Kind::symlink, "", "here/../outside"}}},
+        {"file written through an archive link",
+         {{"mods", Kind::symlink, "", "config"}, {"mods/a.jar", Kind::file, "x"}}},
+        {"a file named as the destination itself", {{"mods/..", Kind::file, "x"}}},
+    };
+    for (auto format : FORMATS)
+        for (const auto& [label, members] : cases)
+            expect_refused(format, members, label);
+}
+
+TEST_F(SafeUnpackTest, RefusesHardLinksOutsideAndSpecialFiles) {
+    const std::vector<std::pair<std::string, std::vector<ArchiveMember>>> cases = {
+        {"hard link climbing out", {{"lib/a.so", Kind::hardlink, "", "../outside/secret"}}},
+        {"hard link to an absolute path", {{"lib/a.so", Kind::hardlink, "", (outside / "secret").string()}}},
+        {"character device", {{"dev/tty", Kind::device}}},
+        {"named pipe", {{"pipe", Kind::fifo}}},
+    };
+    for (const auto& [label, members] : cases)
+        expect_refused(ArchiveFormat::tar_gz, members, label);
+}
+
+TEST_F(SafeUnpackTest, RefusesMembersThatWouldGoThroughALinkOnDisk) {
+    for (auto format : FORMATS) {
+        fs::remove_all(dest);
+        fs::create_directories(dest);
+        fs::create_directory_symlink(outside, dest / "mods");
+        test::write_archive(archive, format,
+                            {{"config/a.txt", Kind::file, "x"}, {"mods/a.jar", Kind::file, "x"}});
+        EXPECT_THROW(safe_unpack(archive, dest), UserError) << format_name(format);
+        EXPECT_FALSE(fs::exists(dest / "config")) << format_name(format);
+        EXPECT_TRUE(fs::is_empty(outside)) << format_name(format);
+    }
+}
+
+TEST_F(SafeUnpackTest, UnreadableArchiveFailsWithTheLibrarysText) {
+    test::write_text(archive, "not an archive at all");
+    try {
+        safe_unpack(archive, dest);
+        ADD_FAILURE() << "no failure";
+    } catch (const UserError&) {
+        ADD_FAILURE() << "a broken archive is not an unsafe one";
+    } catch (const std::runtime_error& error) {
+        EXPECT_NE(std::string(error.what()).find("archive"), std::string::npos) << error.what();
+    }
+}
+
+}  // namespace
+}  // namespace quillmar
