@@ -26,7 +26,9 @@ using namespace std::chrono_literals;
 class LauncherTest : public StandInTest {
 protected:
     TempDir dir;
-    FakeClock clock;
+    // Workers the test started may still be mid-request when it ends; the clock their session
+    // waits on must outlive them.
+    FakeClock& clock = *new FakeClock;
     std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
     AppPaths paths = AppPaths::under(dir / "app");
     std::string api_base = server.base_url();

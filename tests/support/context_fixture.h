@@ -14,7 +14,9 @@ namespace quillmar::test {
 class ContextTest : public StandInTest {
 protected:
     TempDir dir;
-    FakeClock clock;
+    // Workers the test started may still be mid-request when it ends; the clock their session
+    // waits on must outlive them.
+    FakeClock& clock = *new FakeClock;
     std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
     std::string device_id = "0d6c6f7e-1111-4222-8333-944455556666";
     std::unique_ptr<Context> ctx;
