@@ -1,5 +1,10 @@
 #include <QApplication>
+#include <clocale>
 #include <cstdio>
+#include <cstring>
+#ifndef _WIN32
+#include <langinfo.h>
+#endif
 #include <cstdlib>
 
 #include "app/launcher.h"
@@ -18,6 +23,11 @@ int main(int argc, char** argv) {
     purge_legacy_bat_updaters(paths.update_dir);
 
     QApplication app(argc, argv);
+#ifndef _WIN32
+    // Archive member names are UTF-8; under a "C" locale libarchive can't convert them.
+    if (const char* codeset = nl_langinfo(CODESET); !codeset || std::strcmp(codeset, "UTF-8") != 0)
+        std::setlocale(LC_CTYPE, "C.UTF-8");
+#endif
     int code = 0;
     {
         Launcher launcher({.paths = paths, .crypter = system_token_crypter()});

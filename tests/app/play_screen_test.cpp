@@ -111,6 +111,11 @@ TEST(UserInitial, FirstLetterUpperCasedOrAQuestionMark) {
     EXPECT_EQ(_user_initial(""), "?");
     EXPECT_EQ(_user_initial(" аня"), "А");
     EXPECT_EQ(_user_initial("steve"), "S");
+
+    UserBadge blank(nullptr, "  ");
+    EXPECT_EQ(blank.findChild<QLabel*>("badge_name")->text(), "Игрок");
+    EXPECT_EQ(blank.initial(), "?");
+    EXPECT_FALSE(blank.shows_avatar());
 }
 
 }  // namespace
