@@ -16,7 +16,12 @@ protected:
         auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
         return screen ? screen->cards() : std::vector<ServerCard*>{};
     }
+    // The shell and the empty play screen each load the list and each rebuild the screen; wait
+    // until both loads are answered and their rebuilds have run, so the cards stay put.
     bool wait_cards(size_t count) {
+        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, 10000))
+            return false;
+        QTest::qWait(300);
         return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
     }
     QString status_text() {
@@ -35,7 +40,14 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
     start(valid_token());
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(4));
+    // The screen may still be rebuilt by a late load: never keep a card across a wait.
+    auto column_of = [](ServerCard* card) { return card->mapTo(card->window(), QPoint()).x(); };
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        auto list = cards();
+        return list.size() == 4 && column_of(list[1]) > column_of(list[0]);
+    }));
     auto list = cards();
+    EXPECT_EQ(column_of(list[2]), column_of(list[0])) << "two per row: the third sits under the first";
     EXPECT_EQ(list[0]->title(), "INFINITY SKYBLOCK");
     EXPECT_EQ(list[1]->title(), "ТЕХНОМАГИЯ");
     EXPECT_EQ(list[1]->version(), "1.20.1");
@@ -43,18 +55,14 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
         EXPECT_EQ(list[i]->size(), QSize(380, 196));
         EXPECT_EQ(list[i]->property("position").toInt(), static_cast<int>(i));
     }
-    // Two per row: the third card sits under the first.
-    auto column_of = [](ServerCard* card) { return card->mapTo(card->window(), QPoint()).x(); };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return column_of(list[1]) > column_of(list[0]); }));
-    EXPECT_EQ(column_of(list[2]), column_of(list[0]));
     // The banner replaces the gradient shown at first.
     const QImage gradient = card_picture({}, NARROW_CARD, 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, 10000));
     // The badge shows the name and, once fetched, the avatar.
-    auto* badge = launcher->root()->findChild<UserBadge*>("user_badge");
+    QPointer<UserBadge> badge = launcher->root()->findChild<UserBadge*>("user_badge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->initial(), "S");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badge->shows_avatar(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge && badge->shows_avatar(); }, 10000));
 }
 
 TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
@@ -62,10 +70,9 @@ TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
     start(valid_token());
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(1));
-    ServerCard* card = cards()[0];
-    EXPECT_EQ(card->size(), QSize(640, 228));
+    EXPECT_EQ(cards()[0]->size(), QSize(640, 228));
     launcher->context().state.update([](LauncherState& s) { s["selected_server_id"] = nullptr; });
-    QTest::mouseClick(card, Qt::LeftButton);
+    QTest::mouseClick(cards()[0], Qt::LeftButton);
     EXPECT_EQ(launcher->context().servers.selected().value()["id"], 42);
     EXPECT_EQ(file()["selected_server_id"], 42);
 }
