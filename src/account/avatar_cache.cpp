@@ -53,8 +53,8 @@ fs::path avatar_cache_file(const fs::path& cache_dir, const std::string& usernam
     return cache_dir / (avatar_safe_name(username) + "_" + std::to_string(revision) + ".png");
 }
 
-std::string avatar_address(const std::string& api_base, const std::string& username, const std::string& stored_url,
-                           std::int64_t revision) {
+std::string avatar_address(const std::string& api_base, const std::string& username,
+                           const std::string& stored_url, std::int64_t revision) {
     std::string address = trim(stored_url);
     if (address.empty())
         address = "/api/public/avatar/" + percent_encode_segment(username) + "?v=" + std::to_string(revision);

@@ -18,8 +18,8 @@ std::filesystem::path avatar_cache_file(const std::filesystem::path& cache_dir, 
 
 // Where the avatar is fetched from: the stored address (absolute, or a path joined to the API
 // base), else the public avatar path of the user and revision.
-std::string avatar_address(const std::string& api_base, const std::string& username, const std::string& stored_url,
-                           std::int64_t revision);
+std::string avatar_address(const std::string& api_base, const std::string& username,
+                           const std::string& stored_url, std::int64_t revision);
 
 // A valid (over 32 bytes) 64 × 64 cached avatar of the signed-in user, fetching and caching
 // it when missing; older revisions of the same user are deleted. Worker thread; nothing on

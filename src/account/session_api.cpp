@@ -51,7 +51,8 @@ std::string text_of(const Json& value) {
 }  // namespace
 
 bool session_belongs_to_device(const Json& reply, const std::string& device_id) {
-    return reply.is_object() && (string_equals(reply, "deviceId", device_id) || string_equals(reply, "device_id", device_id));
+    return reply.is_object() &&
+           (string_equals(reply, "deviceId", device_id) || string_equals(reply, "device_id", device_id));
 }
 
 SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
@@ -98,7 +99,8 @@ Json _perform_login(HttpSession& http, const std::string& api_base, const std::s
         if (response.status == 401) {
             std::string message = lower_case(response_message(response, ""));
             bool asks_code = message.find("двухфактор") != std::string::npos ||
-                             message.find("2fa") != std::string::npos || message.find("код") != std::string::npos;
+                             message.find("2fa") != std::string::npos ||
+                             message.find("код") != std::string::npos;
             if (asks_code) {
                 std::string code = trim(ask_totp_code());
                 if (code.empty())

@@ -52,17 +52,19 @@ QLineEdit* GateView::add_input(const QString& caption, QString* variable, bool p
     _body->addSpacing(5);
     auto* entry = new QLineEdit(*variable, _card);
     entry->setFont(body_font(11));
-    entry->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 9px 8px;"
-                                 " selection-background-color: %5; }"
-                                 "QLineEdit:focus { border-color: %4; }")
-                             .arg(ui::text(theme::FIELD), ui::text(theme::TEXT), ui::text(theme::LINE),
-                                  ui::text(theme::GREEN), ui::text(theme::ACCENT_DEEP)));
+    entry->setStyleSheet(
+        QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 9px 8px;"
+                " selection-background-color: %5; }"
+                "QLineEdit:focus { border-color: %4; }")
+            .arg(ui::text(theme::FIELD), ui::text(theme::TEXT), ui::text(theme::LINE), ui::text(theme::GREEN),
+                 ui::text(theme::ACCENT_DEEP)));
     if (password) {
         entry->setEchoMode(QLineEdit::Password);
         // The platform style may pick another mask; the launcher always shows "●".
         entry->setStyleSheet(entry->styleSheet() + "QLineEdit { lineedit-password-character: 9679; }");
     }
-    QObject::connect(entry, &QLineEdit::textChanged, entry, [variable](const QString& text) { *variable = text; });
+    QObject::connect(entry, &QLineEdit::textChanged, entry,
+                     [variable](const QString& text) { *variable = text; });
     _body->addWidget(entry);
     _body->addSpacing(13);
     return entry;

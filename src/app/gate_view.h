@@ -12,7 +12,7 @@ namespace quillmar {
 // The layout every gate shares: the hero cover over the whole window and one card whose
 // centre sits at 50 % of the width and 52 % of the height.
 class GateView : public QWidget {
-public:
+  public:
     GateView(QWidget* parent, HeroCover& cover, const QString& eyebrow, const QString& title,
              const QString& introduction);
 
@@ -24,10 +24,10 @@ public:
     // A caption and an entry bound to `variable`; masked with "●" when `password` is set.
     QLineEdit* add_input(const QString& caption, QString* variable, bool password = false);
 
-protected:
+  protected:
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     void _place_card();
 
     HeroCanvas* _hero;

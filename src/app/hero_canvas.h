@@ -12,7 +12,7 @@ namespace quillmar {
 // The gates' full-window background: the hero picture darkened and cropped to cover the
 // canvas. The cover is rebuilt only when the size changes.
 class HeroCanvas : public QWidget {
-public:
+  public:
     HeroCanvas(QWidget* parent, HeroCover& cover);
 
     // Shows the cover for the current size, asking for it to be built if needed (the gate
@@ -22,11 +22,11 @@ public:
     const QImage& hero_photo() const { return _hero_photo; }
     QSize hero_size() const { return _hero_size; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private:
+  private:
     HeroCover& _cover;
     QImage _hero_photo;
     QSize _hero_size{0, 0};

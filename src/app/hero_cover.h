@@ -15,7 +15,7 @@ namespace quillmar {
 // Builds the gates' cover picture off the UI thread and keeps the last one, so that moving
 // from one gate to the next (same window size) costs nothing. The hero file is decoded once.
 class HeroCover {
-public:
+  public:
     HeroCover(std::optional<QString> hero_path, UiPost post);
 
     // The cover for this size if it is ready; otherwise starts building it and calls `ready`
@@ -24,7 +24,7 @@ public:
 
     bool has_picture() const { return _state->hero_path.has_value(); }
 
-private:
+  private:
     struct State {
         std::optional<QString> hero_path;
         std::mutex mutex;

@@ -24,8 +24,8 @@ std::shared_ptr<Context> make_context(Launcher::Options& options) {
 }
 
 std::optional<QString> choose_hero_picture() {
-    for (const char* name :
-         {"assets/quillmar-hero-v2.png", "assets/quillmar-skyblock-infinity.png", "assets/quillmar-night-expedition.png"}) {
+    for (const char* name : {"assets/quillmar-hero-v2.png", "assets/quillmar-skyblock-infinity.png",
+                             "assets/quillmar-night-expedition.png"}) {
         QString path = resource_path(name);
         if (QFileInfo::exists(path))
             return path;
@@ -78,7 +78,9 @@ int Launcher::run() {
     return QApplication::exec();
 }
 
-QWidget* Launcher::root() const { return _root.get(); }
+QWidget* Launcher::root() const {
+    return _root.get();
+}
 
 void Launcher::_continue_startup() {
     if (!_ctx->auth_token().empty())
@@ -87,7 +89,9 @@ void Launcher::_continue_startup() {
         show_login_gate();
 }
 
-void Launcher::_on_close() { _post.close(); }
+void Launcher::_on_close() {
+    _post.close();
+}
 
 void Launcher::_apply_window_icon() {
     QIcon icon;

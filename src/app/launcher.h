@@ -28,13 +28,13 @@ class MainWindow;
 // current sign-in and every screen. Screens and flows live in their own files; this class
 // wires them and runs the start-up sequence.
 class Launcher {
-public:
+  public:
     struct Options {
         AppPaths paths{};
         TokenCrypter crypter{};
         std::shared_ptr<HttpSession> http{};  // nothing: make_http()
         std::string api_base{};               // empty: the build setting
-        double delay_scale = 1.0;           // tests shrink the watchdog, toasts and animations
+        double delay_scale = 1.0;             // tests shrink the watchdog, toasts and animations
         std::chrono::milliseconds totp_limit = std::chrono::seconds(300);
     };
 
@@ -66,8 +66,8 @@ public:
     QWidget* content() const;
     void set_status(const QString& message, const std::string& tone = "muted");
     // Any thread.
-    void toast(const std::string& message, const std::string& tone = "ok", std::optional<int> ms = std::nullopt);
-    Toaster& toaster() { return _toaster; }
+    void toast(const std::string& message, const std::string& tone = "ok",
+               std::optional<int> ms = std::nullopt);
 
     // Sign-in (UI thread starts, workers finish).
     void _begin_session_check();
@@ -77,7 +77,7 @@ public:
     QString password;
     QString status = "Готов к запуску";
 
-private:
+  private:
     void _continue_startup();
     void _restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation);
     void _login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,

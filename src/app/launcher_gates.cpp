@@ -52,18 +52,19 @@ void Launcher::_animate_update_track() {
 
 void Launcher::show_loading_gate() {
     GateView* gate = _gate_shell("Quillmar", "Проверяем вход…", "Подтверждаем сессию этого устройства.");
-    gate->body()->addWidget(
-        label(gate->card(), "Пожалуйста, подожди", {.foreground = theme::GREEN_LIGHT, .font = body_font(10, true)}));
+    gate->body()->addWidget(label(gate->card(), "Пожалуйста, подожди",
+                                  {.foreground = theme::GREEN_LIGHT, .font = body_font(10, true)}));
 }
 
 void Launcher::show_login_gate() {
-    GateView* gate =
-        _gate_shell("ВХОД", "Войди в Quillmar", "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
+    GateView* gate = _gate_shell("ВХОД", "Войди в Quillmar",
+                                 "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
     _username_entry = gate->add_input("ИГРОВОЙ НИК", &username);
     _username_entry->setObjectName("username_entry");
     _password_entry = gate->add_input("ПАРОЛЬ", &password, true);
     _password_entry->setObjectName("password_entry");
-    QObject::connect(_password_entry, &QLineEdit::returnPressed, _password_entry, [this] { login_and_open(); });
+    QObject::connect(_password_entry, &QLineEdit::returnPressed, _password_entry,
+                     [this] { login_and_open(); });
 
     gate->body()->addSpacing(6);
     auto* sign_in = ui::button(gate->card(), "Войти и играть", [this] { login_and_open(); },
@@ -71,10 +72,10 @@ void Launcher::show_login_gate() {
     sign_in->setObjectName("login_button");
     gate->body()->addWidget(sign_in);
     gate->body()->addSpacing(10);
-    auto* site = ui::button(
-        gate->card(), "Создать аккаунт на сайте",
-        [base = _ctx->api_base] { QDesktopServices::openUrl(QUrl(QString::fromStdString(base))); },
-        {.background = theme::FIELD, .foreground = theme::TEXT, .pad_x = 18, .pad_y = 12});
+    auto* site =
+        ui::button(gate->card(), "Создать аккаунт на сайте",
+                   [base = _ctx->api_base] { QDesktopServices::openUrl(QUrl(QString::fromStdString(base))); },
+                   {.background = theme::FIELD, .foreground = theme::TEXT, .pad_x = 18, .pad_y = 12});
     site->setObjectName("site_button");
     gate->body()->addWidget(site);
     QWidget::setTabOrder(_username_entry, _password_entry);
@@ -82,13 +83,16 @@ void Launcher::show_login_gate() {
 }
 
 void Launcher::show_connection_gate() {
-    GateView* gate =
-        _gate_shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход", "Нужно подключение к аккаунту при запуске.");
-    auto* retry = ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", [this] { retry_session(); }, {.primary = true});
+    GateView* gate = _gate_shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход",
+                                 "Нужно подключение к аккаунту при запуске.");
+    auto* retry =
+        ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", [this] { retry_session(); }, {.primary = true});
     retry->setObjectName("retry_button");
     gate->body()->addWidget(retry);
 }
 
-void Launcher::retry_session() { _begin_session_check(); }
+void Launcher::retry_session() {
+    _begin_session_check();
+}
 
 }  // namespace quillmar

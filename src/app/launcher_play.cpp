@@ -56,7 +56,8 @@ void Launcher::show_play() {
     _shell->clear_content();
     _shell->nav_state("play");
     const ServerList servers = _ctx->servers.servers();
-    auto* screen = new PlayScreen(_shell->content(), servers, [this](const ServerInfo& server) { _select_server(server); });
+    auto* screen = new PlayScreen(_shell->content(), servers,
+                                  [this](const ServerInfo& server) { _select_server(server); });
     _shell->content()->layout()->addWidget(screen);
     status_label = screen->status_label();
     set_status(status, "muted");
@@ -73,7 +74,8 @@ void Launcher::show_play() {
 void Launcher::_paint_card(ServerCard* card, const ServerInfo& server) {
     const int position = card->property("position").toInt();
     const CardSize size = card->card_size();
-    const std::string key = banner_cache_key(server) + "|" + std::to_string(size.width) + "|" + std::to_string(position);
+    const std::string key =
+        banner_cache_key(server) + "|" + std::to_string(size.width) + "|" + std::to_string(position);
     if (auto cached = _card_pictures.find(key); cached != _card_pictures.end()) {
         card->set_picture(cached->second);
         return;

@@ -33,7 +33,9 @@ void Launcher::_begin_session_check() {
         if (_ctx->session_check_gen == generation && _ctx->session_answered_gen != generation && !content())
             show_connection_gate();
     });
-    std::thread([this, ctx = _ctx, post = _post, generation] { _restore_session(ctx, post, generation); }).detach();
+    std::thread([this, ctx = _ctx, post = _post, generation] {
+        _restore_session(ctx, post, generation);
+    }).detach();
 }
 
 // Workers touch the Launcher only inside posts, which are dropped once the window is gone;
@@ -91,10 +93,12 @@ void Launcher::login_and_open() {
     }).detach();
 }
 
-void Launcher::_login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,
-                                std::string nick, std::string typed_password) {
+void Launcher::_login_from_gate(std::shared_ptr<Context> ctx, UiPost post,
+                                std::chrono::milliseconds totp_limit, std::string nick,
+                                std::string typed_password) {
     try {
-        const std::string device_id = ctx->state.with([](LauncherState& s) { return s.value("device_id", std::string()); });
+        const std::string device_id =
+            ctx->state.with([](LauncherState& s) { return s.value("device_id", std::string()); });
         Json reply = _perform_login(*ctx->http, ctx->api_base, nick, typed_password, device_id,
                                     [&] { return _ask_totp_code(post, totp_limit); });
         const std::string server_nick = reply["username"].get<std::string>();

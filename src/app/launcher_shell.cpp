@@ -19,7 +19,9 @@ void Launcher::_open_launcher() {
     _start_load_servers();
 }
 
-QWidget* Launcher::content() const { return _shell ? _shell->content() : nullptr; }
+QWidget* Launcher::content() const {
+    return _shell ? _shell->content() : nullptr;
+}
 
 void Launcher::show_settings() {
     if (!_shell)
@@ -37,8 +39,8 @@ void Launcher::set_status(const QString& message, const std::string& tone) {
                               : tone == "err"  ? theme::RED
                                                : theme::MUTED;
     status_label->setText(message);
-    status_label->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
-                                    .arg(ui::text(theme::BG), ui::text(colour)));
+    status_label->setStyleSheet(
+        QString("QLabel { background: %1; color: %2; }").arg(ui::text(theme::BG), ui::text(colour)));
 }
 
 void Launcher::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {

@@ -10,7 +10,7 @@ namespace quillmar {
 // The launcher's one top-level window. It holds exactly one screen (a gate or the shell)
 // in its layout; toasts float above it as direct children.
 class MainWindow : public QWidget {
-public:
+  public:
     MainWindow() {
         setObjectName("root");
         auto* layout = new QVBoxLayout(this);
@@ -22,7 +22,7 @@ public:
 
     std::function<void()> on_close;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override {
         if (on_close)
             on_close();

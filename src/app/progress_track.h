@@ -7,7 +7,7 @@ namespace quillmar {
 // The start-up gate's track: a 92-pixel GREEN block that crosses an 8-pixel bar, 8 pixels
 // per frame, and enters again from the left.
 class ProgressTrack : public QWidget {
-public:
+  public:
     static constexpr int BLOCK = 92;
     static constexpr int BASE_WIDTH = 366;
     static constexpr int STEP = 8;
@@ -24,10 +24,10 @@ public:
     int phase() const { return _phase; }
     std::pair<int, int> block() const { return _block; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     int _phase = 0;
     std::pair<int, int> _block{0, 0};
 };

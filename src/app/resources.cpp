@@ -16,6 +16,8 @@ QString resource_root() {
 
 }  // namespace
 
-QString resource_path(const QString& relative) { return QDir(resource_root()).filePath(relative); }
+QString resource_path(const QString& relative) {
+    return QDir(resource_root()).filePath(relative);
+}
 
 }  // namespace quillmar

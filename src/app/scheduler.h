@@ -10,7 +10,7 @@ namespace quillmar {
 // Delayed work on the UI loop. Tests scale the delays down so that a 12-second watchdog or a
 // 4-second toast hold runs in milliseconds without changing the order of events.
 class Scheduler {
-public:
+  public:
     using Handle = QPointer<QTimer>;
 
     explicit Scheduler(double scale = 1.0) : _scale(scale) {}
@@ -22,7 +22,7 @@ public:
     double scale() const { return _scale; }
     void set_scale(double scale) { _scale = scale; }
 
-private:
+  private:
     double _scale;
 };
 

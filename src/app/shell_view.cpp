@@ -22,7 +22,10 @@ QWidget* strip(QWidget* parent, int height, std::string_view colour, const char*
 }
 
 ui::ButtonOptions nav_options(std::string_view foreground) {
-    return {.background = theme::NAV_IDLE, .foreground = foreground, .pad_x = 16, .pad_y = 7,
+    return {.background = theme::NAV_IDLE,
+            .foreground = foreground,
+            .pad_x = 16,
+            .pad_y = 7,
             .font = body_font(9, true)};
 }
 
@@ -41,10 +44,11 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
     bar->setSpacing(0);
     bar->addWidget(ui::brand_mark(top_bar, 30, theme::TOPBAR, mark_photos));
     bar->addSpacing(10);
-    auto* brand_first = ui::label(top_bar, "Quil", {.background = theme::TOPBAR, .font = ui::display_font(15)});
-    auto* brand_last = ui::label(top_bar, "lmar",
-                                 {.background = theme::TOPBAR, .foreground = theme::GREEN_LIGHT,
-                                  .font = ui::display_font(15)});
+    auto* brand_first =
+        ui::label(top_bar, "Quil", {.background = theme::TOPBAR, .font = ui::display_font(15)});
+    auto* brand_last = ui::label(
+        top_bar, "lmar",
+        {.background = theme::TOPBAR, .foreground = theme::GREEN_LIGHT, .font = ui::display_font(15)});
     bar->addWidget(brand_first);
     bar->addWidget(brand_last);
     bar->addSpacing(28);
@@ -71,7 +75,10 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
     bar->addWidget(version);
     bar->addSpacing(10);
     auto* reload = ui::button(top_bar, "↻", actions.reload,
-                              {.background = theme::FIELD, .foreground = theme::MUTED, .pad_x = 11, .pad_y = 7,
+                              {.background = theme::FIELD,
+                               .foreground = theme::MUTED,
+                               .pad_x = 11,
+                               .pad_y = 7,
                                .font = body_font(11, true)});
     reload->setObjectName("reload_button");
     bar->addWidget(reload, 0, Qt::AlignVCenter);
@@ -97,10 +104,11 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
 
 void ShellView::nav_state(const std::string& screen) {
     auto style = [](QPushButton* item, bool active, std::string_view idle_text) {
-        ui::ButtonColors colors = active ? ui::ButtonColors{std::string(theme::NAV_ACTIVE), std::string(theme::GREEN_LIGHT),
-                                                            std::string(theme::NAV_ACTIVE), std::string(theme::GREEN_LIGHT)}
-                                         : ui::ButtonColors{std::string(theme::NAV_IDLE), std::string(idle_text),
-                                                            "#122028", std::string(idle_text)};
+        ui::ButtonColors colors =
+            active ? ui::ButtonColors{std::string(theme::NAV_ACTIVE), std::string(theme::GREEN_LIGHT),
+                                      std::string(theme::NAV_ACTIVE), std::string(theme::GREEN_LIGHT)}
+                   : ui::ButtonColors{std::string(theme::NAV_IDLE), std::string(idle_text), "#122028",
+                                      std::string(idle_text)};
         item->setStyleSheet(ui::button_style(colors, 16, 7));
         item->setProperty("active", active);
     };

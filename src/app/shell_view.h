@@ -19,7 +19,7 @@ struct ShellActions {
 // The signed-in frame: top bar (brand, navigation, version, reload, badge slot), the accent
 // lines, the banner slot and the content area that holds one screen at a time.
 class ShellView : public QWidget {
-public:
+  public:
     ShellView(QWidget* parent, const ShellActions& actions, std::vector<QPixmap>& mark_photos);
 
     QWidget* content() const { return _content; }
@@ -35,7 +35,7 @@ public:
     void clear_content();
     void refresh_update_banner();
 
-private:
+  private:
     QWidget* _content;
     QWidget* _banner_slot;
     QWidget* _badge_slot;

@@ -28,26 +28,25 @@ ToastColors toast_colors(const std::string& tone) {
 
 // Sends clicks on the card or its label to a handler.
 class ClickFilter : public QObject {
-public:
-    ClickFilter(QObject* parent, std::function<void()> on_click) : QObject(parent), _on_click(std::move(on_click)) {}
+  public:
+    ClickFilter(QObject* parent, std::function<void()> on_click)
+        : QObject(parent), _on_click(std::move(on_click)) {}
 
-protected:
+  protected:
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonRelease)
             _on_click();
         return false;
     }
 
-private:
+  private:
     std::function<void()> _on_click;
 };
 
 }  // namespace
 
 QString Toaster::normalise(const std::string& message) {
-    return QString::fromStdString(message)
-        .split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)
-        .join(' ');
+    return QString::fromStdString(message).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).join(' ');
 }
 
 void Toaster::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {
@@ -76,7 +75,9 @@ void Toaster::_show_toast(const QString& text, const std::string& tone, int hold
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(14, 12, 14, 12);
     auto* message = ui::label(card, text,
-                              {.background = colors.background, .foreground = colors.text, .font = ui::body_font(9),
+                              {.background = colors.background,
+                               .foreground = colors.text,
+                               .font = ui::body_font(9),
                                .wrap_px = 360});
     message->setObjectName("toast_text");
     layout->addWidget(message);

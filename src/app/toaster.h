@@ -13,12 +13,13 @@ namespace quillmar {
 // Toasts: small cards that slide in at the bottom right of the window, rest, and slide out.
 // A new toast replaces the current one at once; a click sends it away.
 class Toaster {
-public:
+  public:
     Toaster(QWidget* window, const Scheduler& scheduler, UiPost post)
         : _window(window), _scheduler(scheduler), _post(std::move(post)) {}
 
     // Any thread. Blank messages show nothing; runs of white space become single blanks.
-    void toast(const std::string& message, const std::string& tone = "ok", std::optional<int> ms = std::nullopt);
+    void toast(const std::string& message, const std::string& tone = "ok",
+               std::optional<int> ms = std::nullopt);
 
     // UI thread.
     void _show_toast(const QString& text, const std::string& tone, int hold_ms);
@@ -29,7 +30,7 @@ public:
 
     static QString normalise(const std::string& message);
 
-private:
+  private:
     void _slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms);
     void _slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step);
 

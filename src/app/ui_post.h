@@ -11,7 +11,7 @@ namespace quillmar {
 // (close()) every later post is dropped, and a post already queued is dropped by Qt together
 // with its target.
 class UiPost {
-public:
+  public:
     explicit UiPost(QObject* target) : _state(std::make_shared<State>()) { _state->target = target; }
 
     void operator()(std::function<void()> action) const {
@@ -26,7 +26,7 @@ public:
         _state->target = nullptr;
     }
 
-private:
+  private:
     struct State {
         std::mutex mutex;
         QObject* target = nullptr;

@@ -7,9 +7,13 @@
 
 namespace quillmar::ui {
 
-QColor color(std::string_view hex) { return QColor(text(hex)); }
+QColor color(std::string_view hex) {
+    return QColor(text(hex));
+}
 
-QString text(std::string_view utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 void install_font_fallbacks() {
     const QStringList sans = {"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans", "Arial"};
@@ -82,7 +86,8 @@ QPushButton* button(QWidget* parent, const QString& caption, std::function<void(
     widget->setFont(options.font.value_or(body_font(10, true)));
     widget->setStyleSheet(button_style(button_colors(options), options.pad_x, options.pad_y));
     if (command)
-        QObject::connect(widget, &QPushButton::clicked, widget, [command = std::move(command)] { command(); });
+        QObject::connect(widget, &QPushButton::clicked, widget,
+                         [command = std::move(command)] { command(); });
     return widget;
 }
 
@@ -124,8 +129,8 @@ QString combobox_style() {
                "QComboBox::down-arrow:disabled { border-top-color: %4; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6;"
                " selection-color: %5; border: 1px solid %3; }")
-        .arg(text(theme::FIELD), text(theme::TEXT), text(theme::LINE), text(theme::MUTED), text(theme::GREEN_LIGHT),
-             text(theme::ACCENT_DEEP));
+        .arg(text(theme::FIELD), text(theme::TEXT), text(theme::LINE), text(theme::MUTED),
+             text(theme::GREEN_LIGHT), text(theme::ACCENT_DEEP));
 }
 
 }  // namespace quillmar::ui

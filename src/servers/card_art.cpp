@@ -22,8 +22,8 @@ fs::path banner_cache_file(const fs::path& cache_dir, const ServerInfo& server) 
     return cache_dir / ("banner-" + sha1_hex(banner_cache_key(server)).substr(0, 16) + ".png");
 }
 
-std::optional<fs::path> fetch_banner(HttpSession& http, const std::string& api_base, const fs::path& cache_dir,
-                                     const ServerInfo& server) {
+std::optional<fs::path> fetch_banner(HttpSession& http, const std::string& api_base,
+                                     const fs::path& cache_dir, const ServerInfo& server) {
     std::string address = trim(string_member(server, "banner_url"));
     if (address.empty())
         return std::nullopt;
@@ -45,8 +45,8 @@ std::optional<fs::path> fetch_banner(HttpSession& http, const std::string& api_b
     }
 }
 
-std::optional<fs::path> themed_file(const std::string& name,
-                                    const std::function<std::optional<fs::path>(const std::string&)>& find_asset) {
+std::optional<fs::path> themed_file(
+    const std::string& name, const std::function<std::optional<fs::path>(const std::string&)>& find_asset) {
     const std::string lower = lower_case(name);
     auto has = [&](std::initializer_list<const char*> words) {
         for (const char* word : words)
@@ -56,7 +56,8 @@ std::optional<fs::path> themed_file(const std::string& name,
     };
     std::vector<const char*> candidates;
     if (has({"sky", "остров", "island", "infinity"}))
-        candidates = {"card-infinity-skyblock.png", "quillmar-skyblock-infinity.png", "quillmar-hero-panel.png"};
+        candidates = {"card-infinity-skyblock.png", "quillmar-skyblock-infinity.png",
+                      "quillmar-hero-panel.png"};
     else if (has({"tech", "industrial", "mekanism", "create"}))
         candidates = {"quillmar-night-expedition.png"};
     else

@@ -30,12 +30,13 @@ std::filesystem::path banner_cache_file(const std::filesystem::path& cache_dir, 
 // The cached banner, downloading it when the file is missing or under 64 bytes. Nothing when
 // the server has no banner or the download fails (no new file is left behind then).
 std::optional<std::filesystem::path> fetch_banner(HttpSession& http, const std::string& api_base,
-                                                  const std::filesystem::path& cache_dir, const ServerInfo& server);
+                                                  const std::filesystem::path& cache_dir,
+                                                  const ServerInfo& server);
 
 // The built-in picture for a server's name, among the assets that exist.
-std::optional<std::filesystem::path> themed_file(const std::string& name,
-                                                 const std::function<std::optional<std::filesystem::path>(
-                                                     const std::string& asset)>& find_asset);
+std::optional<std::filesystem::path> themed_file(
+    const std::string& name,
+    const std::function<std::optional<std::filesystem::path>(const std::string& asset)>& find_asset);
 
 // The finished card picture (cover-cropped, faded, rounded) from the first of `sources` that
 // decodes (banner, then built-in picture), else the gradient of the card's position.

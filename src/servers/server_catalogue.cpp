@@ -17,13 +17,7 @@ std::string member_text(const ServerInfo& server, const char* key) {
         return "";
     if (it->is_string())
         return trim(it->get<std::string>());
-    if (it->is_number_integer())
-        return std::to_string(it->get<std::int64_t>());
-    if (it->is_number_float()) {
-        // A version written as a JSON number (1.19) reads as its shortest decimal form.
-        std::string text = it->dump();
-        return text;
-    }
+    // A number (1.19) reads as its shortest decimal text.
     return trim(it->dump());
 }
 
@@ -33,22 +27,23 @@ const Json* id_of(const ServerInfo& server) {
 }
 
 // JSON equality: 7 equals 7.0, a number never equals a string.
-bool same_id(const Json& a, const Json& b) { return a == b; }
+bool same_id(const Json& a, const Json& b) {
+    return a == b;
+}
 
 }  // namespace
 
 std::string mc_version(const ServerInfo& server) {
-    static const std::regex whole(R"(\d+\.\d+(?:\.\d+)?)");
-    static const std::regex inside(R"(\d+\.\d+(?:\.\d+)?)");
+    static const std::regex dotted(R"(\d+\.\d+(?:\.\d+)?)");
     if (server.is_object()) {
         for (const char* key : {"mc_version", "minecraft_version", "version"}) {
             std::string text = member_text(server, key);
-            if (std::regex_match(text, whole))
+            if (std::regex_match(text, dotted))
                 return text;
         }
         std::smatch match;
         std::string subtitle = member_text(server, "subtitle");
-        if (std::regex_search(subtitle, match, inside))
+        if (std::regex_search(subtitle, match, dotted))
             return match.str();
     }
     return std::string(MINECRAFT_VERSION);
@@ -112,7 +107,8 @@ void _refresh_servers(Context& ctx, Timeouts timeouts) {
             servers.push_back(server);
         }
     }
-    const Json saved_id = ctx.state.with([](LauncherState& s) { return s.value("selected_server_id", Json()); });
+    const Json saved_id =
+        ctx.state.with([](LauncherState& s) { return s.value("selected_server_id", Json()); });
     auto choice = ctx.servers.replace(std::move(servers), saved_id);
     if (choice) {
         Json id = choice->value("id", Json());

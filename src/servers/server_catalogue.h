@@ -24,7 +24,7 @@ std::string mc_version(const ServerInfo& server);
 // The server list and the selected server, shared by workers and the UI thread. The list is
 // replaced whole, never edited in place; readers take snapshots.
 class ServerCatalogue {
-public:
+  public:
     ServerList servers() const;
     std::optional<ServerInfo> selected() const;
     void select(const ServerInfo& server);
@@ -33,7 +33,7 @@ public:
     // else the first server. Returns the choice (nothing for an empty list).
     std::optional<ServerInfo> replace(ServerList servers, const Json& saved_id);
 
-private:
+  private:
     mutable std::mutex _mutex;
     ServerList _servers;
     std::optional<ServerInfo> _selected;

@@ -17,13 +17,14 @@ TEST(AvatarCacheNames, SafeNamesAndAddresses) {
     EXPECT_EQ(avatar_cache_file("/c", "Steve-01", 3), fs::path("/c/steve_01_3.png"));
 
     const std::string base = "https://api.example/";
-    EXPECT_EQ(avatar_address(base, "Аня", "", 2), "https://api.example/api/public/avatar/%D0%90%D0%BD%D1%8F?v=2");
+    EXPECT_EQ(avatar_address(base, "Аня", "", 2),
+              "https://api.example/api/public/avatar/%D0%90%D0%BD%D1%8F?v=2");
     EXPECT_EQ(avatar_address(base, "Steve", " //img/a.png ", 2), "https://api.example/img/a.png");
     EXPECT_EQ(avatar_address(base, "Steve", "http://cdn.example/a.png", 2), "http://cdn.example/a.png");
 }
 
 class AvatarCache : public test::ContextTest {
-protected:
+  protected:
     void set_user(const std::string& name, int revision, const std::string& url = "") {
         ctx->state.with([&](LauncherState& s) {
             s["username"] = name;
@@ -63,7 +64,8 @@ TEST_F(AvatarCache, FailuresGiveNothingAndLeaveNoFile) {
     server.faults().push("/api/public/avatar/Steve", {.body = "tiny", .content_type = "image/png"});
     set_user("Steve", 5);
     EXPECT_FALSE(_cached_avatar_path(*ctx));
-    server.faults().push("/api/public/avatar/Steve", {.body = std::string(100, 'x'), .content_type = "image/png"});
+    server.faults().push("/api/public/avatar/Steve",
+                         {.body = std::string(100, 'x'), .content_type = "image/png"});
     EXPECT_FALSE(_cached_avatar_path(*ctx));
     EXPECT_FALSE(fs::exists(cache() / "steve_5.png"));
     set_user("  ", 1);

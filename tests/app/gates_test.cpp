@@ -14,7 +14,7 @@ namespace quillmar {
 namespace {
 
 class Gates : public testing::Test {
-protected:
+  protected:
     test::TempDir dir;
     std::unique_ptr<Launcher> launcher;
 
@@ -51,7 +51,8 @@ TEST_F(Gates, StartUpShowsTheTrackThenTheLoginGateStopsIt) {
 
 TEST(ProgressTrackMath, TheBlockEntersCrossesAndWraps) {
     const std::pair<int, std::pair<int, int>> cases[] = {
-        {0, {-92, 0}}, {8, {-84, 8}}, {92, {0, 92}}, {400, {308, 366}}, {450, {358, 366}}, {458, {-92, 0}}, {466, {-84, 8}},
+        {0, {-92, 0}},     {8, {-84, 8}},   {92, {0, 92}},   {400, {308, 366}},
+        {450, {358, 366}}, {458, {-92, 0}}, {466, {-84, 8}},
     };
     for (const auto& [phase, span] : cases)
         EXPECT_EQ(ProgressTrack::block_span(phase, 100), span) << phase;

@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 // through a fake clock and the UI delays are scaled down 100 times, so no test waits for
 // real seconds.
 class LauncherTest : public StandInTest {
-protected:
+  protected:
     TempDir dir;
     // Workers the test started may still be mid-request when it ends; the clock their session
     // waits on must outlive them.
@@ -61,7 +61,8 @@ protected:
         return QTest::qWaitFor([&] { return gate_title() == title; }, 10000);
     }
     bool wait_shell() {
-        return QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("shell") != nullptr; }, 10000);
+        return QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("shell") != nullptr; },
+                               10000);
     }
     Json file() { return read_json_object(paths.state_path).value_or(Json()); }
     std::string valid_token() { return server.sessions().open("Steve", device_id); }
@@ -78,8 +79,8 @@ protected:
     }
     QInputDialog* wait_totp_dialog() {
         QInputDialog* dialog = nullptr;
-        bool shown =
-            QTest::qWaitFor([&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
+        bool shown = QTest::qWaitFor(
+            [&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
         return shown ? dialog : nullptr;
     }
 };

@@ -11,7 +11,7 @@ using devserver::CannedReply;
 using namespace std::chrono_literals;
 
 class PlayScreenFlow : public test::LauncherTest {
-protected:
+  protected:
     std::vector<ServerCard*> cards() {
         auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
         return screen ? screen->cards() : std::vector<ServerCard*>{};
@@ -57,7 +57,8 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
     }
     // The banner replaces the gradient shown at first.
     const QImage gradient = card_picture({}, NARROW_CARD, 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, 10000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, 10000));
     // The badge shows the name and, once fetched, the avatar.
     QPointer<UserBadge> badge = launcher->root()->findChild<UserBadge*>("user_badge");
     ASSERT_TRUE(badge);

@@ -40,11 +40,13 @@ TEST_F(SignIn, RejectedOrMalformedSessionsDropTheToken) {
         {"401", {{.status = 401, .body = R"({"detail":"no"})"}}},
         {"403", {{.status = 403, .body = "{}"}}},
         {"503 until the retries run out", std::vector<CannedReply>(4, {.status = 503, .body = "{}"})},
-        {"foreign device", {{.status = 200, .body = R"({"username":"Steve","deviceId":"x","device_id":"y"})"}}},
+        {"foreign device",
+         {{.status = 200, .body = R"({"username":"Steve","deviceId":"x","device_id":"y"})"}}},
         {"no username", {{.status = 200, .body = R"({"device_id":"0d6c6f7e-1111-4222-8333-944455556666"})"}}},
         {"bad avatar_rev",
          {{.status = 200,
-           .body = R"({"username":"Steve","device_id":"0d6c6f7e-1111-4222-8333-944455556666","avatar_rev":"x"})"}}},
+           .body =
+               R"({"username":"Steve","device_id":"0d6c6f7e-1111-4222-8333-944455556666","avatar_rev":"x"})"}}},
     };
     for (const auto& c : cases) {
         for (const auto& reply : c.replies)
@@ -66,8 +68,8 @@ TEST_F(SignIn, AQuickRejectionIsNotReplacedByTheWatchdog) {
 }
 
 TEST_F(SignIn, OneMatchingDeviceFieldIsEnough) {
-    server.faults().push("/api/session",
-                         {.body = R"({"username":"Steve","deviceId":"other","device_id":")" + device_id + "\"}"});
+    server.faults().push("/api/session", {.body = R"({"username":"Steve","deviceId":"other","device_id":")" +
+                                                  device_id + "\"}"});
     start("some-token");
     EXPECT_TRUE(wait_shell());
 }
@@ -76,7 +78,8 @@ TEST_F(SignIn, NoConnectionKeepsTheTokenAndRetryStartsANewCheck) {
     api_base = "https://127.0.0.1:1";
     start("kept-token");
     ASSERT_TRUE(wait_gate("Не удалось проверить вход"));
-    EXPECT_EQ(unprotect_token(file()["auth_token_enc"].get<std::string>(), test::fake_crypter()), "kept-token");
+    EXPECT_EQ(unprotect_token(file()["auth_token_enc"].get<std::string>(), test::fake_crypter()),
+              "kept-token");
     const int generation = launcher->context().session_check_gen;
     QTest::mouseClick(launcher->root()->findChild<QPushButton*>("retry_button"), Qt::LeftButton);
     EXPECT_EQ(launcher->context().session_check_gen, generation + 1);
@@ -161,7 +164,8 @@ TEST_F(SignIn, TwoFactorPromptAnsweredCancelledOrWrong) {
             EXPECT_TRUE(wait_shell());
             EXPECT_EQ(file()["avatar_url"], "/api/public/avatar/Alex.png?v=1");
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text() == c.toast; }, 10000)) << c.toast.toStdString();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text() == c.toast; }, 10000))
+                << c.toast.toStdString();
         }
         launcher.reset();
     }

@@ -18,7 +18,7 @@ TEST(ToastMotion, PlacesTheCardAtTheBottomRight) {
         {{300, 50}, {960, 640}, {300, 638, 568, 652}},
         {{100, 20}, {960, 640}, {220, 718, 574, 652}},  // short: 220 wide, placed as 44 high
         {{900, 80}, {1220, 740}, {400, 798, 638, 752}},
-        {{300, 50}, {200, 60}, {300, 22, 22, 72}},      // a tiny window keeps the margin
+        {{300, 50}, {200, 60}, {300, 22, 22, 72}},  // a tiny window keeps the margin
     };
     for (const auto& c : cases) {
         auto p = toast_motion::place(c.natural, c.window);
@@ -49,11 +49,12 @@ TEST(ToastMotion, HoldTimes) {
 
 TEST(ToastText, WhiteSpaceRunsBecomeSingleBlanks) {
     EXPECT_EQ(Toaster::normalise("  \n\t "), "");
-    EXPECT_EQ(Toaster::normalise("Сервер  недоступен\nпопробуйте позже"), "Сервер недоступен попробуйте позже");
+    EXPECT_EQ(Toaster::normalise("Сервер  недоступен\nпопробуйте позже"),
+              "Сервер недоступен попробуйте позже");
 }
 
 class ToastWindow : public testing::Test {
-protected:
+  protected:
     QWidget window;
     Scheduler scheduler{0.05};
     UiPost post{&window};

@@ -23,7 +23,8 @@ TEST(ButtonColors, VariantsAndOverrides) {
     };
     for (const auto& c : cases) {
         auto colors = ui::button_colors(c.options);
-        EXPECT_EQ(std::tie(colors.background, colors.foreground, colors.active_background, colors.active_foreground),
+        EXPECT_EQ(std::tie(colors.background, colors.foreground, colors.active_background,
+                           colors.active_foreground),
                   std::tie(c.expected.background, c.expected.foreground, c.expected.active_background,
                            c.expected.active_foreground));
     }

@@ -28,7 +28,7 @@ TEST(VersionRule, MembersInOrderThenSubtitleThenTheLaunchersOwn) {
 }
 
 class Catalogue : public test::ContextTest {
-protected:
+  protected:
     void answer(const Json& servers) {
         server.faults().push("/api/servers", {.body = Json{{"servers", servers}}.dump()});
     }
@@ -45,12 +45,8 @@ TEST_F(Catalogue, SelectionRules) {
         Json expected_stored;
     };
     const Case cases[] = {
-        {7, nullptr, list, 7, 7},
-        {"7", nullptr, list, "7", "7"},
-        {"x", nullptr, list, 5, 5},
-        {"x", 7, list, 7, 7},
-        {nullptr, 7, list, 7, 7},
-        {9, nullptr, Json::array(), nullptr, 9},
+        {7, nullptr, list, 7, 7}, {"7", nullptr, list, "7", "7"}, {"x", nullptr, list, 5, 5},
+        {"x", 7, list, 7, 7},     {nullptr, 7, list, 7, 7},       {9, nullptr, Json::array(), nullptr, 9},
     };
     for (const auto& c : cases) {
         ctx = make_context({{"selected_server_id", c.saved}});

@@ -12,7 +12,7 @@ namespace quillmar::test {
 // A launcher context against the stand-in: its own app folder, a fake clock for retry waits and
 // a signed-in state for the demo account Steve.
 class ContextTest : public StandInTest {
-protected:
+  protected:
     TempDir dir;
     // Workers the test started may still be mid-request when it ends; the clock their session
     // waits on must outlive them.

@@ -9,7 +9,7 @@ namespace quillmar::test {
 
 // A FakeClock that also keeps each wait, in order.
 class RecordingClock : public FakeClock {
-public:
+  public:
     void sleep_for(Duration duration) override {
         std::lock_guard lock(_mutex);
         FakeClock::sleep_for(duration);
@@ -20,7 +20,7 @@ public:
         return _waits;
     }
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::vector<Duration> _waits;
 };

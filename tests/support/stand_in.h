@@ -13,7 +13,7 @@ const std::filesystem::path& stand_in_data_dir();
 
 // A fresh stand-in per test (own fault script and request record), on a free port.
 class StandInTest : public testing::Test {
-protected:
+  protected:
     StandInTest() : server(stand_in_data_dir()) {}
 
     devserver::DevServer server;

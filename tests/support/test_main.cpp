@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,5 +35,9 @@ int main(int argc, char** argv) {
             return RUN_ALL_TESTS();
     QApplication app(argc, argv);
 #endif
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // As the launcher does: end at once, without waiting for workers a test left running
+    // (static destructors would pull libraries out from under them).
+    std::fflush(nullptr);
+    std::_Exit(result);
 }

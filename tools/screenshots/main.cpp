@@ -40,14 +40,16 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     QTemporaryDir appdata;
 
-    Launcher launcher({.paths = AppPaths::under(appdata.path().toStdString()),
-                       .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
-                       .api_base = "https://127.0.0.1:1"});
+    Launcher launcher(
+        {.paths = AppPaths::under(appdata.path().toStdString()),
+         .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
+         .api_base = "https://127.0.0.1:1"});
     launcher.root()->resize(1220, 740);
     launcher.root()->show();
     // Without a saved sign-in the start-up gate hands over to the login gate at once; wait for
     // that, then draw each gate on purpose.
-    if (!QTest::qWaitFor([&] { return launcher.root()->findChild<QWidget*>("username_entry") != nullptr; }, 5000))
+    if (!QTest::qWaitFor([&] { return launcher.root()->findChild<QWidget*>("username_entry") != nullptr; },
+                         5000))
         return 1;
     launcher.show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     bool ok = save(launcher, folder, "gate-startup.png");
@@ -91,17 +93,25 @@ int main(int argc, char** argv) {
                                                {"username", "Steve"}});
         server.faults().push("/api/servers", {.body = body}, 2);
         Launcher signed_in({.paths = paths,
-                            .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
+                            .crypter = [](std::string_view,
+                                          platform::CryptDirection) { return std::optional<std::string>(); },
                             .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
                             .api_base = server.base_url()});
         signed_in.root()->resize(1220, 740);
         signed_in.root()->show();
-        QTest::qWaitFor([&] {
-            auto* badge = signed_in.root()->findChild<UserBadge*>("user_badge");
-            return badge && badge->shows_avatar() && !signed_in.root()->findChildren<ServerCard*>().isEmpty();
-        }, 20000);
+        const bool settled = QTest::qWaitFor(
+            [&] {
+                auto* badge = signed_in.root()->findChild<UserBadge*>("user_badge");
+                return badge && badge->shows_avatar() &&
+                       !signed_in.root()->findChildren<ServerCard*>().isEmpty();
+            },
+            20000);
+        if (!settled)
+            std::fprintf(stderr, "%s: the cards or the avatar did not arrive\n", name);
         QTest::qWait(1500);  // banners and card art arrive from workers
         ok = save(signed_in, folder, name) && ok;
     }
-    return ok ? 0 : 1;
+    // Workers may still be finishing; end as the launcher does.
+    std::fflush(nullptr);
+    std::_Exit(ok ? 0 : 1);
 }

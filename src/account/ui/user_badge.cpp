@@ -19,7 +19,8 @@ QString _user_initial(const QString& username) {
 
 UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) {
     setObjectName("user_badge");
-    setStyleSheet(QString("#user_badge { background: %1; border: 1px solid #2a5548; }").arg(ui::text(theme::FIELD)));
+    setStyleSheet(
+        QString("#user_badge { background: %1; border: 1px solid #2a5548; }").arg(ui::text(theme::FIELD)));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
@@ -29,7 +30,9 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
     tile->setFixedSize(30, 30);
     tile->setStyleSheet(QString("#avatar_tile { background: %1; }").arg(ui::text(theme::GREEN)));
     _initial = ui::label(tile, _user_initial(username),
-                         {.background = theme::GREEN, .foreground = theme::INK, .font = ui::display_font(11),
+                         {.background = theme::GREEN,
+                          .foreground = theme::INK,
+                          .font = ui::display_font(11),
                           .alignment = Qt::AlignCenter});
     _initial->setObjectName("avatar_initial");
     _initial->setGeometry(0, 0, 30, 30);
@@ -45,8 +48,9 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
     auto* name_label = ui::label(this, name, {.background = theme::FIELD, .font = ui::display_font(10)});
     name_label->setObjectName("badge_name");
     column->addWidget(name_label);
-    column->addWidget(ui::label(this, "в сети",
-                                {.background = theme::FIELD, .foreground = theme::GREEN_LIGHT, .font = ui::body_font(8)}));
+    column->addWidget(
+        ui::label(this, "в сети",
+                  {.background = theme::FIELD, .foreground = theme::GREEN_LIGHT, .font = ui::body_font(8)}));
     row->addLayout(column);
 }
 

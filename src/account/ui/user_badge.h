@@ -13,7 +13,7 @@ QString _user_initial(const QString& username);
 // Who is signed in: the avatar tile (the initial until the picture arrives), the name and
 // "в сети".
 class UserBadge : public QFrame {
-public:
+  public:
     UserBadge(QWidget* parent, const QString& username);
 
     // Shows the cached 64 × 64 avatar scaled to the tile; a picture that can't be used leaves
@@ -23,7 +23,7 @@ public:
     bool shows_avatar() const { return _picture->isVisible(); }
     QString initial() const { return _initial->text(); }
 
-private:
+  private:
     QLabel* _initial;
     QLabel* _picture;
     QPixmap _avatar_photo;

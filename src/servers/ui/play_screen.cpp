@@ -17,8 +17,9 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(32, 22, 32, 22);
     column->setSpacing(0);
-    column->addWidget(label(this, "МИРЫ", {.background = theme::BG, .foreground = theme::GREEN_LIGHT,
-                                           .font = body_font(9, true)}));
+    column->addWidget(
+        label(this, "МИРЫ",
+              {.background = theme::BG, .foreground = theme::GREEN_LIGHT, .font = body_font(9, true)}));
     column->addSpacing(4);
     column->addWidget(label(this, "Выбирайте сервер и начинайте игру!",
                             {.background = theme::BG, .font = ui::display_font(22)}));
@@ -56,8 +57,9 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
     }
 
     column->addSpacing(10);
-    _status_label = label(this, "", {.background = theme::BG, .foreground = theme::MUTED, .font = body_font(9),
-                                     .wrap_px = 760});
+    _status_label =
+        label(this, "",
+              {.background = theme::BG, .foreground = theme::MUTED, .font = body_font(9), .wrap_px = 760});
     _status_label->setObjectName("status_label");
     column->addWidget(_status_label);
     column->addStretch(1);

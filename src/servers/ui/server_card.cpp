@@ -7,7 +7,8 @@
 
 namespace quillmar {
 
-ServerCard::ServerCard(QWidget* parent, const ServerInfo& server, CardSize size, std::function<void()> on_click)
+ServerCard::ServerCard(QWidget* parent, const ServerInfo& server, CardSize size,
+                       std::function<void()> on_click)
     : QWidget(parent), _size(size), _on_click(std::move(on_click)) {
     setObjectName("server_card");
     setFixedSize(size.width, size.height);

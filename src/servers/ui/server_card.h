@@ -11,7 +11,7 @@ namespace quillmar {
 // One server as a picture card: the pre-composed art, the upper-cased name and the green
 // version badge. A left click calls `on_click`.
 class ServerCard : public QWidget {
-public:
+  public:
     ServerCard(QWidget* parent, const ServerInfo& server, CardSize size, std::function<void()> on_click);
 
     void set_picture(const QImage& picture);
@@ -20,11 +20,11 @@ public:
     QString version() const { return _version; }
     CardSize card_size() const { return _size; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-private:
+  private:
     CardSize _size;
     QString _title;
     QString _version;
