@@ -41,7 +41,8 @@ void check(struct archive* tar, int status) {
 
 std::string make_tar_gz(const std::vector<TarMember>& members) {
     std::string bytes;
-    std::unique_ptr<struct archive, decltype(&archive_write_free)> tar(archive_write_new(), archive_write_free);
+    std::unique_ptr<struct archive, decltype(&archive_write_free)> tar(archive_write_new(),
+                                                                       archive_write_free);
     check(tar.get(), archive_write_set_format_pax_restricted(tar.get()));
     check(tar.get(), archive_write_add_filter_gzip(tar.get()));
     check(tar.get(), archive_write_set_bytes_in_last_block(tar.get(), 1));
@@ -104,7 +105,8 @@ bool is_runnable(const fs::path& path) {
 
 std::string java_archive_name(const std::string& os, JavaLayout layout) {
     const std::string prefix = layout == JavaLayout::flat ? "flat-" : "";
-    return prefix + "OpenJDK17U-jre_x64_" + os + "_hotspot_17.0.13_11" + (os == "windows" ? ".zip" : ".tar.gz");
+    return prefix + "OpenJDK17U-jre_x64_" + os + "_hotspot_17.0.13_11" +
+           (os == "windows" ? ".zip" : ".tar.gz");
 }
 
 const std::string& java_runtime_archive(const std::string& os, JavaLayout layout) {
@@ -131,12 +133,19 @@ Json java_assets_reply(const std::string& base_url, const std::string& os, const
                           {"name", name},
                           {"signature_link", link + ".sig"},
                           {"size", bytes.size()}};
-    const Json binary = {{"architecture", arch},       {"download_count", 1},    {"heap_size", "normal"},
-                         {"image_type", "jre"},        {"jvm_impl", "hotspot"},  {"os", os},
-                         {"package", package},         {"project", "jdk"},       {"scm_ref", std::string(RELEASE) + "_adopt"},
+    const Json binary = {{"architecture", arch},
+                         {"download_count", 1},
+                         {"heap_size", "normal"},
+                         {"image_type", "jre"},
+                         {"jvm_impl", "hotspot"},
+                         {"os", os},
+                         {"package", package},
+                         {"project", "jdk"},
+                         {"scm_ref", std::string(RELEASE) + "_adopt"},
                          {"updated_at", "2024-10-16T10:00:00Z"}};
-    const Json version = {{"build", 11},  {"major", 17},  {"minor", 0},
-                          {"openjdk_version", "17.0.13+11"}, {"security", 13}, {"semver", "17.0.13+11"}};
+    const Json version = {{"build", 11},    {"major", 17},
+                          {"minor", 0},     {"openjdk_version", "17.0.13+11"},
+                          {"security", 13}, {"semver", "17.0.13+11"}};
     return Json::array({{{"binary", binary},
                          {"release_link", base_url + "/releases/" + RELEASE},
                          {"release_name", RELEASE},

@@ -15,7 +15,7 @@ namespace quillmar {
 // A streamed body on its way to a file: gathered into full DOWNLOAD_CHUNK blocks, hashed as it
 // passes; `on_bytes` hears of each block once it is on disk.
 class BlockWriter {
-public:
+  public:
     BlockWriter(std::filesystem::path path, const ByteCounter& on_bytes)
         : _path(std::move(path)), _on_bytes(on_bytes) {
         _block.reserve(DOWNLOAD_CHUNK);
@@ -53,7 +53,7 @@ public:
         return _hash.hex();
     }
 
-private:
+  private:
     void flush_block() {
         if (_block.empty())
             return;

@@ -122,8 +122,9 @@ JavaSearch JavaSearch::from_environment(const fs::path& runtime_dir) {
     for (auto& extension : split(pathext, ';'))
         if (!extension.empty())
             search.path_extensions.push_back(lower_case(extension));
-    for (const char* folder : {"C:\\Program Files\\Eclipse Adoptium", "C:\\Program Files\\Microsoft",
-                               "C:\\Program Files\\Java", "C:\\Program Files\\Zulu", "C:\\Program Files\\BellSoft"})
+    for (const char* folder :
+         {"C:\\Program Files\\Eclipse Adoptium", "C:\\Program Files\\Microsoft", "C:\\Program Files\\Java",
+          "C:\\Program Files\\Zulu", "C:\\Program Files\\BellSoft"})
         search.system_roots.push_back(u8path(folder));
 #else
     search.path_extensions = {""};

@@ -59,7 +59,8 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
         throw UserError(JAVA_NOT_OFFERED);
     const Json& package = first["binary"]["package"];
     JavaPackage result;
-    if (!package.contains("link") || !package["link"].is_string() || package["link"].get<std::string>().empty())
+    if (!package.contains("link") || !package["link"].is_string() ||
+        package["link"].get<std::string>().empty())
         throw UserError(JAVA_NOT_OFFERED);
     result.link = package["link"].get<std::string>();
     if (package.contains("checksum") && package["checksum"].is_string())
@@ -70,12 +71,14 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
 }
 
 // The archive's digest, computed on its way to disk.
-std::string download_archive(const JavaProvision& setup, const JavaPackage& package, const fs::path& archive) {
+std::string download_archive(const JavaProvision& setup, const JavaPackage& package,
+                             const fs::path& archive) {
     std::uint64_t done = 0;
     const ByteCounter on_bytes = [&](std::size_t bytes) {
         done += bytes;
         if (package.size > 0 && done % JAVA_PROGRESS_STEP < DOWNLOAD_CHUNK)
-            setup.sink.set_status("Скачиваем Java 17… " + mib_text(done) + "/" + mib_text(package.size) + " МБ", "ok");
+            setup.sink.set_status(
+                "Скачиваем Java 17… " + mib_text(done) + "/" + mib_text(package.size) + " МБ", "ok");
     };
     BlockWriter writer(archive, on_bytes);
     writer.open();

@@ -30,7 +30,8 @@ std::optional<std::string> choose_java(const std::vector<ProbedJava>& probed, in
         if (!candidate.major || *candidate.major < minimum)
             continue;
         const int major = *candidate.major;
-        ranked.push_back({{major == JAVA_PREFERRED_MAJOR ? 0 : 1, candidate.managed ? 0 : 1, major}, &candidate});
+        ranked.push_back(
+            {{major == JAVA_PREFERRED_MAJOR ? 0 : 1, candidate.managed ? 0 : 1, major}, &candidate});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -53,8 +53,8 @@ TEST(JavaChoice, ExactSeventeenThenGroupThenLowestMajor) {
 
 TEST(JavaArch, VendorNames) {
     const std::pair<std::string, std::string> cases[] = {
-        {"ARM64", "aarch64"}, {"aarch64", "aarch64"}, {"AMD64", "x64"},
-        {"x86_64", "x64"},    {"x64", "x64"},         {"sparc", "x64"}, {"", "x64"},
+        {"ARM64", "aarch64"}, {"aarch64", "aarch64"}, {"AMD64", "x64"}, {"x86_64", "x64"},
+        {"x64", "x64"},       {"sparc", "x64"},       {"", "x64"},
     };
     for (const auto& [reported, expected] : cases)
         EXPECT_EQ(vendor_arch(reported), expected) << reported;
@@ -63,7 +63,7 @@ TEST(JavaArch, VendorNames) {
 }
 
 class JavaProbeTest : public testing::Test {
-protected:
+  protected:
     test::TempDir temp;
 };
 
@@ -99,7 +99,7 @@ TEST_F(JavaProbeTest, JavawHandsTheProbeToItsJavaSibling) {
 
 // A machine of fake runtimes: RUNTIME_DIR, one system root and a PATH folder.
 class JavaMachineTest : public testing::Test {
-protected:
+  protected:
     test::TempDir temp;
     JavaSearch search;
 

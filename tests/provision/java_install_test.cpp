@@ -31,7 +31,9 @@ std::ostream& operator<<(std::ostream& out, const StatusLine& line) {
 
 struct RecordingSink : ProvisionSink {
     std::vector<StatusLine> lines;
-    void set_status(const std::string& text, const std::string& tone) override { lines.push_back({text, tone}); }
+    void set_status(const std::string& text, const std::string& tone) override {
+        lines.push_back({text, tone});
+    }
 };
 
 const StatusLine STARTED{"Скачиваем Java 17…", "ok"};
@@ -44,7 +46,7 @@ TEST(JavaAssetsUrl, AsksForThisSystemsJre) {
 }
 
 class JavaInstallTest : public test::StandInTest {
-protected:
+  protected:
     test::RecordingClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
@@ -59,8 +61,8 @@ protected:
         search.runtime_dir = runtime;
         search.path_extensions = {""};
         search.system_roots = {temp / "jvm"};  // the machine's own runtimes stay out of sight
-        return JavaProvision{http, vendor_base.empty() ? server.base_url() : vendor_base, runtime, updates,
-                             search, sink};
+        return JavaProvision{
+            http, vendor_base.empty() ? server.base_url() : vendor_base, runtime, updates, search, sink};
     }
 
     std::string archive_path(JavaLayout layout = JavaLayout::top_folder) {
@@ -68,7 +70,8 @@ protected:
     }
 
     // The next vendor reply: the stand-in's own, with one package field changed.
-    void next_package(const std::string& field, const Json& value, JavaLayout layout = JavaLayout::top_folder) {
+    void next_package(const std::string& field, const Json& value,
+                      JavaLayout layout = JavaLayout::top_folder) {
         Json reply = devserver::java_assets_reply(server.base_url(), os, "x64", layout);
         reply[0]["binary"]["package"][field] = value;
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
@@ -105,7 +108,8 @@ TEST_F(JavaInstallTest, GoodInstallLandsInTemurin17AndRunsAs17) {
     EXPECT_EQ(asked[0].header("User-Agent"), "QuillmarLauncher/1.8.74");
     EXPECT_EQ(server.faults().seen(archive_path()).at(0).header("User-Agent"), "QuillmarLauncher/1.8.74");
     // A small archive of known size reports once, at its end.
-    EXPECT_EQ(sink.lines, (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", "ok"}, INSTALLING}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", "ok"}, INSTALLING}));
     // Found again by discovery as the managed runtime.
     EXPECT_EQ(_ensure_java(setup()), java);
     EXPECT_EQ(server.faults().seen(JAVA_ASSETS_PATH).size(), 1u);
@@ -116,7 +120,8 @@ TEST_F(JavaInstallTest, TopFolderIsFlattenedSeveralFoldersAreKept) {
         next_package("size", devserver::java_runtime_archive(os, layout).size(), layout);
         EXPECT_EQ(_install_temurin_17(setup()), path_utf8(managed / "bin/java"));
         EXPECT_TRUE(fs::exists(managed / "lib/README"));
-        EXPECT_EQ(std::distance(fs::directory_iterator(managed), fs::directory_iterator()), 3);  // bin, lib, release
+        EXPECT_EQ(std::distance(fs::directory_iterator(managed), fs::directory_iterator()),
+                  3);  // bin, lib, release
     }
 }
 
@@ -181,7 +186,8 @@ TEST_F(JavaInstallTest, ProgressEveryTwoMebibytesOnlyWithAKnownSize) {
 }
 
 TEST_F(JavaInstallTest, EmptyOrShapelessOfferIsRefused) {
-    for (const std::string body : {"[]", "{}", R"([{"binary": {}}])", R"([{"binary": {"package": {"size": 1}}}])"}) {
+    for (const std::string body :
+         {"[]", "{}", R"([{"binary": {}}])", R"([{"binary": {"package": {"size": 1}}}])"}) {
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, body});
         try {
             _install_temurin_17(setup());
@@ -205,8 +211,9 @@ TEST_F(JavaInstallTest, VendorUnreachableFallsBackToANewerRuntime) {
     const fs::path s21 = temp / "jvm/java-21/bin/java";
     test::write_fake_java(s21, test::openjdk_line("21.0.2"));
     EXPECT_EQ(_ensure_java(setup(unreachable())), path_utf8(s21));
-    EXPECT_EQ(sink.lines, (std::vector<StatusLine>{
-                              STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", "warn"}}));
+    EXPECT_EQ(sink.lines,
+              (std::vector<StatusLine>{
+                  STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", "warn"}}));
 }
 
 TEST_F(JavaInstallTest, FailureNamesItsTypeInTheWarning) {
@@ -218,7 +225,8 @@ TEST_F(JavaInstallTest, FailureNamesItsTypeInTheWarning) {
 
     server.faults().push(JAVA_ASSETS_PATH, CannedReply{404, R"({"detail": "Not Found"})"});
     _ensure_java(setup());
-    EXPECT_EQ(sink.lines.back(), (StatusLine{"Java 17 не скачалась (HTTPError) — временный запуск на 21.", "warn"}));
+    EXPECT_EQ(sink.lines.back(),
+              (StatusLine{"Java 17 не скачалась (HTTPError) — временный запуск на 21.", "warn"}));
 }
 
 TEST_F(JavaInstallTest, VendorUnreachableWithNothingPresentReachesTheCaller) {
