@@ -239,5 +239,30 @@ TEST_F(JavaInstallTest, VendorUnreachableWithNothingPresentReachesTheCaller) {
     EXPECT_EQ(sink.lines, std::vector<StatusLine>{STARTED});
 }
 
+TEST_F(JavaInstallTest, StandInOffersEachSystemItsOwnArchive) {
+    const std::string windows =
+        devserver::java_assets_reply(server.base_url(), "windows", "x64")[0]["binary"]["package"]["link"];
+    EXPECT_TRUE(windows.ends_with(".zip")) << windows;
+    const HttpResponse reply = http.send(HttpRequest::get(windows));
+    ASSERT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.body, devserver::java_runtime_archive("windows", JavaLayout::top_folder));
+    EXPECT_EQ(http.send(HttpRequest::get(server.url("/java/..%2Fetc%2Fpasswd"))).status, 404);
+}
+
+TEST_F(JavaInstallTest, RuntimeWithoutALauncherIsRefused) {
+    if (os == "windows")
+        GTEST_SKIP() << "needs a runtime for another system";
+    // Another system's runtime: everything checks out but nothing here can start.
+    const Json reply = devserver::java_assets_reply(server.base_url(), "windows", "x64");
+    server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
+    try {
+        _install_temurin_17(setup());
+        ADD_FAILURE() << "installed";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), JAVA_LAUNCHER_MISSING);
+    }
+    EXPECT_TRUE(fs::exists(managed / "bin/javaw.exe"));
+}
+
 }  // namespace
 }  // namespace quillmar
