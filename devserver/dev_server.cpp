@@ -45,6 +45,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptio
     add_auth_routes(router, impl.context);
     add_catalogue_routes(router, impl.context);
     add_download_routes(router, impl.context);
+    add_java_routes(router, impl.context);
     router.add_fallbacks();
 
     impl.port = port == 0 ? impl.server->bind_to_any_port("127.0.0.1") : port;

@@ -22,5 +22,7 @@ void add_auth_routes(Router& router, RouteContext& context);
 void add_catalogue_routes(Router& router, RouteContext& context);
 // pack.json, the bootstrap archive and the pack's files (from the disk pack when there is one).
 void add_download_routes(Router& router, RouteContext& context);
+// The Java vendor's latest-assets query and the runtime archives it links to.
+void add_java_routes(Router& router, RouteContext& context);
 
 }  // namespace quillmar::devserver

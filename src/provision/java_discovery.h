@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+
+namespace quillmar {
+
+inline constexpr std::chrono::milliseconds JAVA_PROBE_TIMEOUT = std::chrono::seconds(20);
+inline constexpr const char* MANAGED_JAVA_FOLDER = "temurin-17";
+
+// Where runtimes are looked for. from_environment gives the launcher's own; tests build one
+// around a temporary folder.
+struct JavaSearch {
+    std::filesystem::path runtime_dir;
+    std::string path_env;                      // the PATH's value
+    std::vector<std::string> path_extensions;  // Windows: PATHEXT's; elsewhere {""}
+    // Searched after the PATH, in order (JAVA_HOME's folder last when it is set).
+    std::vector<std::filesystem::path> system_roots;
+    std::chrono::milliseconds probe_timeout = JAVA_PROBE_TIMEOUT;
+
+    static JavaSearch from_environment(const std::filesystem::path& runtime_dir);
+};
+
+// Whether a file is a runtime's launcher by name: "javaw.exe" in any case on Windows,
+// "java" inside a "bin" folder elsewhere.
+bool is_java_launcher_name(const std::filesystem::path& path);
+
+// Every launcher below `root`, sorted by path.
+std::vector<std::filesystem::path> java_launchers_below(const std::filesystem::path& root);
+
+// Runs the runtime with "-version" (a javaw.exe hands over to its java.exe sibling) and reads
+// its major; nothing when it can't start, outlives `timeout` or prints no version.
+std::optional<int> _java_major(const std::filesystem::path& executable,
+                               std::chrono::milliseconds timeout = JAVA_PROBE_TIMEOUT);
+
+// Runtimes under runtime_dir ("temurin-17" first), newest file first.
+std::vector<std::filesystem::path> _managed_java_candidates(const JavaSearch& search);
+// The PATH's runtime, then those below each system root; each file once.
+std::vector<std::filesystem::path> _system_java_candidates(const JavaSearch& search);
+
+// Probes every candidate and picks one (see choose_java); nothing when none qualifies.
+std::optional<std::string> java_path(const JavaSearch& search, int minimum = JAVA_MAJOR_REQUIRED);
+
+// "x64" or "aarch64", for the vendor's API.
+std::string _host_arch();
+
+}  // namespace quillmar

@@ -1,0 +1,207 @@
+#include "provision/java_install.h"
+
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+#include "core/archive.h"
+#include "core/build_settings.h"
+#include "core/constants.h"
+#include "core/json_rules.h"
+#include "core/paths.h"
+#include "core/user_error.h"
+#include "net/http_status_error.h"
+#include "provision/block_writer.h"
+#include "provision/java_version.h"
+#include "provision/pack_meta.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct JavaPackage {
+    std::string link;
+    std::string checksum;
+    std::uint64_t size = 0;  // 0: unknown
+};
+
+std::string user_agent() {
+    return "QuillmarLauncher/" + std::string(LAUNCHER_VERSION);
+}
+
+std::string mib_text(std::uint64_t bytes) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(bytes) / 1048576.0);
+    return text;
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+JavaPackage ask_vendor(const JavaProvision& setup) {
+    const std::string url = java_assets_url(setup.vendor_base, _host_arch());
+    const HttpResponse response = setup.http.send(HttpRequest::get(url).header("User-Agent", user_agent()));
+    raise_for_status(response, url);
+
+    const Json assets = Json::parse(response.body, nullptr, false);
+    if (!assets.is_array() || assets.empty())
+        throw UserError(JAVA_NOT_OFFERED);
+    const Json& first = assets.front();
+    // A reply without the fields is as good as no offer.
+    if (!first.is_object() || !first.contains("binary") || !first["binary"].is_object() ||
+        !first["binary"].contains("package") || !first["binary"]["package"].is_object())
+        throw UserError(JAVA_NOT_OFFERED);
+    const Json& package = first["binary"]["package"];
+    JavaPackage result;
+    if (!package.contains("link") || !package["link"].is_string() ||
+        package["link"].get<std::string>().empty())
+        throw UserError(JAVA_NOT_OFFERED);
+    result.link = package["link"].get<std::string>();
+    if (package.contains("checksum") && package["checksum"].is_string())
+        result.checksum = lower_ascii(package["checksum"].get<std::string>());
+    if (package.contains("size") && package["size"].is_number_unsigned())
+        result.size = package["size"].get<std::uint64_t>();
+    return result;
+}
+
+// The archive's digest, computed on its way to disk.
+std::string download_archive(const JavaProvision& setup, const JavaPackage& package,
+                             const fs::path& archive) {
+    std::uint64_t done = 0;
+    const ByteCounter on_bytes = [&](std::size_t bytes) {
+        done += bytes;
+        if (package.size > 0 && done % JAVA_PROGRESS_STEP < DOWNLOAD_CHUNK)
+            setup.sink.set_status(
+                "Скачиваем Java 17… " + mib_text(done) + "/" + mib_text(package.size) + " МБ", "ok");
+    };
+    BlockWriter writer(archive, on_bytes);
+    writer.open();
+    const HttpResponse response =
+        setup.http.stream(HttpRequest::get(package.link).header("User-Agent", user_agent()),
+                          [&](std::string_view chunk) { return writer.append(chunk); });
+    raise_for_status(response, package.link);
+    return writer.finish();
+}
+
+void remove_quietly(const fs::path& path) {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+}
+
+// A single top folder is the runtime itself; anything else is taken as it stands.
+fs::path runtime_root(const fs::path& staging) {
+    fs::path only;
+    int folders = 0;
+    for (const auto& entry : fs::directory_iterator(staging)) {
+        std::error_code error;
+        if (entry.is_directory(error) && !entry.is_symlink(error)) {
+            ++folders;
+            only = entry.path();
+        }
+    }
+    return folders == 1 ? only : staging;
+}
+
+std::string error_type_name(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const RequestError& error) {
+        return error.kind();
+    } catch (const UserError&) {
+        return "UserError";
+    } catch (const fs::filesystem_error&) {
+        return "OSError";
+    } catch (const std::exception&) {
+        return "RuntimeError";
+    } catch (...) {
+        return "Exception";
+    }
+}
+
+}  // namespace
+
+JavaProvision java_provision(Context& ctx, ProvisionSink& sink) {
+    return JavaProvision{*ctx.http,
+                         build_setting("QUILLMAR_ADOPTIUM_BASE"),
+                         ctx.paths.runtime_dir,
+                         ctx.paths.update_dir,
+                         JavaSearch::from_environment(ctx.paths.runtime_dir),
+                         sink};
+}
+
+std::string java_assets_url(std::string_view vendor_base, std::string_view arch) {
+    std::string base(vendor_base);
+    while (!base.empty() && base.back() == '/')
+        base.pop_back();
+    return base + "/v3/assets/latest/17/hotspot?os=" + JAVA_VENDOR_OS + "&architecture=" + std::string(arch) +
+           "&image_type=jre&jvm_impl=hotspot&vendor=eclipse";
+}
+
+std::string _install_temurin_17(const JavaProvision& setup) {
+    setup.sink.set_status("Скачиваем Java 17…", "ok");
+    const JavaPackage package = ask_vendor(setup);
+
+    fs::create_directories(setup.update_dir);
+    const fs::path archive = setup.update_dir / JAVA_ARCHIVE_NAME;
+    fs::remove(archive);
+    const std::string digest = download_archive(setup, package, archive);
+    if (!is_valid_sha256(package.checksum)) {
+        fs::remove(archive);
+        throw UserError(JAVA_NO_VALID_SHA256);
+    }
+    if (digest != package.checksum) {
+        fs::remove(archive);
+        throw UserError(JAVA_SHA256_MISMATCH);
+    }
+
+    // Only now, with the digest checked, is anything from the archive put where it could run.
+    setup.sink.set_status("Устанавливаем Java 17…", "ok");
+    const fs::path staging = setup.runtime_dir / JAVA_STAGING_FOLDER;
+    remove_quietly(staging);
+    fs::create_directories(staging);
+    safe_unpack(archive, staging);
+
+    const fs::path source = runtime_root(staging);
+    const fs::path managed = setup.runtime_dir / MANAGED_JAVA_FOLDER;
+    remove_quietly(managed);
+    fs::rename(source, managed);
+    remove_quietly(staging);
+    fs::remove(archive);
+
+    const auto launchers = java_launchers_below(managed);
+    if (launchers.empty())
+        throw UserError(JAVA_LAUNCHER_MISSING);
+    const auto major = _java_major(launchers.front(), setup.search.probe_timeout);
+    if (!major || *major < JAVA_MAJOR_REQUIRED)
+        throw UserError(JAVA_INSTALLED_UNFIT);
+    return path_utf8(launchers.front());
+}
+
+std::string _ensure_java(const JavaProvision& setup) {
+    const auto existing = java_path(setup.search);
+    std::optional<int> major;
+    if (existing) {
+        major = _java_major(u8path(*existing), setup.search.probe_timeout);
+        if (major == JAVA_PREFERRED_MAJOR)
+            return *existing;
+    }
+    try {
+        return _install_temurin_17(setup);
+    } catch (...) {
+        if (!existing)
+            throw;
+        const std::string kind = error_type_name(std::current_exception());
+        setup.sink.set_status("Java 17 не скачалась (" + kind + ") — временный запуск на " +
+                                  (major ? std::to_string(*major) : std::string("?")) + ".",
+                              "warn");
+        return *existing;
+    }
+}
+
+}  // namespace quillmar

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "account/context.h"
+#include "net/http_session.h"
+#include "provision/java_discovery.h"
+#include "provision/provision_sink.h"
+
+namespace quillmar {
+
+inline constexpr std::uint64_t JAVA_PROGRESS_STEP = 2097152;
+inline constexpr const char* JAVA_STAGING_FOLDER = "_temurin-staging";
+#ifdef _WIN32
+inline constexpr const char* JAVA_VENDOR_OS = "windows";
+inline constexpr const char* JAVA_ARCHIVE_NAME = "temurin-17-jre.zip";
+#else
+inline constexpr const char* JAVA_VENDOR_OS = "linux";
+inline constexpr const char* JAVA_ARCHIVE_NAME = "temurin-17-jre.tar.gz";
+#endif
+
+inline constexpr const char* JAVA_NOT_OFFERED = "Не удалось найти сборку Java 17 для автоустановки.";
+inline constexpr const char* JAVA_NO_VALID_SHA256 = "Сборка Java 17 без валидного sha256 — отказ.";
+inline constexpr const char* JAVA_SHA256_MISMATCH = "Контрольная сумма Java 17 не совпала.";
+#ifdef _WIN32
+inline constexpr const char* JAVA_LAUNCHER_MISSING = "Java 17 установлена, но javaw.exe не найден.";
+#else
+inline constexpr const char* JAVA_LAUNCHER_MISSING = "Java 17 установлена, но bin/java не найден.";
+#endif
+inline constexpr const char* JAVA_INSTALLED_UNFIT = "Установленная Java не подходит (нужна 17+).";
+
+// What finding or installing a runtime needs. `vendor_base` is QUILLMAR_ADOPTIUM_BASE's value.
+struct JavaProvision {
+    HttpSession& http;
+    std::string vendor_base;
+    std::filesystem::path runtime_dir;
+    std::filesystem::path update_dir;
+    JavaSearch search;
+    ProvisionSink& sink;
+};
+
+// The launcher's own: its folders, the machine's PATH and QUILLMAR_ADOPTIUM_BASE.
+JavaProvision java_provision(Context& ctx, ProvisionSink& sink);
+
+// The vendor's latest-assets query for this system's JRE.
+std::string java_assets_url(std::string_view vendor_base, std::string_view arch);
+
+// A runtime of exactly 17 when one is found (no network), else a fresh install; a newer runtime
+// only when the install fails, after a "warn" status naming the failure's type.
+std::string _ensure_java(const JavaProvision& setup);
+
+// Downloads, verifies and installs the vendor's JRE 17 as runtime_dir / "temurin-17"; returns
+// its launcher's path. Failures the player sees are UserError with their sentence; network
+// failures are the session's RequestError.
+std::string _install_temurin_17(const JavaProvision& setup);
+
+}  // namespace quillmar
