@@ -22,7 +22,8 @@ struct DevServer::Impl {
     std::thread thread;
 };
 
-DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(std::make_unique<Impl>()) {
+DevServer::DevServer(const std::filesystem::path& data_dir, int port, const GameDataOptions& game)
+    : _impl(std::make_unique<Impl>()) {
     Impl& impl = *_impl;
     impl.tls = ensure_tls_material(data_dir / "tls");
     impl.data = ensure_demo_data(data_dir / "dataset");
@@ -39,6 +40,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(st
     add_auth_routes(router, impl.context);
     add_catalogue_routes(router, impl.context);
     add_download_routes(router, impl.context);
+    add_game_routes(router, impl.context);
     router.add_fallbacks();
 
     impl.port = port == 0 ? impl.server->bind_to_any_port("127.0.0.1") : port;
@@ -47,6 +49,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, int port) : _impl(st
     if (impl.port <= 0)
         throw std::runtime_error("the stand-in can't bind 127.0.0.1:" + std::to_string(port));
     impl.context.base_url = "https://127.0.0.1:" + std::to_string(impl.port);
+    impl.context.game = make_game_files(impl.context.base_url, game);
 
     impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -87,6 +90,14 @@ SessionStore& DevServer::sessions() {
 }
 const DemoData& DevServer::data() const {
     return _impl->data;
+}
+const GameFiles& DevServer::game() const {
+    return _impl->context.game;
+}
+gamelib::Endpoints DevServer::game_endpoints() const {
+    const std::string& base = _impl->context.base_url;
+    return {base + MOJANG_META_PREFIX, base + MOJANG_RESOURCES_PREFIX, base + MOJANG_LIBRARIES_PREFIX,
+            base + FORGE_MAVEN_PREFIX};
 }
 
 }  // namespace quillmar::devserver

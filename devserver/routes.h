@@ -3,6 +3,7 @@
 #include <string>
 
 #include "devserver/demo_data.h"
+#include "devserver/game_files.h"
 #include "devserver/router.h"
 #include "devserver/session_store.h"
 
@@ -12,6 +13,7 @@ struct RouteContext {
     const DemoData& data;
     SessionStore& sessions;
     std::string base_url;  // https://127.0.0.1:PORT, known once the port is bound
+    GameFiles game{};      // made once the port is bound: the files name the stand-in's address
 };
 
 // Login, session checks and game tickets.
@@ -20,5 +22,7 @@ void add_auth_routes(Router& router, RouteContext& context);
 void add_catalogue_routes(Router& router, RouteContext& context);
 // pack.json, the bootstrap archive and the pack's files.
 void add_download_routes(Router& router, RouteContext& context);
+// Mojang's version files, libraries and assets, and Forge's maven (game_files.h).
+void add_game_routes(Router& router, RouteContext& context);
 
 }  // namespace quillmar::devserver
