@@ -52,9 +52,17 @@ public final class GameRecord {
         return fallback;
     }
 
-    // Everything after the program itself, as the system started us; only the main arguments
-    // where the system doesn't tell.
-    private static List<String> commandLine(String[] args) {
+    // Everything after the program itself, as the system started us. Linux keeps it whole in
+    // /proc (ProcessHandle stops at the first empty argument); elsewhere ProcessHandle, or only
+    // the main arguments where the system doesn't tell.
+    private static List<String> commandLine(String[] args) throws IOException {
+        Path proc = Paths.get("/proc/self/cmdline");
+        if (Files.isReadable(proc)) {
+            String all = new String(Files.readAllBytes(proc), StandardCharsets.UTF_8);
+            List<String> parts = new ArrayList<>(Arrays.asList(all.split("\0", -1)));
+            parts.remove(parts.size() - 1);  // after the final NUL
+            return parts.subList(1, parts.size());
+        }
         return ProcessHandle.current().info().arguments().map(Arrays::asList).orElse(Arrays.asList(args));
     }
 
