@@ -30,6 +30,7 @@ std::string fake_jar_bytes(const std::string& name) {
 
 GameFiles make_game_files(const std::string& base_url, const GameDataOptions& options) {
     GameFiles game;
+    game.latency = options.latency;
     add_mojang_files(game, base_url, options);
     add_forge_files(game, base_url);
     return game;

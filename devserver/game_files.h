@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,8 @@ inline constexpr const char* FORGE_MAVEN_PREFIX = "/forge/maven";
 struct GameDataOptions {
     int asset_count = 24;
     std::size_t asset_max_bytes = 24 * 1024;
+    // Waited before each game file's answer, to play a distant server (benchmarks).
+    std::chrono::milliseconds latency{0};
 };
 
 // Everything the Mojang-style and Forge-style endpoints serve, by request path: a manifest and
@@ -33,6 +36,7 @@ struct GameFiles {
     std::string installer_path;                            // request path of the installer jar
     ZipEntries installer_entries;                          // its members, so tests can build a broken one
     std::map<std::string, std::string> processor_outputs;  // data key ("MC_SLIM") → expected SHA-1
+    std::chrono::milliseconds latency{0};
 
     std::uint64_t total_bytes() const;
 };

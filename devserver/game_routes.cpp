@@ -1,3 +1,5 @@
+#include <thread>
+
 #include "core/hashing.h"
 #include "devserver/routes.h"
 
@@ -7,6 +9,8 @@ void add_game_routes(Router& router, RouteContext& context) {
     // Looked up among the served paths, never on disk, so no path can climb out.
     auto serve = [&context](const httplib::Request& request, httplib::Response& response) {
         const auto& files = context.game.files;
+        if (context.game.latency.count() > 0)
+            std::this_thread::sleep_for(context.game.latency);
         if (auto found = files.find(request.path); found != files.end()) {
             response.set_content(found->second, "application/octet-stream");
             return;
