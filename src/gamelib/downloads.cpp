@@ -89,7 +89,7 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
         check_item(item);
     DownloadStats stats;
     stats.files_checked = static_cast<int>(items.size());
-    reporter.status(what + ": проверяем " + std::to_string(items.size()) + " файлов…");
+    reporter.status(what + ": проверяем " + files_text(items.size()) + "…");
 
     std::vector<char> wanted(items.size(), 0);
     run_parallel(items.size(), _parallel,
@@ -106,8 +106,7 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
         return stats;
     }
 
-    reporter.status(what + ": загружаем " + std::to_string(missing.size()) + " файлов (" +
-                    megabytes_text(total) + ")…");
+    reporter.status(what + ": загружаем " + files_text(missing.size()) + " (" + megabytes_text(total) + ")…");
     reporter.maximum(static_cast<std::int64_t>(total));
     reporter.value(0);
     std::atomic<std::uint64_t> done{0};

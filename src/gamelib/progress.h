@@ -43,5 +43,7 @@ class Reporter {
 
 // Sizes in the status texts: "3,4 МБ".
 std::string megabytes_text(std::uint64_t bytes);
+// "1 файл", "3 файла", "12 файлов".
+std::string files_text(std::uint64_t count);
 
 }  // namespace quillmar::gamelib
