@@ -48,7 +48,8 @@ GameFiles make_game_files(const std::string& base_url, const GameDataOptions& op
 void add_mojang_files(GameFiles& game, const std::string& base_url, const GameDataOptions& options);
 void add_forge_files(GameFiles& game, const std::string& base_url);
 
-// A fake jar built from devserver/java (fake-client.jar …); throws when the build didn't make it.
+// A fake jar built from devserver/java (fake-client.jar …), in the build tree or in
+// $QUILLMAR_FAKE_JAVA_DIR; throws when the build didn't make it.
 std::string fake_jar_bytes(const std::string& name);
 std::string fake_jar_path(const std::string& name);
 
