@@ -22,8 +22,8 @@ struct DevServer::Impl {
     std::thread thread;
 };
 
-DevServer::DevServer(const std::filesystem::path& data_dir, int port)
-    : DevServer(data_dir, DevServerOptions{port, nullptr}) {}
+DevServer::DevServer(const std::filesystem::path& data_dir, int port, const GameDataOptions& game)
+    : DevServer(data_dir, DevServerOptions{port, nullptr, game}) {}
 
 DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptions& options)
     : _impl(std::make_unique<Impl>()) {
@@ -46,6 +46,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptio
     add_catalogue_routes(router, impl.context);
     add_download_routes(router, impl.context);
     add_java_routes(router, impl.context);
+    add_game_routes(router, impl.context);
     router.add_fallbacks();
 
     impl.port = port == 0 ? impl.server->bind_to_any_port("127.0.0.1") : port;
@@ -54,6 +55,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptio
     if (impl.port <= 0)
         throw std::runtime_error("the stand-in can't bind 127.0.0.1:" + std::to_string(port));
     impl.context.base_url = "https://127.0.0.1:" + std::to_string(impl.port);
+    impl.context.game = make_game_files(impl.context.base_url, options.game);
 
     impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });
     const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -94,6 +96,14 @@ SessionStore& DevServer::sessions() {
 }
 const DemoData& DevServer::data() const {
     return _impl->data;
+}
+const GameFiles& DevServer::game() const {
+    return _impl->context.game;
+}
+gamelib::Endpoints DevServer::game_endpoints() const {
+    const std::string& base = _impl->context.base_url;
+    return {base + MOJANG_META_PREFIX, base + MOJANG_RESOURCES_PREFIX, base + MOJANG_LIBRARIES_PREFIX,
+            base + FORGE_MAVEN_PREFIX};
 }
 
 }  // namespace quillmar::devserver

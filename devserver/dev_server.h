@@ -6,7 +6,9 @@
 
 #include "devserver/demo_data.h"
 #include "devserver/fault_script.h"
+#include "devserver/game_files.h"
 #include "devserver/session_store.h"
+#include "gamelib/endpoints.h"
 
 namespace quillmar::devserver {
 
@@ -16,14 +18,16 @@ struct DevServerOptions {
     int port = 0;  // 0: any free one
     // Served as the pack instead of the demo one; must outlive the server.
     const DiskPack* disk_pack = nullptr;
+    GameDataOptions game{};
 };
 
-// The community API's stand-in over HTTPS on 127.0.0.1. Construction prepares the CA and the
-// demo data in `data_dir` (reusing what is there), binds `port` (0: any free one) and serves
-// on its own threads until stop() or destruction.
+// The stand-in of the community API, Mojang's servers and Forge's maven over HTTPS on
+// 127.0.0.1. Construction prepares the CA and the demo data in `data_dir` (reusing what is
+// there), binds `port` (0: any free one), makes the game files for that address and serves on
+// its own threads until stop() or destruction.
 class DevServer {
 public:
-    explicit DevServer(const std::filesystem::path& data_dir, int port = 0);
+    explicit DevServer(const std::filesystem::path& data_dir, int port = 0, const GameDataOptions& game = {});
     DevServer(const std::filesystem::path& data_dir, const DevServerOptions& options);
     ~DevServer();
     DevServer(const DevServer&) = delete;
@@ -37,6 +41,9 @@ public:
     FaultScript& faults();
     SessionStore& sessions();
     const DemoData& data() const;
+    const GameFiles& game() const;
+    // The Mojang and Forge addresses, for the game-installation library.
+    gamelib::Endpoints game_endpoints() const;
 
     void stop();
 

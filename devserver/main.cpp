@@ -47,7 +47,12 @@ int main(int argc, char** argv) {
 
     try {
         quillmar::devserver::DevServer server(std::filesystem::absolute(data_dir), port);
+        const auto game = server.game_endpoints();
         std::cout << "QUILLMAR_API_BASE=" << server.base_url() << "\n"
+                  << "QUILLMAR_MOJANG_META_BASE=" << game.mojang_meta << "\n"
+                  << "QUILLMAR_MOJANG_RESOURCES_BASE=" << game.mojang_resources << "\n"
+                  << "QUILLMAR_MOJANG_LIBRARIES_BASE=" << game.mojang_libraries << "\n"
+                  << "QUILLMAR_FORGE_MAVEN_BASE=" << game.forge_maven << "\n"
                   << "QUILLMAR_CA_BUNDLE=" << server.ca_file().string() << "\n";
         for (const auto& account : quillmar::devserver::demo_accounts()) {
             std::cout << "# account: " << account.username << " / " << account.password;

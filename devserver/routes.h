@@ -4,6 +4,7 @@
 
 #include "devserver/demo_data.h"
 #include "devserver/disk_pack.h"
+#include "devserver/game_files.h"
 #include "devserver/router.h"
 #include "devserver/session_store.h"
 
@@ -14,6 +15,7 @@ struct RouteContext {
     SessionStore& sessions;
     std::string base_url;       // https://127.0.0.1:PORT, known once the port is bound
     const DiskPack* disk_pack;  // served instead of the demo pack when set
+    GameFiles game{};           // made once the port is bound: the files name the stand-in's address
 };
 
 // Login, session checks and game tickets.
@@ -22,7 +24,8 @@ void add_auth_routes(Router& router, RouteContext& context);
 void add_catalogue_routes(Router& router, RouteContext& context);
 // pack.json, the bootstrap archive and the pack's files (from the disk pack when there is one).
 void add_download_routes(Router& router, RouteContext& context);
-// The Java vendor's latest-assets query and the runtime archives it links to.
-void add_java_routes(Router& router, RouteContext& context);
+    std::string base_url;       // https://127.0.0.1:PORT, known once the port is bound
+    const DiskPack* disk_pack;  // served instead of the demo pack when set
+    GameFiles game{};           // made once the port is bound: the files name the stand-in's address
 
 }  // namespace quillmar::devserver

@@ -62,6 +62,10 @@ std::optional<unsigned long> schedule_rename_at_reboot(const std::filesystem::pa
 // The machine's processor architecture as "x64", "x86", "aarch64", "arm" or the system's own name.
 std::string host_arch();
 
+// The system's version as version rules see it: "major.minor" on Windows ("10.0" on Windows 10
+// and 11), the kernel release elsewhere; "" when it can't be read.
+std::string os_version();
+
 // Full path of the running executable.
 std::filesystem::path executable_path();
 

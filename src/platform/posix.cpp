@@ -138,6 +138,11 @@ std::string host_arch() {
     return machine;
 }
 
+std::string os_version() {
+    struct utsname name {};
+    return ::uname(&name) == 0 ? std::string(name.release) : std::string();
+}
+
 fs::path executable_path() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);

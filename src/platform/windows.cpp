@@ -156,6 +156,18 @@ std::string host_arch() {
     }
 }
 
+std::string os_version() {
+    // GetVersionEx lies to programs without a compatibility manifest; ntdll tells the truth.
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    auto rtl_get_version = reinterpret_cast<RtlGetVersionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "RtlGetVersion")));
+    if (!rtl_get_version || rtl_get_version(&info) != 0)
+        return {};
+    return std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion);
+}
+
 fs::path executable_path() {
     std::vector<wchar_t> buffer(MAX_PATH);
     for (;;) {

@@ -1,0 +1,80 @@
+package com.quillmar.fakegame;
+
+import java.io.IOException;
+import java.nio.charset.StandardCharsets;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.time.LocalTime;
+import java.time.format.DateTimeFormatter;
+import java.util.ArrayList;
+import java.util.Arrays;
+import java.util.List;
+
+/**
+ * The stand-in game's body, in a library of its own so that a start without the full classpath
+ * fails. It writes logs/latest.log like the game does, records the command line it was started
+ * with under fake-game/ and exits with the code found in fake-game/exit_code (0 without one).
+ */
+public final class GameRecord {
+    private GameRecord() {}
+
+    public static int run(String[] args) throws IOException {
+        Path gameDir = Paths.get(option(args, "--gameDir", "."));
+        Path record = gameDir.resolve("fake-game");
+        Files.createDirectories(record);
+        Files.write(record.resolve("command.txt"), escaped(commandLine(args)), StandardCharsets.UTF_8);
+        Files.write(record.resolve("main_args.txt"), escaped(Arrays.asList(args)), StandardCharsets.UTF_8);
+
+        int code = 0;
+        Path exitFile = record.resolve("exit_code");
+        if (Files.exists(exitFile))
+            code = Integer.parseInt(new String(Files.readAllBytes(exitFile), StandardCharsets.UTF_8).trim());
+
+        List<String> log = new ArrayList<>();
+        log.add(line("INFO", "Setting user: " + option(args, "--username", "?")));
+        log.add(line("INFO", "Fake game " + option(args, "--version", "?") + " started"));
+        String forge = System.getProperty("fakegame.forge");
+        if (forge != null)
+            log.add(line("INFO", forge));
+        if (code != 0)
+            log.add(line("FATAL", "Game crashed: the fake game was told to exit with " + code));
+        log.add(line("INFO", "Stopping!"));
+        Files.createDirectories(gameDir.resolve("logs"));
+        Files.write(gameDir.resolve("logs").resolve("latest.log"), log, StandardCharsets.UTF_8);
+        return code;
+    }
+
+    public static String option(String[] args, String name, String fallback) {
+        for (int i = 0; i + 1 < args.length; i++)
+            if (args[i].equals(name))
+                return args[i + 1];
+        return fallback;
+    }
+
+    // Everything after the program itself, as the system started us. Linux keeps it whole in
+    // /proc (ProcessHandle stops at the first empty argument); elsewhere ProcessHandle, or only
+    // the main arguments where the system doesn't tell.
+    private static List<String> commandLine(String[] args) throws IOException {
+        Path proc = Paths.get("/proc/self/cmdline");
+        if (Files.isReadable(proc)) {
+            String all = new String(Files.readAllBytes(proc), StandardCharsets.UTF_8);
+            List<String> parts = new ArrayList<>(Arrays.asList(all.split("\0", -1)));
+            parts.remove(parts.size() - 1);  // after the final NUL
+            return parts.subList(1, parts.size());
+        }
+        return ProcessHandle.current().info().arguments().map(Arrays::asList).orElse(Arrays.asList(args));
+    }
+
+    private static List<String> escaped(List<String> lines) {
+        List<String> out = new ArrayList<>();
+        for (String line : lines)
+            out.add(line.replace("\\", "\\\\").replace("\n", "\\n"));
+        return out;
+    }
+
+    private static String line(String level, String message) {
+        String time = LocalTime.now().format(DateTimeFormatter.ofPattern("HH:mm:ss"));
+        return "[" + time + "] [main/" + level + "]: " + message;
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace quillmar::gamelib {
+
+// The addresses the library builds itself; everything else it follows from the files it
+// fetched (a version file names its client jar and libraries).
+struct Endpoints {
+    std::string mojang_meta;       // <base>/mc/game/version_manifest_v2.json
+    std::string mojang_resources;  // asset objects: <base>/<first two>/<hash>
+    std::string mojang_libraries;  // libraries that name no address of their own
+    std::string forge_maven;       // Forge's installers and version list
+
+    // The build settings (QUILLMAR_MOJANG_META_BASE …), each overridable by the environment.
+    static Endpoints from_build_settings();
+};
+
+}  // namespace quillmar::gamelib
