@@ -98,7 +98,7 @@ struct Bench {
 
     void first_sync() {
         ::sync();
-        const double launcher = seconds_of([&] { _ensure_pack(setup); });
+        const double launcher = seconds_of([&] { ensure_pack(setup); });
         if (!read_json_object(setup.game_dir / ".quillmar_pack.json"))
             throw std::runtime_error("the first sync wrote no record");
 
@@ -123,9 +123,9 @@ struct Bench {
     }
 
     void no_change() {
-        _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);  // in the cache from here on
-        _ensure_pack(setup);
-        const double launcher = median_seconds(NOCHANGE_RUNS, [&] { _ensure_pack(setup); });
+        fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);  // in the cache from here on
+        ensure_pack(setup);
+        const double launcher = median_seconds(NOCHANGE_RUNS, [&] { ensure_pack(setup); });
         std::vector<std::string> paths;
         for (const auto& file : pack.files)
             paths.push_back((setup.game_dir / file.path).string());
@@ -143,10 +143,10 @@ struct Bench {
     void hash_everything() {
         // Without its record the launcher can trust no fingerprint and hashes every file.
         const fs::path record = setup.game_dir / ".quillmar_pack.json";
-        _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
+        fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
         const double launcher = median_seconds(HASH_RUNS, [&] {
             fs::remove(record);
-            _ensure_pack(setup);
+            ensure_pack(setup);
         });
         const fs::path list = checksum_list();
         const double baseline = median_seconds(HASH_RUNS, [&] {

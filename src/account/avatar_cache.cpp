@@ -67,7 +67,7 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
     return base + "/" + (skip == std::string::npos ? "" : address.substr(skip));
 }
 
-std::optional<fs::path> _cached_avatar_path(Context& ctx) {
+std::optional<fs::path> cached_avatar_path(Context& ctx) {
     const auto [username, revision, stored_url] = ctx.state.with([](LauncherState& s) {
         auto text = [&](const char* key) {
             auto it = s.find(key);

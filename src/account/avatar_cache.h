@@ -24,6 +24,6 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
 // A valid (over 32 bytes) 64 × 64 cached avatar of the signed-in user, fetching and caching
 // it when missing; older revisions of the same user are deleted. Worker thread; nothing on
 // any failure.
-std::optional<std::filesystem::path> _cached_avatar_path(Context& ctx);
+std::optional<std::filesystem::path> cached_avatar_path(Context& ctx);
 
 }  // namespace quillmar

@@ -9,7 +9,7 @@ namespace quillmar {
 
 namespace fs = std::filesystem;
 
-const LauncherSettings& DEFAULT_SETTINGS() {
+const LauncherSettings& default_settings() {
     static const LauncherSettings defaults = {
         {"ram_mb", DEFAULT_RAM_MB},
         {"ram_auto", true},
@@ -58,7 +58,7 @@ void migrate_settings(Json& settings) {
 }
 
 void repair_settings(Json& settings) {
-    for (const auto& [key, value] : DEFAULT_SETTINGS().items())
+    for (const auto& [key, value] : default_settings().items())
         if (!settings.contains(key))
             settings[key] = value;
     clamp_whole(settings, "ram_mb", RAM_MIN_MB, RAM_MAX_MB, DEFAULT_RAM_MB);
@@ -115,7 +115,7 @@ LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
     return state;
 }
 
-Json _serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
+Json serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
     Json copy = state;
     copy.erase("auth_token");
     copy.erase("auth_token_enc");
@@ -130,7 +130,7 @@ Json _serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
 
 void save_state(const LauncherState& state, const AppPaths& paths, const TokenCrypter& crypter) {
     fs::create_directories(paths.app_dir);
-    write_json_file(paths.state_path, _serialize_state(state, crypter));
+    write_json_file(paths.state_path, serialize_state(state, crypter));
 }
 
 }  // namespace quillmar

@@ -25,14 +25,14 @@ inline constexpr std::array<std::string_view, 3> GPU_MODES = {
 };
 
 // The nine settings with their defaults, in their fixed order.
-const LauncherSettings& DEFAULT_SETTINGS();
+const LauncherSettings& default_settings();
 
 // Reads, repairs, migrates and saves the state file; never fails on a missing or unreadable
 // file. The returned record holds the plain token under "auth_token" when one was stored.
 LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter);
 
 // The on-disk form: no "auth_token", the protected token last as "auth_token_enc".
-Json _serialize_state(const LauncherState& state, const TokenCrypter& crypter);
+Json serialize_state(const LauncherState& state, const TokenCrypter& crypter);
 
 // Writes the file atomically; throws std::filesystem::filesystem_error when it can't, and the
 // previous file then stays as it was.

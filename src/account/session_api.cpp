@@ -73,7 +73,7 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
     return {SessionVerdict::confirmed, *reply, response.status, ""};
 }
 
-void _store_avatar_meta(LauncherState& state, const Json& reply) {
+void store_avatar_meta(LauncherState& state, const Json& reply) {
     const bool has_avatar = truth_value(reply.value("has_avatar", Json()));
     const std::int64_t revision = avatar_revision(reply).value_or(0);
     std::string address = trim(text_of(reply.value("avatar_url", Json())));
@@ -87,7 +87,7 @@ void _store_avatar_meta(LauncherState& state, const Json& reply) {
     state["avatar_url"] = address;
 }
 
-Json _perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
+Json perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
                     const std::string& password, const std::string& device_id,
                     const std::function<std::string()>& ask_totp_code) {
     static const char* UNREACHABLE = "Не удалось связаться с Quillmar. Проверьте интернет.";

@@ -29,12 +29,12 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
                            const std::string& device_id, Timeouts timeouts);
 
 // Copies has_avatar, avatar_rev and avatar_url of a login or session reply into the state.
-void _store_avatar_meta(LauncherState& state, const Json& reply);
+void store_avatar_meta(LauncherState& state, const Json& reply);
 
 // The login with its two-factor step. Returns the success reply (an object with token and
 // username and a readable avatar_rev); throws UserError with the sentence to show.
 // `ask_totp_code` blocks until the player answers and gives "" when no code was given.
-Json _perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
+Json perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
                     const std::string& password, const std::string& device_id,
                     const std::function<std::string()>& ask_totp_code);
 

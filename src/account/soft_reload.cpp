@@ -9,7 +9,7 @@ namespace quillmar {
 using namespace std::chrono_literals;
 using Kind = SoftReloadOutcome::Kind;
 
-SoftReloadOutcome _soft_reload_worker(Context& ctx) {
+SoftReloadOutcome soft_reload_worker(Context& ctx) {
     const Timeouts timeouts{3s, 5s};
     try {
         const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
@@ -31,11 +31,11 @@ SoftReloadOutcome _soft_reload_worker(Context& ctx) {
         const std::string username = reply["username"].get<std::string>();
         ctx.state.update([&](LauncherState& s) {
             s["username"] = username;
-            _store_avatar_meta(s, reply);
+            store_avatar_meta(s, reply);
         });
         ctx.authenticated = true;
         try {
-            _refresh_servers(ctx, timeouts);
+            refresh_servers(ctx, timeouts);
         } catch (const RequestError&) {
             // The session is fine; the old list stays.
         }

@@ -14,6 +14,6 @@ struct SoftReloadOutcome {
 
 // The reload behind "↻": revalidates the session (3 s / 5 s) and refreshes the server list
 // while the shell stays. Never throws; every way out is an outcome.
-SoftReloadOutcome _soft_reload_worker(Context& ctx);
+SoftReloadOutcome soft_reload_worker(Context& ctx);
 
 }  // namespace quillmar

@@ -2,7 +2,7 @@
 
 namespace quillmar {
 
-bool StateStore::_save_locked() {
+bool StateStore::save_locked() {
     try {
         save_state(_state, _paths, _crypter);
         return true;

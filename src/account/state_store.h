@@ -27,14 +27,14 @@ class StateStore {
     bool update(F&& f) {
         std::lock_guard lock(_mutex);
         f(_state);
-        return _save_locked();
+        return save_locked();
     }
 
     // Saves the record as it stands; false when the file couldn't be written (the record in
     // memory stays authoritative).
     bool save() {
         std::lock_guard lock(_mutex);
-        return _save_locked();
+        return save_locked();
     }
 
     LauncherState snapshot() {
@@ -45,7 +45,7 @@ class StateStore {
     const AppPaths& paths() const { return _paths; }
 
   private:
-    bool _save_locked();
+    bool save_locked();
 
     std::mutex _mutex;
     LauncherState _state;

@@ -72,10 +72,10 @@ QLineEdit* GateView::add_input(const QString& caption, QString* variable, bool p
 
 void GateView::resizeEvent(QResizeEvent*) {
     _hero->setGeometry(rect());
-    _place_card();
+    place_card();
 }
 
-void GateView::_place_card() {
+void GateView::place_card() {
     _rim->adjustSize();
     const QSize size = _rim->sizeHint().expandedTo(_rim->minimumSizeHint());
     _rim->resize(size);

@@ -28,7 +28,7 @@ class GateView : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void _place_card();
+    void place_card();
 
     HeroCanvas* _hero;
     QFrame* _rim;

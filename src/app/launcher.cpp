@@ -52,7 +52,7 @@ Launcher::Launcher(Options options)
     _root->setPalette(palette);
 
     ui::install_font_fallbacks();
-    _apply_window_icon();
+    apply_window_icon();
     if (qApp && !qApp->styleSheet().contains("QComboBox"))
         qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());
 
@@ -60,12 +60,12 @@ Launcher::Launcher(Options options)
         auto it = s.find("username");
         return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
     }));
-    _root->on_close = [this] { _on_close(); };
+    _root->on_close = [this] { on_close(); };
     _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post);
 
     show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.
-    std::thread([post = _post, this] { post([this] { _continue_startup(); }); }).detach();
+    std::thread([post = _post, this] { post([this] { continue_startup(); }); }).detach();
 }
 
 Launcher::~Launcher() {
@@ -82,18 +82,18 @@ QWidget* Launcher::root() const {
     return _root.get();
 }
 
-void Launcher::_continue_startup() {
+void Launcher::continue_startup() {
     if (!_ctx->auth_token().empty())
-        _begin_session_check();
+        begin_session_check();
     else
         show_login_gate();
 }
 
-void Launcher::_on_close() {
+void Launcher::on_close() {
     _post.close();
 }
 
-void Launcher::_apply_window_icon() {
+void Launcher::apply_window_icon() {
     QIcon icon;
 #ifdef Q_OS_WIN
     QString ico = resource_path("assets/quillmar.ico");

@@ -48,8 +48,8 @@ class Launcher {
     Context& context() { return *_ctx; }
 
     // Gates (UI thread).
-    void _clear_root();
-    GateView* _gate_shell(const QString& eyebrow, const QString& title, const QString& introduction);
+    void clear_root();
+    GateView* gate_shell(const QString& eyebrow, const QString& title, const QString& introduction);
     void show_update_gate(const QString& title, const QString& introduction);
     void show_loading_gate();
     void show_login_gate();
@@ -57,11 +57,11 @@ class Launcher {
     void retry_session();
 
     // Shell (UI thread).
-    void _open_launcher();
+    void open_launcher();
     void show_play();
     void show_settings();
-    void restart_launcher();
-    void _select_server(const ServerInfo& server);
+    void soft_reload();
+    void select_server(const ServerInfo& server);
     bool soft_reload_busy() const { return _soft_reload_busy; }
     QWidget* content() const;
     void set_status(const QString& message, const std::string& tone = "muted");
@@ -70,7 +70,7 @@ class Launcher {
                std::optional<int> ms = std::nullopt);
 
     // Sign-in (UI thread starts, workers finish).
-    void _begin_session_check();
+    void begin_session_check();
     void login_and_open();
 
     QString username;
@@ -78,19 +78,19 @@ class Launcher {
     QString status = "Готов к запуску";
 
   private:
-    void _continue_startup();
-    void _restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation);
-    void _login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,
+    void continue_startup();
+    void restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation);
+    void login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,
                           std::string nick, std::string password);
-    std::string _ask_totp_code(const UiPost& post, std::chrono::milliseconds limit);
-    void _set_username_field(const QString& nick);
-    void _build_user_badge();
-    void _paint_card(ServerCard* card, const ServerInfo& server);
-    void _start_load_servers();
-    void _soft_reload_reauth();
-    void _animate_update_track();
-    void _apply_window_icon();
-    void _on_close();
+    std::string ask_totp_code(const UiPost& post, std::chrono::milliseconds limit);
+    void set_username_field(const QString& nick);
+    void build_user_badge();
+    void paint_card(ServerCard* card, const ServerInfo& server);
+    void start_load_servers();
+    void soft_reload_reauth();
+    void animate_update_track();
+    void apply_window_icon();
+    void on_close();
 
     std::shared_ptr<Context> _ctx;
     Scheduler _scheduler;

@@ -11,15 +11,15 @@ namespace quillmar {
 using ui::body_font;
 using ui::label;
 
-void Launcher::_clear_root() {
+void Launcher::clear_root() {
     for (QWidget* child : _root->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
     // The pointers to the screen's widgets (content, track, entries, status label) are
     // QPointers and read as none from here on.
 }
 
-GateView* Launcher::_gate_shell(const QString& eyebrow, const QString& title, const QString& introduction) {
-    _clear_root();
+GateView* Launcher::gate_shell(const QString& eyebrow, const QString& title, const QString& introduction) {
+    clear_root();
     auto* gate = new GateView(_root.get(), *_hero_cover, eyebrow, title, introduction);
     _root->set_screen(gate);
     // The canvas has no real size until laid out: look again shortly after.
@@ -33,31 +33,31 @@ GateView* Launcher::_gate_shell(const QString& eyebrow, const QString& title, co
 }
 
 void Launcher::show_update_gate(const QString& title, const QString& introduction) {
-    GateView* gate = _gate_shell("Quillmar", title, introduction);
+    GateView* gate = gate_shell("Quillmar", title, introduction);
     gate->body()->addSpacing(2);
     update_track = new ProgressTrack(gate->card());
     gate->body()->addWidget(update_track);
     gate->body()->addSpacing(9);
     gate->body()->addWidget(label(gate->card(), "Проверяем целостность и версию",
                                   {.foreground = theme::GREEN_LIGHT, .font = body_font(9, true)}));
-    _scheduler.after(ProgressTrack::FRAME_MS, update_track, [this] { _animate_update_track(); });
+    _scheduler.after(ProgressTrack::FRAME_MS, update_track, [this] { animate_update_track(); });
 }
 
-void Launcher::_animate_update_track() {
+void Launcher::animate_update_track() {
     if (!update_track)
         return;
     update_track->advance();
-    _scheduler.after(ProgressTrack::FRAME_MS, update_track, [this] { _animate_update_track(); });
+    _scheduler.after(ProgressTrack::FRAME_MS, update_track, [this] { animate_update_track(); });
 }
 
 void Launcher::show_loading_gate() {
-    GateView* gate = _gate_shell("Quillmar", "Проверяем вход…", "Подтверждаем сессию этого устройства.");
+    GateView* gate = gate_shell("Quillmar", "Проверяем вход…", "Подтверждаем сессию этого устройства.");
     gate->body()->addWidget(label(gate->card(), "Пожалуйста, подожди",
                                   {.foreground = theme::GREEN_LIGHT, .font = body_font(10, true)}));
 }
 
 void Launcher::show_login_gate() {
-    GateView* gate = _gate_shell("ВХОД", "Войди в Quillmar",
+    GateView* gate = gate_shell("ВХОД", "Войди в Quillmar",
                                  "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
     _username_entry = gate->add_input("ИГРОВОЙ НИК", &username);
     _username_entry->setObjectName("username_entry");
@@ -83,7 +83,7 @@ void Launcher::show_login_gate() {
 }
 
 void Launcher::show_connection_gate() {
-    GateView* gate = _gate_shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход",
+    GateView* gate = gate_shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход",
                                  "Нужно подключение к аккаунту при запуске.");
     auto* retry =
         ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", [this] { retry_session(); }, {.primary = true});
@@ -92,7 +92,7 @@ void Launcher::show_connection_gate() {
 }
 
 void Launcher::retry_session() {
-    _begin_session_check();
+    begin_session_check();
 }
 
 }  // namespace quillmar

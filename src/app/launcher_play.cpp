@@ -30,7 +30,7 @@ std::optional<fs::path> find_asset(const std::string& name) {
 
 }  // namespace
 
-void Launcher::_build_user_badge() {
+void Launcher::build_user_badge() {
     if (!_shell)
         return;
     const std::string name = _ctx->state.with([](LauncherState& s) { return string_member(s, "username"); });
@@ -38,7 +38,7 @@ void Launcher::_build_user_badge() {
     _shell->badge_slot()->layout()->addWidget(badge);
     QPointer<UserBadge> target(badge);
     std::thread([ctx = _ctx, post = _post, target] {
-        auto path = _cached_avatar_path(*ctx);
+        auto path = cached_avatar_path(*ctx);
         if (!path)
             return;
         post([target, path = *path] {
@@ -57,21 +57,21 @@ void Launcher::show_play() {
     _shell->nav_state("play");
     const ServerList servers = _ctx->servers.servers();
     auto* screen = new PlayScreen(_shell->content(), servers,
-                                  [this](const ServerInfo& server) { _select_server(server); });
+                                  [this](const ServerInfo& server) { select_server(server); });
     _shell->content()->layout()->addWidget(screen);
     status_label = screen->status_label();
     set_status(status, "muted");
     if (servers.empty()) {
-        _start_load_servers();
+        start_load_servers();
         return;
     }
     for (ServerCard* card : screen->cards())
-        _paint_card(card, servers[static_cast<size_t>(card->property("position").toInt())]);
+        paint_card(card, servers[static_cast<size_t>(card->property("position").toInt())]);
 }
 
 // A card shows its gradient at once; the banner or built-in picture is composed on a worker and
 // kept in memory, so later rebuilds of the screen show it straight away.
-void Launcher::_paint_card(ServerCard* card, const ServerInfo& server) {
+void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
     const int position = card->property("position").toInt();
     const CardSize size = card->card_size();
     const std::string key =
@@ -97,10 +97,10 @@ void Launcher::_paint_card(ServerCard* card, const ServerInfo& server) {
     }).detach();
 }
 
-void Launcher::_start_load_servers() {
+void Launcher::start_load_servers() {
     std::thread([this, ctx = _ctx, post = _post] {
         try {
-            _refresh_servers(*ctx);
+            refresh_servers(*ctx);
         } catch (const RequestError&) {
             return;  // the screen keeps what it shows; opening it again tries again
         }
@@ -109,38 +109,38 @@ void Launcher::_start_load_servers() {
     }).detach();
 }
 
-void Launcher::_select_server(const ServerInfo& server) {
+void Launcher::select_server(const ServerInfo& server) {
     _ctx->servers.select(server);
     if (auto id = server.find("id"); id != server.end())
         _ctx->state.update([&](LauncherState& s) { s["selected_server_id"] = *id; });
 }
 
-void Launcher::restart_launcher() {
+void Launcher::soft_reload() {
     if (_soft_reload_busy)
         return;
     const std::string token = trim(_ctx->auth_token());
     if (token.empty() || !_ctx->authenticated || !_shell) {
         set_status("Обновляем сессию…", "ok");
-        _begin_session_check();
+        begin_session_check();
         return;
     }
     _soft_reload_busy = true;
     set_status("Обновляем…", "ok");
     toast("Обновляем сессию и список серверов…", "info", 1600);
     std::thread([this, ctx = _ctx, post = _post] {
-        SoftReloadOutcome outcome = _soft_reload_worker(*ctx);
+        SoftReloadOutcome outcome = soft_reload_worker(*ctx);
         post([this, outcome] {
             _soft_reload_busy = false;
             switch (outcome.kind) {
                 case SoftReloadOutcome::Kind::reauth:
-                    _soft_reload_reauth();
+                    soft_reload_reauth();
                     break;
                 case SoftReloadOutcome::Kind::failure:
                     set_status(QString::fromStdString(outcome.message), "err");
                     toast(outcome.message, "err");
                     break;
                 case SoftReloadOutcome::Kind::success:
-                    _set_username_field(QString::fromStdString(outcome.username));
+                    set_username_field(QString::fromStdString(outcome.username));
                     set_status("Готов к запуску", "ok");
                     toast("Обновлено", "ok", 1800);
                     break;
@@ -149,12 +149,12 @@ void Launcher::restart_launcher() {
     }).detach();
 }
 
-void Launcher::_soft_reload_reauth() {
+void Launcher::soft_reload_reauth() {
     _soft_reload_busy = false;
     _ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
     _ctx->authenticated = false;
     toast("Сессия истекла — войди снова", "warn");
-    _begin_session_check();
+    begin_session_check();
 }
 
 }  // namespace quillmar

@@ -17,7 +17,7 @@ namespace {
 constexpr int WATCHDOG_MS = 12000;
 }
 
-void Launcher::_begin_session_check() {
+void Launcher::begin_session_check() {
     const std::string token = trim(_ctx->auth_token());
     if (token.empty()) {
         _ctx->state.with([](LauncherState& s) { s["auth_token"] = ""; });
@@ -34,13 +34,13 @@ void Launcher::_begin_session_check() {
             show_connection_gate();
     });
     std::thread([this, ctx = _ctx, post = _post, generation] {
-        _restore_session(ctx, post, generation);
+        restore_session(ctx, post, generation);
     }).detach();
 }
 
 // Workers touch the Launcher only inside posts, which are dropped once the window is gone;
 // everything else they use they hold themselves.
-void Launcher::_restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation) {
+void Launcher::restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation) {
     const auto [token, device_id] = ctx->state.with([](LauncherState& s) {
         return std::pair{s.value("auth_token", std::string()), s.value("device_id", std::string())};
     });
@@ -61,12 +61,12 @@ void Launcher::_restore_session(std::shared_ptr<Context> ctx, UiPost post, int g
             std::string nick = check.reply["username"].get<std::string>();
             ctx->state.update([&](LauncherState& s) {
                 s["username"] = nick;
-                _store_avatar_meta(s, check.reply);
+                store_avatar_meta(s, check.reply);
             });
             ctx->authenticated = true;
             ui_call([this, nick] {
-                _set_username_field(QString::fromStdString(nick));
-                _open_launcher();
+                set_username_field(QString::fromStdString(nick));
+                open_launcher();
             });
             break;
         }
@@ -89,38 +89,38 @@ void Launcher::login_and_open() {
         return;
     }
     std::thread([this, ctx = _ctx, post = _post, limit = _totp_limit, nick, typed_password] {
-        _login_from_gate(ctx, post, limit, nick, typed_password);
+        login_from_gate(ctx, post, limit, nick, typed_password);
     }).detach();
 }
 
-void Launcher::_login_from_gate(std::shared_ptr<Context> ctx, UiPost post,
+void Launcher::login_from_gate(std::shared_ptr<Context> ctx, UiPost post,
                                 std::chrono::milliseconds totp_limit, std::string nick,
                                 std::string typed_password) {
     try {
         const std::string device_id =
             ctx->state.with([](LauncherState& s) { return s.value("device_id", std::string()); });
-        Json reply = _perform_login(*ctx->http, ctx->api_base, nick, typed_password, device_id,
-                                    [&] { return _ask_totp_code(post, totp_limit); });
+        Json reply = perform_login(*ctx->http, ctx->api_base, nick, typed_password, device_id,
+                                    [&] { return ask_totp_code(post, totp_limit); });
         const std::string server_nick = reply["username"].get<std::string>();
         ctx->state.update([&](LauncherState& s) {
             s["auth_token"] = reply["token"];
             s["username"] = server_nick;
-            _store_avatar_meta(s, reply);
+            store_avatar_meta(s, reply);
         });
         ctx->authenticated = true;
         post([this, server_nick] {
-            _set_username_field(QString::fromStdString(server_nick));
+            set_username_field(QString::fromStdString(server_nick));
             password.clear();
             if (_password_entry)
                 _password_entry->clear();
-            _open_launcher();
+            open_launcher();
         });
     } catch (const std::exception& error) {
         post([this, message = std::string(error.what())] { toast(message, "err"); });
     }
 }
 
-std::string Launcher::_ask_totp_code(const UiPost& post, std::chrono::milliseconds limit) {
+std::string Launcher::ask_totp_code(const UiPost& post, std::chrono::milliseconds limit) {
     auto answer = std::make_shared<std::promise<std::string>>();
     auto answered = answer->get_future();
     post([this, answer] {
@@ -144,7 +144,7 @@ std::string Launcher::_ask_totp_code(const UiPost& post, std::chrono::millisecon
     }
 }
 
-void Launcher::_set_username_field(const QString& nick) {
+void Launcher::set_username_field(const QString& nick) {
     username = nick;
     if (_username_entry)
         _username_entry->setText(nick);

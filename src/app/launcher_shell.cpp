@@ -5,18 +5,18 @@
 
 namespace quillmar {
 
-void Launcher::_open_launcher() {
-    _clear_root();
+void Launcher::open_launcher() {
+    clear_root();
     _shell = new ShellView(_root.get(),
                            {.show_play = [this] { show_play(); },
                             .show_settings = [this] { show_settings(); },
-                            .reload = [this] { restart_launcher(); }},
+                            .reload = [this] { soft_reload(); }},
                            _mark_photos);
     _root->set_screen(_shell);
-    _build_user_badge();
+    build_user_badge();
     show_play();
     _shell->refresh_update_banner();
-    _start_load_servers();
+    start_load_servers();
 }
 
 QWidget* Launcher::content() const {

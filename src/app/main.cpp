@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const AppPaths paths = AppPaths::from_environment();
     {
         UpdateApplier applier(paths.update_dir, system_clock());
-        if (auto code = applier._maybe_run_apply_update_cli(platform::command_line_arguments(argc, argv)))
+        if (auto code = applier.maybe_run_apply_update_cli(platform::command_line_arguments(argc, argv)))
             return *code;
     }
     purge_legacy_bat_updaters(paths.update_dir);

@@ -54,16 +54,16 @@ void Toaster::toast(const std::string& message, const std::string& tone, std::op
     if (text.isEmpty())
         return;
     int hold = toast_motion::hold_ms(tone.c_str(), ms.value_or(-1));
-    _post([this, text, tone, hold] { _show_toast(text, tone, hold); });
+    _post([this, text, tone, hold] { show_toast(text, tone, hold); });
 }
 
-void Toaster::_cancel_toast_jobs() {
+void Toaster::cancel_toast_jobs() {
     Scheduler::cancel(_toast_job);
     Scheduler::cancel(_toast_anim_job);
 }
 
-void Toaster::_show_toast(const QString& text, const std::string& tone, int hold_ms) {
-    _cancel_toast_jobs();
+void Toaster::show_toast(const QString& text, const std::string& tone, int hold_ms) {
+    cancel_toast_jobs();
     delete _toast_frame.data();
 
     const ToastColors colors = toast_colors(tone);
@@ -81,7 +81,7 @@ void Toaster::_show_toast(const QString& text, const std::string& tone, int hold
                                .wrap_px = 360});
     message->setObjectName("toast_text");
     layout->addWidget(message);
-    auto* clicks = new ClickFilter(card, [this] { _dismiss_toast(); });
+    auto* clicks = new ClickFilter(card, [this] { dismiss_toast(); });
     card->installEventFilter(clicks);
     message->installEventFilter(clicks);
     _toast_frame = card;
@@ -91,34 +91,34 @@ void Toaster::_show_toast(const QString& text, const std::string& tone, int hold
     card->move(placement.target_x, placement.start_y);
     card->show();
     card->raise();
-    _slide_in(card, placement.target_x, placement.start_y, placement.target_y, 0, hold_ms);
+    slide_in(card, placement.target_x, placement.start_y, placement.target_y, 0, hold_ms);
 }
 
-void Toaster::_slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms) {
+void Toaster::slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms) {
     if (!card || card != _toast_frame)
         return;
     card->move(x, toast_motion::slide_in_y(start_y, target_y, step));
     if (step + 1 < toast_motion::IN_STEPS) {
         _toast_anim_job = _scheduler.after(toast_motion::IN_STEP_MS, card, [=, this] {
-            _slide_in(card, x, start_y, target_y, step + 1, hold_ms);
+            slide_in(card, x, start_y, target_y, step + 1, hold_ms);
         });
         return;
     }
     _toast_anim_job.clear();
-    _toast_job = _scheduler.after(hold_ms, card, [this] { _dismiss_toast(); });
+    _toast_job = _scheduler.after(hold_ms, card, [this] { dismiss_toast(); });
 }
 
-void Toaster::_dismiss_toast() {
+void Toaster::dismiss_toast() {
     if (!_toast_frame) {
         _toast_frame.clear();
         return;
     }
-    _cancel_toast_jobs();
+    cancel_toast_jobs();
     QPointer<QFrame> card = _toast_frame;
-    _slide_out(card, card->x(), card->y(), _window->height() + 16, 0);
+    slide_out(card, card->x(), card->y(), _window->height() + 16, 0);
 }
 
-void Toaster::_slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step) {
+void Toaster::slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step) {
     if (!card || card != _toast_frame) {
         if (!card)
             _toast_frame.clear();
@@ -127,7 +127,7 @@ void Toaster::_slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, in
     card->move(x, toast_motion::slide_out_y(from_y, end_y, step));
     if (step + 1 < toast_motion::OUT_STEPS) {
         _toast_anim_job = _scheduler.after(toast_motion::OUT_STEP_MS, card,
-                                           [=, this] { _slide_out(card, x, from_y, end_y, step + 1); });
+                                           [=, this] { slide_out(card, x, from_y, end_y, step + 1); });
         return;
     }
     _toast_anim_job.clear();

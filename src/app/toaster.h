@@ -22,17 +22,17 @@ class Toaster {
                std::optional<int> ms = std::nullopt);
 
     // UI thread.
-    void _show_toast(const QString& text, const std::string& tone, int hold_ms);
-    void _dismiss_toast();
-    void _cancel_toast_jobs();
+    void show_toast(const QString& text, const std::string& tone, int hold_ms);
+    void dismiss_toast();
+    void cancel_toast_jobs();
 
     QFrame* current() const { return _toast_frame; }
 
     static QString normalise(const std::string& message);
 
   private:
-    void _slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms);
-    void _slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step);
+    void slide_in(QPointer<QFrame> card, int x, int start_y, int target_y, int step, int hold_ms);
+    void slide_out(QPointer<QFrame> card, int x, int from_y, int end_y, int step);
 
     QWidget* _window;
     const Scheduler& _scheduler;

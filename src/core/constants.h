@@ -4,8 +4,10 @@
 
 namespace quillmar {
 
-inline constexpr std::string_view LAUNCHER_VERSION = "1.8.74";
-inline constexpr std::string_view WINDOW_TITLE = "Quillmar Launcher 1.8.74";
+// The launcher's version: written here and nowhere else.
+#define QUILLMAR_VERSION_TEXT "1.8.74"
+inline constexpr std::string_view LAUNCHER_VERSION = QUILLMAR_VERSION_TEXT;
+inline constexpr std::string_view WINDOW_TITLE = "Quillmar Launcher " QUILLMAR_VERSION_TEXT;
 
 inline constexpr std::string_view MINECRAFT_VERSION = "1.20.1";
 inline constexpr std::string_view FORGE_VERSION = "47.4.20";
@@ -14,7 +16,7 @@ inline constexpr std::string_view FORGE_PROFILE_ID = "1.20.1-forge-47.4.20";
 inline constexpr int JAVA_MAJOR_REQUIRED = 17;
 
 // Seconds of the server API's calls.
-inline constexpr int TIMEOUT = 30;
+inline constexpr int API_TIMEOUT_SECONDS = 30;
 
 inline constexpr int WINDOW_WIDTH = 1220;
 inline constexpr int WINDOW_HEIGHT = 740;

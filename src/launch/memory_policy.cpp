@@ -29,14 +29,14 @@ std::int64_t recommend_ram_mb() {
     return recommend_ram_mb(system_ram_mb());
 }
 
-std::int64_t _ram_ceiling_mb(TotalRamMb total_mb) {
+std::int64_t ram_ceiling_mb(TotalRamMb total_mb) {
     if (!total_mb)
         return RAM_MAX_MB;
     return std::clamp(*total_mb - 6144, RAM_MIN_MB, RAM_MAX_MB);
 }
 
-std::int64_t _ram_ceiling_mb() {
-    return _ram_ceiling_mb(system_ram_mb());
+std::int64_t ram_ceiling_mb() {
+    return ram_ceiling_mb(system_ram_mb());
 }
 
 namespace {
@@ -68,7 +68,7 @@ std::string ram_profile_hint() {
 }
 
 std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb) {
-    std::int64_t ceiling = _ram_ceiling_mb(total_mb);
+    std::int64_t ceiling = ram_ceiling_mb(total_mb);
     std::int64_t automatic = std::min(ceiling, recommend_ram_mb(total_mb));
     if (!settings.is_object())
         return automatic;

@@ -25,8 +25,8 @@ TotalRamMb system_ram_mb();
 // Each takes the total explicitly; the overloads without it ask the machine at that moment.
 std::int64_t recommend_ram_mb(TotalRamMb total_mb);
 std::int64_t recommend_ram_mb();
-std::int64_t _ram_ceiling_mb(TotalRamMb total_mb);
-std::int64_t _ram_ceiling_mb();
+std::int64_t ram_ceiling_mb(TotalRamMb total_mb);
+std::int64_t ram_ceiling_mb();
 std::string ram_profile_hint(TotalRamMb total_mb);
 std::string ram_profile_hint();
 

@@ -42,7 +42,7 @@ fs::path UpdateApplier::update_apply_log_path() const {
     return _update_dir / "update_apply.log";
 }
 
-void UpdateApplier::_write_log_line(const std::string& message, bool truncate) {
+void UpdateApplier::write_log_line(const std::string& message, bool truncate) {
     std::error_code ignored;
     fs::create_directories(_update_dir, ignored);
     std::ofstream log(update_apply_log_path(),
@@ -50,11 +50,11 @@ void UpdateApplier::_write_log_line(const std::string& message, bool truncate) {
     log << "[" << local_timestamp() << "] " << message << "\n";
 }
 
-void UpdateApplier::_append_update_log(const std::string& message) {
-    _write_log_line(message, false);
+void UpdateApplier::append_update_log(const std::string& message) {
+    write_log_line(message, false);
 }
 
-std::optional<int> UpdateApplier::_maybe_run_apply_update_cli(const std::vector<std::string>& arguments) {
+std::optional<int> UpdateApplier::maybe_run_apply_update_cli(const std::vector<std::string>& arguments) {
     if (arguments.size() < 4 || arguments[1] != APPLY_UPDATE_FLAG)
         return std::nullopt;
     auto pid = parse_whole_number(arguments[2]);
@@ -71,13 +71,13 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
     fs::create_directories(_update_dir, ec);
     if (ec)
         return 1;
-    _write_log_line("updater start pid=" + std::to_string(pid), true);
+    write_log_line("updater start pid=" + std::to_string(pid), true);
 
     if (!platform::wait_for_pid_exit(pid, 180s, _clock)) {
-        _append_update_log("timeout waiting for pid=" + std::to_string(pid));
+        append_update_log("timeout waiting for pid=" + std::to_string(pid));
         return 1;
     }
-    _append_update_log("process exited, applying");
+    append_update_log("process exited, applying");
     _clock.sleep_for(2s);
 
     std::string outcome = replace_launcher_exe(source, destination);
@@ -87,17 +87,17 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
         return 0;
 
     if (auto error = platform::start_detached(destination, destination.parent_path())) {
-        _append_update_log("restart failed: " + *error);
+        append_update_log("restart failed: " + *error);
         return 1;
     }
-    _append_update_log("restarted");
+    append_update_log("restarted");
     return 0;
 }
 
 std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) < MIN_STAGED_BYTES || ec) {
-        _append_update_log("missing staged exe");
+        append_update_log("missing staged exe");
         return "fail";
     }
     const fs::path old = with_suffix_appended(destination, ".old");
@@ -111,24 +111,24 @@ std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs
         if (!error)
             error = platform::replace_file(source, destination);
         if (!error) {
-            _append_update_log("replaced ok");
+            append_update_log("replaced ok");
             if (fs::exists(old, ec))
                 fs::remove(old, ec);
             return "ok";
         }
-        _append_update_log("replace try " + std::to_string(attempt) + ": " + *error);
+        append_update_log("replace try " + std::to_string(attempt) + ": " + *error);
         if (fs::exists(old, ec) && !fs::exists(destination, ec))
             platform::replace_file(old, destination);
         _clock.sleep_for(1s);
     }
 
-    if (_schedule_replace_on_reboot(source, destination))
+    if (schedule_replace_on_reboot(source, destination))
         return "reboot";
-    _append_update_log("replace failed after retries");
+    append_update_log("replace failed after retries");
     return "fail";
 }
 
-bool UpdateApplier::_schedule_replace_on_reboot(const fs::path& source, const fs::path& destination) {
+bool UpdateApplier::schedule_replace_on_reboot(const fs::path& source, const fs::path& destination) {
     if (!platform::reboot_rename_supported())
         return false;
     const fs::path staged = with_suffix_appended(destination, ".reboot");
@@ -138,20 +138,20 @@ bool UpdateApplier::_schedule_replace_on_reboot(const fs::path& source, const fs
     if (!error && fs::copy_file(source, staged, fs::copy_options::overwrite_existing, error))
         fs::last_write_time(staged, fs::last_write_time(source, error), error);
     if (error) {
-        _append_update_log("reboot-stage copy failed: " + error.message());
+        append_update_log("reboot-stage copy failed: " + error.message());
         return false;
     }
     if (auto code = platform::schedule_rename_at_reboot(destination,
                                                         with_suffix_appended(destination, ".old"), false)) {
-        _append_update_log("MoveFileEx dest->old failed: " + std::to_string(*code));
+        append_update_log("MoveFileEx dest->old failed: " + std::to_string(*code));
         fs::remove(staged, error);
         return false;
     }
     if (auto code = platform::schedule_rename_at_reboot(staged, destination, true)) {
-        _append_update_log("MoveFileEx staged->dest failed: " + std::to_string(*code));
+        append_update_log("MoveFileEx staged->dest failed: " + std::to_string(*code));
         return false;
     }
-    _append_update_log("scheduled replace on reboot");
+    append_update_log("scheduled replace on reboot");
     return true;
 }
 

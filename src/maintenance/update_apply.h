@@ -20,7 +20,7 @@ class UpdateApplier {
         : _update_dir(std::move(update_dir)), _clock(clock) {}
 
     // Nothing when the command line doesn't select the mode; otherwise the exit code.
-    std::optional<int> _maybe_run_apply_update_cli(const std::vector<std::string>& arguments);
+    std::optional<int> maybe_run_apply_update_cli(const std::vector<std::string>& arguments);
 
     int run_apply_update_worker(long long pid, const std::filesystem::path& destination,
                                 const std::filesystem::path& source);
@@ -28,14 +28,14 @@ class UpdateApplier {
     // "ok", "reboot" or "fail".
     std::string replace_launcher_exe(const std::filesystem::path& source,
                                      const std::filesystem::path& destination);
-    bool _schedule_replace_on_reboot(const std::filesystem::path& source,
+    bool schedule_replace_on_reboot(const std::filesystem::path& source,
                                      const std::filesystem::path& destination);
 
-    void _append_update_log(const std::string& message);
+    void append_update_log(const std::string& message);
     std::filesystem::path update_apply_log_path() const;
 
   private:
-    void _write_log_line(const std::string& message, bool truncate);
+    void write_log_line(const std::string& message, bool truncate);
 
     std::filesystem::path _update_dir;
     Clock& _clock;

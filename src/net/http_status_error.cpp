@@ -14,7 +14,7 @@ std::string describe(int status, const std::string& url) {
 HttpStatusError::HttpStatusError(int status, const std::string& url)
     : RequestError("HTTPError", describe(status, url)), _status(status) {}
 
-void raise_for_status(const HttpResponse& response, const std::string& url) {
+void require_success(const HttpResponse& response, const std::string& url) {
     if (!response.ok())
         throw HttpStatusError(response.status, response.url.empty() ? url : response.url);
 }

@@ -20,6 +20,6 @@ private:
 };
 
 // Throws HttpStatusError unless the reply succeeded.
-void raise_for_status(const HttpResponse& response, const std::string& url);
+void require_success(const HttpResponse& response, const std::string& url);
 
 }  // namespace quillmar

@@ -36,8 +36,8 @@ bool iequals(std::string_view a, std::string_view b);
 // Connect: until the connection (TLS included) is up. Read: the longest silence while
 // waiting for or receiving the answer, measured to about a second.
 struct Timeouts {
-    std::chrono::milliseconds connect = std::chrono::seconds(TIMEOUT);
-    std::chrono::milliseconds read = std::chrono::seconds(TIMEOUT);
+    std::chrono::milliseconds connect = std::chrono::seconds(API_TIMEOUT_SECONDS);
+    std::chrono::milliseconds read = std::chrono::seconds(API_TIMEOUT_SECONDS);
 };
 
 struct HttpRequest {

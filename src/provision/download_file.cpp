@@ -23,7 +23,7 @@ bool is_busy(int status) {
 
 }  // namespace
 
-void _download_file(HttpSession& http, Clock& clock, const std::string& url, const fs::path& target,
+void download_file(HttpSession& http, Clock& clock, const std::string& url, const fs::path& target,
                     const std::string& digest, const ByteCounter& on_bytes) {
     const std::string name = path_utf8(target.filename());
     // Nothing downloaded could be verified, so nothing is downloaded.
@@ -46,7 +46,7 @@ void _download_file(HttpSession& http, Clock& clock, const std::string& url, con
             clock.sleep_for(BUSY_WAIT);
             response = receive();
         }
-        raise_for_status(response, url);
+        require_success(response, url);
         if (writer.finish() != digest)
             throw UserError("Патч повреждён: " + name);
         if (auto error = platform::replace_file(part, target))

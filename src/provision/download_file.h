@@ -23,7 +23,7 @@ using ByteCounter = std::function<void(std::size_t bytes)>;
 // more request after BUSY_WAIT on `clock`.
 // Throws UserError "Нет sha256 для файла: {name}" (before any request) and "Патч повреждён:
 // {name}", HttpStatusError for an error status and the session's RequestError.
-void _download_file(HttpSession& http, Clock& clock, const std::string& url,
+void download_file(HttpSession& http, Clock& clock, const std::string& url,
                     const std::filesystem::path& target, const std::string& digest,
                     const ByteCounter& on_bytes = {});
 

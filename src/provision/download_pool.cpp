@@ -59,7 +59,7 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
         for (size_t index = next++; index < items.size(); index = next++) {
             const PendingDownload& item = items[index];
             try {
-                _download_file(http, clock, item.url, item.target, item.digest, count);
+                download_file(http, clock, item.url, item.target, item.digest, count);
             } catch (const std::exception& error) {
                 std::lock_guard lock(failures_mutex);
                 failures.push_back(item.path + ": " + error.what());

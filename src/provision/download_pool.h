@@ -40,7 +40,7 @@ private:
     std::uint64_t _reported = 0;
 };
 
-// Runs _download_file for every item on `workers` threads and waits for all of them; one
+// Runs download_file for every item on `workers` threads and waits for all of them; one
 // failure cancels nothing. Returns "path: text" for each failure, in the order they ended.
 std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       const std::vector<PendingDownload>& items, ProvisionSink& sink,

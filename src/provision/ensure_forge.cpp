@@ -6,7 +6,7 @@
 
 namespace quillmar {
 
-void _ensure_forge(gamelib::GameLibrary& library, const std::filesystem::path& game_dir,
+void ensure_forge(gamelib::GameLibrary& library, const std::filesystem::path& game_dir,
                    const std::string& java_path, const StatusSink& set_status) {
     for (const auto& version : library.installed_versions(game_dir))
         if (version.id == FORGE_PROFILE_ID)

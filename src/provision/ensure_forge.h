@@ -17,7 +17,7 @@ using StatusSink = std::function<void(const std::string& text, const std::string
 // the given Java, every status text of the library reaching `set_status` in the "ok" tone, in
 // order. Throws UserError "Forge 1.20.1-47.4.20 недоступен для установки." when the maven
 // doesn't list it; the library's own failures pass through unchanged.
-void _ensure_forge(gamelib::GameLibrary& library, const std::filesystem::path& game_dir,
+void ensure_forge(gamelib::GameLibrary& library, const std::filesystem::path& game_dir,
                    const std::string& java_path, const StatusSink& set_status);
 
 }  // namespace quillmar

@@ -143,7 +143,7 @@ bool is_java_launcher_name(const fs::path& path) {
 #endif
 }
 
-std::optional<int> _java_major(const fs::path& executable, std::chrono::milliseconds timeout) {
+std::optional<int> java_major(const fs::path& executable, std::chrono::milliseconds timeout) {
     fs::path program = executable;
     // javaw prints nothing where a console would be needed; its sibling tells the version.
     if (lower_case(path_utf8(executable.filename())) == "javaw.exe") {
@@ -162,7 +162,7 @@ std::optional<int> _java_major(const fs::path& executable, std::chrono::millisec
     return parse_java_major(result.output);
 }
 
-std::vector<fs::path> _managed_java_candidates(const JavaSearch& search) {
+std::vector<fs::path> managed_java_candidates(const JavaSearch& search) {
     struct Found {
         fs::path path;
         std::int64_t mtime_ns;
@@ -185,7 +185,7 @@ std::vector<fs::path> _managed_java_candidates(const JavaSearch& search) {
     return ordered;
 }
 
-std::vector<fs::path> _system_java_candidates(const JavaSearch& search) {
+std::vector<fs::path> system_java_candidates(const JavaSearch& search) {
     std::vector<fs::path> list;
     std::set<std::string> seen;
 #ifdef _WIN32
@@ -205,14 +205,14 @@ std::vector<fs::path> _system_java_candidates(const JavaSearch& search) {
 
 std::optional<std::string> java_path(const JavaSearch& search, int minimum) {
     std::vector<ProbedJava> probed;
-    for (const auto& path : _managed_java_candidates(search))
-        probed.push_back({path_utf8(path), true, _java_major(path, search.probe_timeout)});
-    for (const auto& path : _system_java_candidates(search))
-        probed.push_back({path_utf8(path), false, _java_major(path, search.probe_timeout)});
+    for (const auto& path : managed_java_candidates(search))
+        probed.push_back({path_utf8(path), true, java_major(path, search.probe_timeout)});
+    for (const auto& path : system_java_candidates(search))
+        probed.push_back({path_utf8(path), false, java_major(path, search.probe_timeout)});
     return choose_java(probed, minimum);
 }
 
-std::string _host_arch() {
+std::string host_arch() {
     return vendor_arch(platform::host_arch());
 }
 

@@ -35,18 +35,18 @@ std::vector<std::filesystem::path> java_launchers_below(const std::filesystem::p
 
 // Runs the runtime with "-version" (a javaw.exe hands over to its java.exe sibling) and reads
 // its major; nothing when it can't start, outlives `timeout` or prints no version.
-std::optional<int> _java_major(const std::filesystem::path& executable,
+std::optional<int> java_major(const std::filesystem::path& executable,
                                std::chrono::milliseconds timeout = JAVA_PROBE_TIMEOUT);
 
 // Runtimes under runtime_dir ("temurin-17" first), newest file first.
-std::vector<std::filesystem::path> _managed_java_candidates(const JavaSearch& search);
+std::vector<std::filesystem::path> managed_java_candidates(const JavaSearch& search);
 // The PATH's runtime, then those below each system root; each file once.
-std::vector<std::filesystem::path> _system_java_candidates(const JavaSearch& search);
+std::vector<std::filesystem::path> system_java_candidates(const JavaSearch& search);
 
 // Probes every candidate and picks one (see choose_java); nothing when none qualifies.
 std::optional<std::string> java_path(const JavaSearch& search, int minimum = JAVA_MAJOR_REQUIRED);
 
 // "x64" or "aarch64", for the vendor's API.
-std::string _host_arch();
+std::string host_arch();
 
 }  // namespace quillmar

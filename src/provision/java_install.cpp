@@ -45,9 +45,9 @@ std::string lower_ascii(std::string text) {
 }
 
 JavaPackage ask_vendor(const JavaProvision& setup) {
-    const std::string url = java_assets_url(setup.vendor_base, _host_arch());
+    const std::string url = java_assets_url(setup.vendor_base, host_arch());
     const HttpResponse response = setup.http.send(HttpRequest::get(url).header("User-Agent", user_agent()));
-    raise_for_status(response, url);
+    require_success(response, url);
 
     const Json assets = Json::parse(response.body, nullptr, false);
     if (!assets.is_array() || assets.empty())
@@ -85,7 +85,7 @@ std::string download_archive(const JavaProvision& setup, const JavaPackage& pack
     const HttpResponse response =
         setup.http.stream(HttpRequest::get(package.link).header("User-Agent", user_agent()),
                           [&](std::string_view chunk) { return writer.append(chunk); });
-    raise_for_status(response, package.link);
+    require_success(response, package.link);
     return writer.finish();
 }
 
@@ -143,7 +143,7 @@ std::string java_assets_url(std::string_view vendor_base, std::string_view arch)
            "&image_type=jre&jvm_impl=hotspot&vendor=eclipse";
 }
 
-std::string _install_temurin_17(const JavaProvision& setup) {
+std::string install_temurin_17(const JavaProvision& setup) {
     setup.sink.set_status("Скачиваем Java 17…", "ok");
     const JavaPackage package = ask_vendor(setup);
 
@@ -177,22 +177,22 @@ std::string _install_temurin_17(const JavaProvision& setup) {
     const auto launchers = java_launchers_below(managed);
     if (launchers.empty())
         throw UserError(JAVA_LAUNCHER_MISSING);
-    const auto major = _java_major(launchers.front(), setup.search.probe_timeout);
+    const auto major = java_major(launchers.front(), setup.search.probe_timeout);
     if (!major || *major < JAVA_MAJOR_REQUIRED)
         throw UserError(JAVA_INSTALLED_UNFIT);
     return path_utf8(launchers.front());
 }
 
-std::string _ensure_java(const JavaProvision& setup) {
+std::string ensure_java(const JavaProvision& setup) {
     const auto existing = java_path(setup.search);
     std::optional<int> major;
     if (existing) {
-        major = _java_major(u8path(*existing), setup.search.probe_timeout);
+        major = java_major(u8path(*existing), setup.search.probe_timeout);
         if (major == JAVA_PREFERRED_MAJOR)
             return *existing;
     }
     try {
-        return _install_temurin_17(setup);
+        return install_temurin_17(setup);
     } catch (...) {
         if (!existing)
             throw;

@@ -50,11 +50,11 @@ std::string java_assets_url(std::string_view vendor_base, std::string_view arch)
 
 // A runtime of exactly 17 when one is found (no network), else a fresh install; a newer runtime
 // only when the install fails, after a "warn" status naming the failure's type.
-std::string _ensure_java(const JavaProvision& setup);
+std::string ensure_java(const JavaProvision& setup);
 
 // Downloads, verifies and installs the vendor's JRE 17 as runtime_dir / "temurin-17"; returns
 // its launcher's path. Failures the player sees are UserError with their sentence; network
 // failures are the session's RequestError.
-std::string _install_temurin_17(const JavaProvision& setup);
+std::string install_temurin_17(const JavaProvision& setup);
 
 }  // namespace quillmar

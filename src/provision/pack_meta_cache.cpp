@@ -22,14 +22,14 @@ PackMetaCache& pack_meta_cache() {
     return cache;
 }
 
-std::shared_ptr<const PackMeta> _fetch_pack_meta(HttpSession& http, const std::string& api_base,
+std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
                                                  PackMetaCache& cache) {
     const auto started = cache.clock().now();
     if (auto cached = cache.fresh(started))
         return cached;
     const std::string url = api_base + "/downloads/pack.json";
     const HttpResponse response = http.send(HttpRequest::get(url));
-    raise_for_status(response, url);
+    require_success(response, url);
     auto meta = std::make_shared<const PackMeta>(parse_pack_meta(Json::parse(response.body)));
     cache.store(started, meta);
     return meta;

@@ -77,7 +77,7 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 
     ProgressTally tally(setup.sink, {SyncProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
     tally.report_start();
-    _download_file(setup.http, setup.clock, url, archive, digest,
+    download_file(setup.http, setup.clock, url, archive, digest,
                    [&tally](size_t bytes) { tally.bytes(bytes); });
     tally.file_done();
 
@@ -143,8 +143,8 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Path
 
 }  // namespace
 
-void _ensure_pack(const PackSyncSetup& setup) {
-    const auto meta = _fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
+void ensure_pack(const PackSyncSetup& setup) {
+    const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
     fs::create_directories(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
@@ -170,13 +170,13 @@ void _ensure_pack(const PackSyncSetup& setup) {
     record.save(setup.game_dir);
 }
 
-void _ensure_pack(Context& ctx, ProvisionSink& sink) {
-    _ensure_pack(PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir,
+void ensure_pack(Context& ctx, ProvisionSink& sink) {
+    ensure_pack(PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir,
                                pack_meta_cache(), system_clock(), sink});
 }
 
-std::shared_ptr<const PackMeta> _fetch_pack_meta(Context& ctx) {
-    return _fetch_pack_meta(*ctx.http, ctx.api_base, pack_meta_cache());
+std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx) {
+    return fetch_pack_meta(*ctx.http, ctx.api_base, pack_meta_cache());
 }
 
 }  // namespace quillmar

@@ -31,10 +31,10 @@ struct PackSyncSetup {
 // record is written. Posts no status line (the caller announces the step), only download
 // progress. Failures are UserErrors with the sentence to show, or the HTTP client's and the
 // file system's own errors; the record is then left as it was.
-void _ensure_pack(const PackSyncSetup& setup);
+void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
-void _ensure_pack(Context& ctx, ProvisionSink& sink);
-std::shared_ptr<const PackMeta> _fetch_pack_meta(Context& ctx);
+void ensure_pack(Context& ctx, ProvisionSink& sink);
+std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx);
 
 }  // namespace quillmar

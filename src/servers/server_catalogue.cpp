@@ -86,7 +86,7 @@ std::optional<ServerInfo> ServerCatalogue::replace(ServerList servers, const Jso
     return choice;
 }
 
-void _refresh_servers(Context& ctx, Timeouts timeouts) {
+void refresh_servers(Context& ctx, Timeouts timeouts) {
     const std::string token = ctx.auth_token();
     if (token.empty())
         return;

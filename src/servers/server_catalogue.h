@@ -41,6 +41,6 @@ class ServerCatalogue {
 
 // GET /api/servers and update the catalogue and the stored selection. A failed status
 // changes nothing; a transport failure or an unusable body throws RequestError.
-void _refresh_servers(Context& ctx, Timeouts timeouts = {});
+void refresh_servers(Context& ctx, Timeouts timeouts = {});
 
 }  // namespace quillmar

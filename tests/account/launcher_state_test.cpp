@@ -101,7 +101,7 @@ TEST_F(StateFile, SettingsAreMigratedClampedAndRepaired) {
         LauncherState state = load();
         for (const auto& [key, value] : c.expected.items())
             EXPECT_EQ(state["settings"][key], value) << c.settings.dump() << " key " << key;
-        for (const auto& [key, value] : DEFAULT_SETTINGS().items())
+        for (const auto& [key, value] : default_settings().items())
             EXPECT_TRUE(state["settings"].contains(key)) << c.settings.dump() << " lacks " << key;
         EXPECT_EQ(file_json()["settings"], state["settings"]) << "repaired form not on disk";
     }
@@ -119,13 +119,13 @@ TEST_F(StateFile, UnreadableOrMistypedFilesLoadAsRepairedRecords) {
     for (const auto& bytes : cases) {
         write_file(bytes);
         LauncherState state = load();
-        EXPECT_TRUE(same_members(state["settings"], DEFAULT_SETTINGS())) << bytes << state["settings"].dump();
+        EXPECT_TRUE(same_members(state["settings"], default_settings())) << bytes << state["settings"].dump();
         EXPECT_EQ(state["soft_update"],
                   (Json{{"dismissed_version", ""}, {"apply_on_exit", false}, {"pending_version", ""}}))
             << bytes;
         EXPECT_TRUE(state["device_id"].is_string()) << bytes;
         EXPECT_FALSE(state.contains("auth_token_enc")) << bytes;
-        EXPECT_TRUE(same_members(file_json()["settings"], DEFAULT_SETTINGS())) << bytes;
+        EXPECT_TRUE(same_members(file_json()["settings"], default_settings())) << bytes;
     }
 }
 
@@ -202,7 +202,7 @@ TEST_F(StateFile, TokenIsLeftOutWhenEmptyOrWhenProtectionIsUnavailable) {
 TEST_F(StateFile, SerializeReturnsACopyWithoutThePlainToken) {
     LauncherState state = load();
     state["auth_token"] = "t";
-    Json on_disk = _serialize_state(state, crypter);
+    Json on_disk = serialize_state(state, crypter);
     EXPECT_FALSE(on_disk.contains("auth_token"));
     EXPECT_EQ(unprotect_token(on_disk["auth_token_enc"], crypter), "t");
     EXPECT_EQ(state["auth_token"], "t");

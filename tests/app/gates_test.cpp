@@ -100,7 +100,7 @@ TEST_F(Gates, WithoutHeroPicturesTheGatesArePlain) {
     EXPECT_TRUE(hero()->hero_photo().isNull());
     EXPECT_NE(launcher->root()->findChild<QPushButton*>("retry_button"), nullptr);
     // The brand mark falls back to the drawn square with the initial.
-    launcher->_open_launcher();
+    launcher->open_launcher();
     auto* mark = launcher->root()->findChild<QLabel*>("brand_mark");
     ASSERT_TRUE(mark);
     EXPECT_TRUE(mark->property("fallback").toBool());
@@ -126,7 +126,7 @@ TEST_F(Gates, TheRepairedStateIsOnDiskBeforeTheWindowOpens) {
 
 TEST_F(Gates, TheShellOpensOnThePlayScreen) {
     start_and_settle();
-    launcher->_open_launcher();
+    launcher->open_launcher();
     auto* play = launcher->root()->findChild<QPushButton*>("nav_play");
     auto* settings = launcher->root()->findChild<QPushButton*>("nav_settings");
     ASSERT_TRUE(play && settings);

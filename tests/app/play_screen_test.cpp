@@ -115,10 +115,10 @@ TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
 }
 
 TEST(UserInitial, FirstLetterUpperCasedOrAQuestionMark) {
-    EXPECT_EQ(_user_initial("  "), "?");
-    EXPECT_EQ(_user_initial(""), "?");
-    EXPECT_EQ(_user_initial(" аня"), "А");
-    EXPECT_EQ(_user_initial("steve"), "S");
+    EXPECT_EQ(user_initial("  "), "?");
+    EXPECT_EQ(user_initial(""), "?");
+    EXPECT_EQ(user_initial(" аня"), "А");
+    EXPECT_EQ(user_initial("steve"), "S");
 
     UserBadge blank(nullptr, "  ");
     EXPECT_EQ(blank.findChild<QLabel*>("badge_name")->text(), "Игрок");

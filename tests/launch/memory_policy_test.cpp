@@ -21,7 +21,7 @@ TEST(MemoryPolicy, CeilingLeavesSixGibToTheSystem) {
         {UNAVAILABLE, 12288}, {8192, 4096}, {10240, 4096}, {16269, 10125}, {16384, 10240}, {65536, 12288},
     };
     for (const auto& [total, expected] : cases)
-        EXPECT_EQ(_ram_ceiling_mb(total), expected) << total.value_or(-1);
+        EXPECT_EQ(ram_ceiling_mb(total), expected) << total.value_or(-1);
 }
 
 TEST(MemoryPolicy, LaunchHeapFromSettings) {
@@ -94,7 +94,7 @@ TEST(MemoryPolicy, TheMachineReportsItsRealTotal) {
     ASSERT_TRUE(total.has_value());
     EXPECT_GE(*total, 1);
     EXPECT_EQ(recommend_ram_mb(), recommend_ram_mb(total));
-    EXPECT_EQ(_ram_ceiling_mb(), _ram_ceiling_mb(total));
+    EXPECT_EQ(ram_ceiling_mb(), ram_ceiling_mb(total));
 }
 
 }  // namespace

@@ -33,13 +33,13 @@ class UpdateApply : public testing::Test {
 
 TEST_F(UpdateApply, CommandLineSelectsTheModeOnlyWithFlagPidAndDestination) {
     using Args = std::vector<std::string>;
-    EXPECT_FALSE(applier._maybe_run_apply_update_cli({"launcher"}));
-    EXPECT_FALSE(applier._maybe_run_apply_update_cli({"launcher", "--quillmar-apply-update", "12"}));
+    EXPECT_FALSE(applier.maybe_run_apply_update_cli({"launcher"}));
+    EXPECT_FALSE(applier.maybe_run_apply_update_cli({"launcher", "--quillmar-apply-update", "12"}));
     EXPECT_FALSE(
-        applier._maybe_run_apply_update_cli(Args{"launcher", "--QUILLMAR-APPLY-UPDATE", "1", "/a", "/b"}));
+        applier.maybe_run_apply_update_cli(Args{"launcher", "--QUILLMAR-APPLY-UPDATE", "1", "/a", "/b"}));
     EXPECT_EQ(
-        applier._maybe_run_apply_update_cli(Args{"launcher", "--quillmar-apply-update", "x", "/a", "/b"}), 2);
-    EXPECT_EQ(applier._maybe_run_apply_update_cli(Args{"launcher", "--quillmar-apply-update", "1.5", "/a"}),
+        applier.maybe_run_apply_update_cli(Args{"launcher", "--quillmar-apply-update", "x", "/a", "/b"}), 2);
+    EXPECT_EQ(applier.maybe_run_apply_update_cli(Args{"launcher", "--quillmar-apply-update", "1.5", "/a"}),
               2);
     EXPECT_FALSE(fs::exists(applier.update_apply_log_path())) << "a bad pid writes no log";
 }

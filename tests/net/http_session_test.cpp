@@ -142,7 +142,7 @@ TEST_F(HttpSessionTest, RefusedConnectionFailsAfterThreeRetries) {
 TEST_F(HttpSessionTest, BodyCutShortIsRetriedThenFails) {
     server.faults().push("/downloads/pack.json", {.pass_through = true, .cut_after = 100}, 4);
     EXPECT_EQ(error_kind([&] { http.send(HttpRequest::get(server.url("/downloads/pack.json"))); }),
-              "ChunkedEncodingError");
+              "BrokenBody");
     EXPECT_EQ(seen("/downloads/pack.json"), 4u);
     EXPECT_EQ(clock.waits(), (Waits{seconds(0), seconds(1), seconds(2)}));
 }
@@ -156,7 +156,7 @@ TEST_F(HttpSessionTest, StreamedBodyCutAfterDeliveryIsNotRepeated) {
             return true;
         });
     });
-    EXPECT_EQ(kind, "ChunkedEncodingError");
+    EXPECT_EQ(kind, "BrokenBody");
     EXPECT_EQ(received.size(), 100u);
     EXPECT_EQ(seen("/downloads/pack.json"), 1u);
 }

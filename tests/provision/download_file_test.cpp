@@ -27,7 +27,7 @@ protected:
     const fs::path target = temp / "game/mods/x.jar";
 
     void download(const std::string& digest) {
-        _download_file(http, clock, server.url(path), target, digest);
+        download_file(http, clock, server.url(path), target, digest);
     }
 
     size_t requests() { return server.faults().seen(path).size(); }
@@ -53,7 +53,7 @@ protected:
 TEST_F(DownloadFileTest, WritesTheVerifiedFileCreatingFoldersAndCountingBytes) {
     test::write_text(target, "an older version");
     size_t counted = 0;
-    _download_file(http, clock, server.url(path), target, file.sha256,
+    download_file(http, clock, server.url(path), target, file.sha256,
                    [&](size_t bytes) { counted += bytes; });
     EXPECT_EQ(test::read_text(target), body);
     EXPECT_EQ(counted, body.size());
@@ -67,7 +67,7 @@ TEST_F(DownloadFileTest, BusyServerGetsOneMoreRequestAfterOneAndAHalfSeconds) {
         const size_t before = requests();
         // The session's own three retries come first; then the download's one extra request.
         server.faults().push(path, {.status = status}, 4);
-        _download_file(session, case_clock, server.url(path), target, file.sha256);
+        download_file(session, case_clock, server.url(path), target, file.sha256);
         EXPECT_EQ(test::read_text(target), body) << status;
         EXPECT_EQ(case_clock.waits(), (Waits{seconds(0), seconds(1), seconds(2), milliseconds(1500)}))
             << status;

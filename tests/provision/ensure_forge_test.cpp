@@ -54,7 +54,7 @@ class EnsureForge : public testing::Test {
         lines.emplace_back(text, tone);
     };
 
-    void run() { _ensure_forge(library, "/games/q", "/java/bin/javaw.exe", sink); }
+    void run() { ensure_forge(library, "/games/q", "/java/bin/javaw.exe", sink); }
 };
 
 TEST_F(EnsureForge, InstalledProfileMeansOnlyTheListIsAsked) {

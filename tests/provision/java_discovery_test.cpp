@@ -58,7 +58,7 @@ TEST(JavaArch, VendorNames) {
     };
     for (const auto& [reported, expected] : cases)
         EXPECT_EQ(vendor_arch(reported), expected) << reported;
-    const std::string host = _host_arch();
+    const std::string host = host_arch();
     EXPECT_TRUE(host == "x64" || host == "aarch64") << host;
 }
 
@@ -78,23 +78,23 @@ TEST_F(JavaProbeTest, ReadsTheMajorTheRuntimePrints) {
     for (const auto& [line, major] : cases) {
         const fs::path java = temp / ("r" + std::to_string(n++)) / "bin/java";
         test::write_fake_java(java, line);
-        EXPECT_EQ(_java_major(java), major) << line;
+        EXPECT_EQ(java_major(java), major) << line;
     }
-    EXPECT_EQ(_java_major(temp / "missing/bin/java"), std::nullopt);
+    EXPECT_EQ(java_major(temp / "missing/bin/java"), std::nullopt);
 }
 
 TEST_F(JavaProbeTest, HangingRuntimeIsCutOff) {
     const fs::path java = temp / "hang/bin/java";
     test::write_hanging_java(java);
-    EXPECT_EQ(_java_major(java, seconds(1)), std::nullopt);
+    EXPECT_EQ(java_major(java, seconds(1)), std::nullopt);
 }
 
 TEST_F(JavaProbeTest, JavawHandsTheProbeToItsJavaSibling) {
     const fs::path javaw = temp / "jre/bin/javaw.exe";
     test::write_fake_java(javaw, test::openjdk_line("1.8.0_401"));
-    EXPECT_EQ(_java_major(javaw), 8);
+    EXPECT_EQ(java_major(javaw), 8);
     test::write_fake_java(temp / "jre/bin/java.exe", test::openjdk_line("17.0.10"));
-    EXPECT_EQ(_java_major(javaw), 17);
+    EXPECT_EQ(java_major(javaw), 17);
 }
 
 // A machine of fake runtimes: RUNTIME_DIR, one system root and a PATH folder.
@@ -141,7 +141,7 @@ TEST_F(JavaMachineTest, TwoManaged17sChooseTheNewestFile) {
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(older, now - std::chrono::hours(2));
     fs::last_write_time(newer, now - std::chrono::hours(1));
-    EXPECT_EQ(_managed_java_candidates(search), (std::vector<fs::path>{newer, older}));
+    EXPECT_EQ(managed_java_candidates(search), (std::vector<fs::path>{newer, older}));
     EXPECT_EQ(chosen(), path_utf8(newer));
 
     fs::last_write_time(older, now);
@@ -165,7 +165,7 @@ TEST_F(JavaMachineTest, BrokenAndHangingRuntimesAreSkipped) {
 TEST_F(JavaMachineTest, ManagedSearchCountsEachFileOnceAndOnlyLaunchers) {
     const fs::path java = managed("temurin-17", "17.0.10");
     add(search.runtime_dir / "temurin-17/lib/java", "17.0.10");  // not in a bin folder
-    EXPECT_EQ(_managed_java_candidates(search), std::vector<fs::path>{java});
+    EXPECT_EQ(managed_java_candidates(search), std::vector<fs::path>{java});
 }
 
 TEST_F(JavaMachineTest, PathAndFolderNamingOneFileListItOnceAtThePathPlace) {
@@ -174,10 +174,10 @@ TEST_F(JavaMachineTest, PathAndFolderNamingOneFileListItOnceAtThePathPlace) {
     fs::create_directories(temp / "path-bin");
     fs::create_symlink(b, temp / "path-bin/java");
     search.path_env = path_utf8(temp / "empty") + ":" + path_utf8(temp / "path-bin");
-    EXPECT_EQ(_system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
+    EXPECT_EQ(system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
 
     search.system_roots.push_back(temp / "jvm/b-jdk");  // JAVA_HOME naming a folder searched already
-    EXPECT_EQ(_system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
+    EXPECT_EQ(system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
 }
 
 TEST(JavaSearchEnvironment, JavaHomeSearchedOnlyWhenSet) {

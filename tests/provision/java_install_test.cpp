@@ -95,10 +95,10 @@ TEST_F(JavaInstallTest, GoodInstallLandsInTemurin17AndRunsAs17) {
     test::write_text(managed / "old-runtime.txt", "replaced as a whole");
     test::write_text(runtime / JAVA_STAGING_FOLDER / "leftover", "from an interrupted install");
 
-    const std::string java = _ensure_java(setup());
+    const std::string java = ensure_java(setup());
 
     EXPECT_EQ(java, path_utf8(managed / "bin/java"));
-    EXPECT_EQ(_java_major(java), 17);
+    EXPECT_EQ(java_major(java), 17);
     EXPECT_TRUE(fs::exists(managed / "release"));
     EXPECT_FALSE(fs::exists(managed / "old-runtime.txt"));
     EXPECT_FALSE(fs::exists(runtime / JAVA_STAGING_FOLDER));
@@ -111,14 +111,14 @@ TEST_F(JavaInstallTest, GoodInstallLandsInTemurin17AndRunsAs17) {
     EXPECT_EQ(sink.lines,
               (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", "ok"}, INSTALLING}));
     // Found again by discovery as the managed runtime.
-    EXPECT_EQ(_ensure_java(setup()), java);
+    EXPECT_EQ(ensure_java(setup()), java);
     EXPECT_EQ(server.faults().seen(JAVA_ASSETS_PATH).size(), 1u);
 }
 
 TEST_F(JavaInstallTest, TopFolderIsFlattenedSeveralFoldersAreKept) {
     for (JavaLayout layout : {JavaLayout::top_folder, JavaLayout::flat}) {
         next_package("size", devserver::java_runtime_archive(os, layout).size(), layout);
-        EXPECT_EQ(_install_temurin_17(setup()), path_utf8(managed / "bin/java"));
+        EXPECT_EQ(install_temurin_17(setup()), path_utf8(managed / "bin/java"));
         EXPECT_TRUE(fs::exists(managed / "lib/README"));
         EXPECT_EQ(std::distance(fs::directory_iterator(managed), fs::directory_iterator()),
                   3);  // bin, lib, release
@@ -147,7 +147,7 @@ TEST_F(JavaInstallTest, ChecksumsAreCheckedAfterTheWholeDownload) {
         next_package("checksum", c.checksum);
         if (c.refusal) {
             try {
-                _install_temurin_17(setup());
+                install_temurin_17(setup());
                 ADD_FAILURE() << "installed";
             } catch (const UserError& error) {
                 EXPECT_EQ(error.what(), *c.refusal);
@@ -155,7 +155,7 @@ TEST_F(JavaInstallTest, ChecksumsAreCheckedAfterTheWholeDownload) {
             EXPECT_FALSE(fs::exists(updates / JAVA_ARCHIVE_NAME));
             EXPECT_FALSE(fs::exists(managed));
         } else {
-            EXPECT_EQ(_install_temurin_17(setup()), path_utf8(managed / "bin/java"));
+            EXPECT_EQ(install_temurin_17(setup()), path_utf8(managed / "bin/java"));
         }
         EXPECT_EQ(server.faults().seen(archive_path()).size(), ++downloads);
     }
@@ -180,7 +180,7 @@ TEST_F(JavaInstallTest, ProgressEveryTwoMebibytesOnlyWithAKnownSize) {
         reply[0]["binary"]["package"] = {{"link", link}, {"checksum", sha256_hex(body)}, {"size", c.size}};
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
         server.faults().push("/java/big.tar.gz", CannedReply{200, body, "application/octet-stream"});
-        EXPECT_THROW(_install_temurin_17(setup()), std::exception);
+        EXPECT_THROW(install_temurin_17(setup()), std::exception);
         EXPECT_EQ(statuses(), c.statuses);
     }
 }
@@ -190,7 +190,7 @@ TEST_F(JavaInstallTest, EmptyOrShapelessOfferIsRefused) {
          {"[]", "{}", R"([{"binary": {}}])", R"([{"binary": {"package": {"size": 1}}}])"}) {
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, body});
         try {
-            _install_temurin_17(setup());
+            install_temurin_17(setup());
             ADD_FAILURE() << body;
         } catch (const UserError& error) {
             EXPECT_STREQ(error.what(), JAVA_NOT_OFFERED) << body;
@@ -202,7 +202,7 @@ TEST_F(JavaInstallTest, Java17PresentMeansNoRequest) {
     const fs::path s17 = temp / "jvm/java-17/bin/java";
     test::write_fake_java(s17, test::openjdk_line("17.0.10"));
     test::write_fake_java(runtime / "other/bin/java", test::openjdk_line("21.0.2"));
-    EXPECT_EQ(_ensure_java(setup()), path_utf8(s17));
+    EXPECT_EQ(ensure_java(setup()), path_utf8(s17));
     EXPECT_TRUE(server.faults().seen(JAVA_ASSETS_PATH).empty());
     EXPECT_TRUE(sink.lines.empty());
 }
@@ -210,7 +210,7 @@ TEST_F(JavaInstallTest, Java17PresentMeansNoRequest) {
 TEST_F(JavaInstallTest, VendorUnreachableFallsBackToANewerRuntime) {
     const fs::path s21 = temp / "jvm/java-21/bin/java";
     test::write_fake_java(s21, test::openjdk_line("21.0.2"));
-    EXPECT_EQ(_ensure_java(setup(unreachable())), path_utf8(s21));
+    EXPECT_EQ(ensure_java(setup(unreachable())), path_utf8(s21));
     EXPECT_EQ(sink.lines,
               (std::vector<StatusLine>{
                   STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", "warn"}}));
@@ -219,19 +219,19 @@ TEST_F(JavaInstallTest, VendorUnreachableFallsBackToANewerRuntime) {
 TEST_F(JavaInstallTest, FailureNamesItsTypeInTheWarning) {
     test::write_fake_java(temp / "jvm/java-21/bin/java", test::openjdk_line("21.0.2"));
     next_package("checksum", std::string(64, 'a'));
-    _ensure_java(setup());
+    ensure_java(setup());
     EXPECT_EQ(sink.lines.back(),
               (StatusLine{"Java 17 не скачалась (UserError) — временный запуск на 21.", "warn"}));
 
     server.faults().push(JAVA_ASSETS_PATH, CannedReply{404, R"({"detail": "Not Found"})"});
-    _ensure_java(setup());
+    ensure_java(setup());
     EXPECT_EQ(sink.lines.back(),
               (StatusLine{"Java 17 не скачалась (HTTPError) — временный запуск на 21.", "warn"}));
 }
 
 TEST_F(JavaInstallTest, VendorUnreachableWithNothingPresentReachesTheCaller) {
     try {
-        _ensure_java(setup(unreachable()));
+        ensure_java(setup(unreachable()));
         ADD_FAILURE() << "no failure";
     } catch (const RequestError& error) {
         EXPECT_EQ(error.kind(), "ConnectionError");
@@ -256,7 +256,7 @@ TEST_F(JavaInstallTest, RuntimeWithoutALauncherIsRefused) {
     const Json reply = devserver::java_assets_reply(server.base_url(), "windows", "x64");
     server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
     try {
-        _install_temurin_17(setup());
+        install_temurin_17(setup());
         ADD_FAILURE() << "installed";
     } catch (const UserError& error) {
         EXPECT_STREQ(error.what(), JAVA_LAUNCHER_MISSING);

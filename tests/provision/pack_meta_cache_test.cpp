@@ -17,7 +17,7 @@ protected:
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};
 
-    std::shared_ptr<const PackMeta> fetch() { return _fetch_pack_meta(http, server.base_url(), cache); }
+    std::shared_ptr<const PackMeta> fetch() { return fetch_pack_meta(http, server.base_url(), cache); }
     size_t requests() { return server.faults().seen(META_PATH).size(); }
 };
 

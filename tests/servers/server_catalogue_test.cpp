@@ -53,7 +53,7 @@ TEST_F(Catalogue, SelectionRules) {
         if (!c.previous.is_null())
             ctx->servers.replace({{{"id", c.previous}}}, nullptr);
         answer(c.list);
-        _refresh_servers(*ctx);
+        refresh_servers(*ctx);
         auto selected = ctx->servers.selected();
         if (c.expected_selected.is_null())
             EXPECT_FALSE(selected) << c.saved.dump();
@@ -65,31 +65,31 @@ TEST_F(Catalogue, SelectionRules) {
 
 TEST_F(Catalogue, AServerWithoutIdIsStoredAsNullAndSkippedNextTime) {
     answer(Json::array({{{"name", "first"}}, {{"id", 3}}}));
-    _refresh_servers(*ctx);
+    refresh_servers(*ctx);
     EXPECT_EQ(stored_id(), nullptr);
     EXPECT_EQ(read_json_object(ctx->paths.state_path).value()["selected_server_id"], nullptr);
     answer(Json::array({{{"id", 3}}, {{"name", "first"}}}));
-    _refresh_servers(*ctx);
+    refresh_servers(*ctx);
     EXPECT_EQ(ctx->servers.selected().value()["id"], 3);
 }
 
 TEST_F(Catalogue, FailuresNeverEmptyAKnownList) {
-    _refresh_servers(*ctx);  // the demo list
+    refresh_servers(*ctx);  // the demo list
     const auto before = ctx->servers.servers();
     ASSERT_FALSE(before.empty());
     server.faults().push("/api/servers", {.status = 401, .body = "{}"});
-    _refresh_servers(*ctx);
+    refresh_servers(*ctx);
     EXPECT_EQ(ctx->servers.servers(), before);
     for (const char* body : {"not json", "[]", R"({"servers": 5})", R"({"servers": [1]})"}) {
         server.faults().push("/api/servers", {.body = body});
-        EXPECT_THROW(_refresh_servers(*ctx), RequestError) << body;
+        EXPECT_THROW(refresh_servers(*ctx), RequestError) << body;
         EXPECT_EQ(ctx->servers.servers(), before) << body;
     }
 }
 
 TEST_F(Catalogue, NoTokenNoRequest) {
     ctx->state.with([](LauncherState& s) { s.erase("auth_token"); });
-    _refresh_servers(*ctx);
+    refresh_servers(*ctx);
     EXPECT_TRUE(server.faults().seen("/api/servers").empty());
 }
 

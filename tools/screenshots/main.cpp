@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
     ok = save(launcher, folder, "gate-login.png") && ok;
     launcher.show_connection_gate();
     ok = save(launcher, folder, "gate-connection.png") && ok;
-    launcher._open_launcher();
+    launcher.open_launcher();
     launcher.toast("Сборка готова: можно входить в игру.", "ok", 60000);
     QTest::qWait(400);
     ok = save(launcher, folder, "shell.png") && ok;

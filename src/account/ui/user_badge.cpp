@@ -8,7 +8,7 @@
 
 namespace quillmar {
 
-QString _user_initial(const QString& username) {
+QString user_initial(const QString& username) {
     QString name = username.trimmed();
     if (name.isEmpty())
         return "?";
@@ -29,7 +29,7 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
     tile->setObjectName("avatar_tile");
     tile->setFixedSize(30, 30);
     tile->setStyleSheet(QString("#avatar_tile { background: %1; }").arg(ui::text(theme::GREEN)));
-    _initial = ui::label(tile, _user_initial(username),
+    _initial = ui::label(tile, user_initial(username),
                          {.background = theme::GREEN,
                           .foreground = theme::INK,
                           .font = ui::display_font(11),

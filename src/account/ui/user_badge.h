@@ -8,7 +8,7 @@
 namespace quillmar {
 
 // One letter for the avatar tile: the name's first character in upper case, "?" for none.
-QString _user_initial(const QString& username);
+QString user_initial(const QString& username);
 
 // Who is signed in: the avatar tile (the initial until the picture arrives), the name and
 // "в сети".

@@ -14,7 +14,7 @@ using StatusLine = std::pair<std::string, std::string>;
 TEST_F(GameInstallTest, EnsureForgeInstallsOnceThenOnlyLooks) {
     std::vector<StatusLine> lines;
     auto sink = [&](const std::string& text, const std::string& tone) { lines.emplace_back(text, tone); };
-    _ensure_forge(library, game.path(), path_utf8(java), sink);
+    ensure_forge(library, game.path(), path_utf8(java), sink);
 
     ASSERT_GE(lines.size(), 10u);
     for (const auto& [text, tone] : lines)
@@ -27,7 +27,7 @@ TEST_F(GameInstallTest, EnsureForgeInstallsOnceThenOnlyLooks) {
 
     const size_t requests = game_requests();
     lines.clear();
-    _ensure_forge(library, game.path(), path_utf8(java), sink);
+    ensure_forge(library, game.path(), path_utf8(java), sink);
     EXPECT_TRUE(lines.empty());
     EXPECT_EQ(game_requests(), requests) << "not even the version list was asked for";
 }
