@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/hashing.h"
 #include "devserver/routes.h"
 #include "devserver/tls_material.h"
 
@@ -102,8 +103,10 @@ const GameFiles& DevServer::game() const {
 }
 gamelib::Endpoints DevServer::game_endpoints() const {
     const std::string& base = _impl->context.base_url;
+    const GameFiles& game = _impl->context.game;
+    const auto installer = game.files.find(game.installer_path);
     return {base + MOJANG_META_PREFIX, base + MOJANG_RESOURCES_PREFIX, base + MOJANG_LIBRARIES_PREFIX,
-            base + FORGE_MAVEN_PREFIX};
+            base + FORGE_MAVEN_PREFIX, installer == game.files.end() ? "" : sha256_hex(installer->second)};
 }
 
 }  // namespace quillmar::devserver

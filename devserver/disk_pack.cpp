@@ -35,7 +35,7 @@ DiskPack write_sparse_pack(const fs::path& dir, int count, std::uint64_t total_b
         }
         fs::resize_file(path, size);
 
-        Sha256Stream hash;
+        DigestStream hash(DigestAlgorithm::sha256);
         hash.update(head);
         for (std::uint64_t left = size - head.size(); left > 0;) {
             const auto take = std::min<std::uint64_t>(left, zeros.size());

@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
                   << "QUILLMAR_MOJANG_RESOURCES_BASE=" << game.mojang_resources << "\n"
                   << "QUILLMAR_MOJANG_LIBRARIES_BASE=" << game.mojang_libraries << "\n"
                   << "QUILLMAR_FORGE_MAVEN_BASE=" << game.forge_maven << "\n"
+                  << "QUILLMAR_FORGE_INSTALLER_SHA256=" << game.forge_installer_sha256 << "\n"
                   << "QUILLMAR_CA_BUNDLE=" << server.ca_file().string() << "\n";
         for (const auto& account : quillmar::devserver::demo_accounts()) {
             std::cout << "# account: " << account.username << " / " << account.password;

@@ -61,7 +61,7 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
     try {
         response = http.send(HttpRequest::get(api_base + "/api/session").bearer(token).timeout(timeouts));
     } catch (const RequestError& error) {
-        return {SessionVerdict::unreachable, {}, 0, error.kind()};
+        return {SessionVerdict::unreachable, {}, 0, error.network_kind()};
     }
     if (!response.ok())
         return {SessionVerdict::rejected, {}, response.status, ""};

@@ -200,7 +200,7 @@ void check_members(const std::vector<Member>& members, const fs::path& root) {
     }
 }
 
-void copy_data(struct archive* reader, struct archive* writer) {
+void copy_data(struct archive* reader, struct archive* writer, std::uint64_t& budget) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
@@ -210,6 +210,9 @@ void copy_data(struct archive* reader, struct archive* writer) {
             return;
         if (status < ARCHIVE_WARN)
             fail(reader, "cannot read archive");
+        if (size > budget)
+            throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
+        budget -= size;
         if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
             fail(writer, "cannot write");
     }
@@ -217,7 +220,7 @@ void copy_data(struct archive* reader, struct archive* writer) {
 
 }  // namespace
 
-void safe_unpack(const fs::path& archive, const fs::path& destination) {
+void safe_unpack(const fs::path& archive, const fs::path& destination, const ArchiveLimits& limits) {
     fs::create_directories(destination);
     // Resolved, so that no link in the destination's own path trips SECURE_SYMLINKS.
     const fs::path root = fs::canonical(destination);
@@ -226,8 +229,11 @@ void safe_unpack(const fs::path& archive, const fs::path& destination) {
     {
         Reader reader = open_reader(archive);
         archive_entry* entry = nullptr;
-        while (next_header(reader.get(), &entry))
+        while (next_header(reader.get(), &entry)) {
+            if (members.size() >= limits.max_members)
+                throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
             members.push_back(read_member(entry));
+        }
     }
     check_members(members, root);
 
@@ -240,6 +246,7 @@ void safe_unpack(const fs::path& archive, const fs::path& destination) {
     archive_write_disk_set_options(writer.get(),
                                    ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
     archive_entry* entry = nullptr;
+    std::uint64_t budget = limits.max_bytes;
     for (size_t index = 0; next_header(reader.get(), &entry); ++index) {
         // The archive is read twice; what is written must be what was checked.
         if (index >= members.size() || !(read_member(entry) == members[index]))
@@ -254,7 +261,7 @@ void safe_unpack(const fs::path& archive, const fs::path& destination) {
             archive_entry_update_symlink_utf8(entry, member.symlink.c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
-        copy_data(reader.get(), writer.get());  // a streamed ZIP may not know the size up front
+        copy_data(reader.get(), writer.get(), budget);  // a streamed ZIP may not know the size up front
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
     }

@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 namespace quillmar {
 
 inline constexpr const char* UNSAFE_ARCHIVE_PATH = "Пакет содержит недопустимый путь.";
+inline constexpr const char* ARCHIVE_TOO_LARGE = "Архив распаковывается в слишком большой объём — отказ.";
+
+// What an archive may expand to: far above a runtime or a pack, far below a full disk.
+struct ArchiveLimits {
+    std::uint64_t max_members = 200'000;
+    std::uint64_t max_bytes = 16ull << 30;
+};
 
 // Extracts a ZIP or tar.gz archive into `destination` (made when missing), overwriting files
 // that exist. Every member is checked before anything is written: names that are absolute,
@@ -12,7 +20,10 @@ inline constexpr const char* UNSAFE_ARCHIVE_PATH = "Пакет содержит 
 // the archive's own), links whose target leads outside, and anything but files, folders and
 // links are refused with UserError(UNSAFE_ARCHIVE_PATH), and then nothing is extracted.
 // Backslashes in names count as separators. Other failures throw std::runtime_error with
-// libarchive's text. Needs a UTF-8 locale for non-ASCII names.
-void safe_unpack(const std::filesystem::path& archive, const std::filesystem::path& destination);
+// libarchive's text. More members or bytes (counted as written, whatever the headers claim)
+// than `limits` allow: UserError(ARCHIVE_TOO_LARGE), with what was written so far left in place
+// for the caller's clean-up. Needs a UTF-8 locale for non-ASCII names.
+void safe_unpack(const std::filesystem::path& archive, const std::filesystem::path& destination,
+                 const ArchiveLimits& limits = {});
 
 }  // namespace quillmar

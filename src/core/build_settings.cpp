@@ -18,6 +18,7 @@ std::string build_setting(const std::string& name) {
         {"QUILLMAR_MOJANG_LIBRARIES_BASE", QUILLMAR_DEFAULT_MOJANG_LIBRARIES_BASE},
         {"QUILLMAR_FORGE_MAVEN_BASE", QUILLMAR_DEFAULT_FORGE_MAVEN_BASE},
         {"QUILLMAR_CA_BUNDLE", QUILLMAR_DEFAULT_CA_BUNDLE},
+        {"QUILLMAR_FORGE_INSTALLER_SHA256", QUILLMAR_DEFAULT_FORGE_INSTALLER_SHA256},
     };
     auto it = defaults.find(name);
     return it == defaults.end() ? std::string() : it->second;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <stop_token>
 #include <vector>
 
 namespace quillmar {
@@ -16,6 +17,14 @@ class Clock {
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual void sleep_for(Duration duration) = 0;
+    // A wait that ends early once `stop` is requested; false when it did. A clock whose
+    // waits take no real time needs nothing more than the plain wait.
+    virtual bool wait_for(Duration duration, std::stop_token stop) {
+        if (stop.stop_requested())
+            return false;
+        sleep_for(duration);
+        return !stop.stop_requested();
+    }
 };
 
 // The real steady clock; shared, stateless.

@@ -14,6 +14,14 @@ namespace quillmar {
 // an alternate stream on Windows) or climbs above the top.
 std::optional<std::string> normalize_relative_path(std::string_view text);
 
+// A "/"-separated path from a downloaded file or an archive, checked by its text alone:
+// relative, no drive or stream colons, no backslashes, no "." or ".." steps, no empty steps,
+// no control characters. A trailing "/" (a folder entry) is allowed.
+bool is_plain_relative_path(std::string_view path);
+
+// root / path, or UserError naming the path when it is not plain.
+std::filesystem::path confined_path(const std::filesystem::path& root, std::string_view path);
+
 // Paths from outside, kept inside one folder with links on disk followed.
 class ConfinedRoot {
 public:

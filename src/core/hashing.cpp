@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include <fstream>
-#include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <vector>
 
 #include "core/paths.h"
@@ -15,83 +15,101 @@ namespace {
 
 constexpr size_t BLOCK = 1 << 20;
 
-class Digest {
-  public:
-    explicit Digest(const EVP_MD* md) : _ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free) {
-        if (!_ctx || EVP_DigestInit_ex(_ctx.get(), md, nullptr) != 1)
-            throw std::runtime_error("digest init failed");
-    }
-    void update(const void* data, size_t size) { EVP_DigestUpdate(_ctx.get(), data, size); }
-    std::string hex() {
-        unsigned char out[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(_ctx.get(), out, &length);
-        static const char* digits = "0123456789abcdef";
-        std::string text;
-        text.reserve(length * 2);
-        for (unsigned int i = 0; i < length; ++i) {
-            text.push_back(digits[out[i] >> 4]);
-            text.push_back(digits[out[i] & 15]);
-        }
-        return text;
-    }
-
-  private:
-    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> _ctx;
-};
-
-std::string hash_bytes(const EVP_MD* md, std::string_view bytes) {
-    Digest digest(md);
-    digest.update(bytes.data(), bytes.size());
-    return digest.hex();
+const EVP_MD* message_digest(DigestAlgorithm algorithm) {
+    return algorithm == DigestAlgorithm::sha1 ? EVP_sha1() : EVP_sha256();
 }
 
-std::string hash_file(const EVP_MD* md, const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw std::runtime_error("cannot read " + path_utf8(path));
-    Digest digest(md);
-    std::vector<char> block(BLOCK);
-    while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
-        if (in.gcount() > 0)
-            digest.update(block.data(), static_cast<size_t>(in.gcount()));
-    }
-    if (in.bad())
-        throw std::runtime_error("cannot read " + path_utf8(path));
-    return digest.hex();
+bool is_lower_hex(std::string_view text, size_t length) {
+    return text.size() == length && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
 }  // namespace
 
-std::string sha256_hex(std::string_view bytes) {
-    return hash_bytes(EVP_sha256(), bytes);
-}
-std::string sha1_hex(std::string_view bytes) {
-    return hash_bytes(EVP_sha1(), bytes);
-}
-std::string sha256_file(const std::filesystem::path& path) {
-    return hash_file(EVP_sha256(), path);
-}
-std::string sha1_file(const std::filesystem::path& path) {
-    return hash_file(EVP_sha1(), path);
+bool is_sha1_hex(std::string_view text) {
+    return is_lower_hex(text, 40);
 }
 
-struct Sha256Stream::State {
-    Digest digest{EVP_sha256()};
+bool is_sha256_hex(std::string_view text) {
+    return is_lower_hex(text, 64);
+}
+
+bool Digest::well_formed() const {
+    return algorithm == DigestAlgorithm::sha1 ? is_sha1_hex(hex) : is_sha256_hex(hex);
+}
+
+struct DigestStream::State {
+    using Context = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+    const EVP_MD* md;
+    Context context{EVP_MD_CTX_new(), EVP_MD_CTX_free};
 };
 
-Sha256Stream::Sha256Stream() : _state(std::make_unique<State>()) {}
-Sha256Stream::~Sha256Stream() = default;
-
-void Sha256Stream::update(std::string_view bytes) {
-    _state->digest.update(bytes.data(), bytes.size());
+DigestStream::DigestStream(DigestAlgorithm algorithm) : _state(std::make_unique<State>()) {
+    _state->md = message_digest(algorithm);
+    reset();
 }
 
-std::string Sha256Stream::hex() {
-    std::string text = _state->digest.hex();
-    _state = std::make_unique<State>();
+DigestStream::~DigestStream() = default;
+
+void DigestStream::reset() {
+    if (!_state->context || EVP_DigestInit_ex(_state->context.get(), _state->md, nullptr) != 1)
+        throw std::runtime_error("digest init failed");
+}
+
+void DigestStream::update(std::string_view bytes) {
+    EVP_DigestUpdate(_state->context.get(), bytes.data(), bytes.size());
+}
+
+std::string DigestStream::hex() const {
+    // Finished on a copy, so the stream can go on (a resumed download hashes its head first).
+    State::Context copy{EVP_MD_CTX_new(), EVP_MD_CTX_free};
+    if (!copy || EVP_MD_CTX_copy_ex(copy.get(), _state->context.get()) != 1)
+        throw std::runtime_error("digest copy failed");
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(copy.get(), out, &length);
+    static const char* digits = "0123456789abcdef";
+    std::string text;
+    text.reserve(length * 2);
+    for (unsigned int i = 0; i < length; ++i) {
+        text.push_back(digits[out[i] >> 4]);
+        text.push_back(digits[out[i] & 15]);
+    }
     return text;
+}
+
+std::string digest_hex(DigestAlgorithm algorithm, std::string_view bytes) {
+    DigestStream stream(algorithm);
+    stream.update(bytes);
+    return stream.hex();
+}
+
+std::string file_digest_hex(DigestAlgorithm algorithm, const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path_utf8(path));
+    DigestStream stream(algorithm);
+    std::vector<char> block(BLOCK);
+    while (in) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (in.gcount() > 0)
+            stream.update(std::string_view(block.data(), static_cast<size_t>(in.gcount())));
+    }
+    if (in.bad())
+        throw std::runtime_error("cannot read " + path_utf8(path));
+    return stream.hex();
+}
+
+bool file_matches(const std::filesystem::path& path, const Digest& digest, std::optional<std::uint64_t> size) {
+    std::error_code error;
+    if (!digest.well_formed() || !std::filesystem::is_regular_file(path, error))
+        return false;
+    if (size && std::filesystem::file_size(path, error) != *size)
+        return false;
+    try {
+        return file_digest_hex(digest.algorithm, path) == digest.hex;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
 }
 
 }  // namespace quillmar

@@ -3,15 +3,10 @@
 #include <algorithm>
 #include <set>
 
+#include "core/hashing.h"
 #include "core/user_error.h"
 
 namespace quillmar::gamelib {
-
-bool is_sha1_hex(const std::string& text) {
-    return text.size() == 40 && std::all_of(text.begin(), text.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
-}
 
 std::vector<AssetObject> asset_objects(const Json& index) {
     std::vector<AssetObject> objects;

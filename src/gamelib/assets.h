@@ -17,6 +17,4 @@ struct AssetObject {
 // order. Throws UserError for an entry whose hash is not a SHA-1.
 std::vector<AssetObject> asset_objects(const Json& index);
 
-bool is_sha1_hex(const std::string& text);
-
 }  // namespace quillmar::gamelib

@@ -7,7 +7,7 @@
 #include "gamelib/game_layout.h"
 #include "gamelib/libraries.h"
 #include "gamelib/placeholders.h"
-#include "gamelib/relative_path.h"
+#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {
@@ -150,7 +150,7 @@ std::vector<std::string> build_command_line(const Json& version, const LaunchOpt
     const std::string logging_argument = text_member(client_logging, "argument");
     const std::string log_file = text_member(client_logging.value("file", Json::object()), "id");
     if (!logging_argument.empty() && !log_file.empty()) {
-        if (!is_safe_relative_path(log_file) || log_file.find('/') != std::string::npos)
+        if (!is_plain_relative_path(log_file) || log_file.find('/') != std::string::npos)
             throw UserError("Недопустимое имя файла журнала: «" + log_file + "».");
         const std::string log_path = layout.log_config(log_file);
         require_file(exists, log_path, id);

@@ -1,16 +1,14 @@
 #include "gamelib/downloads.h"
 
-#include <fstream>
+#include <atomic>
 #include <map>
-#include <mutex>
 
 #include "core/hashing.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
-#include "gamelib/assets.h"
-#include "gamelib/parallel.h"
-#include "gamelib/sha1_stream.h"
-#include "platform/platform.h"
+#include "net/http_status_error.h"
+#include "net/verified_download.h"
 
 namespace quillmar::gamelib {
 
@@ -20,16 +18,6 @@ namespace {
 
 constexpr int ATTEMPTS = 2;
 constexpr std::uint64_t REPORT_EVERY = 256 * 1024;
-
-// Removes the temporary file unless it was renamed into place.
-struct PartFile {
-    fs::path path;
-    ~PartFile() {
-        std::error_code ignored;
-        if (!path.empty())
-            fs::remove(path, ignored);
-    }
-};
 
 std::string status_text(const HttpResponse& response) {
     return std::to_string(response.status);
@@ -43,47 +31,30 @@ std::vector<DownloadItem> unique_targets(std::vector<DownloadItem> items) {
         if (added)
             unique.push_back(std::move(item));
         else if (unique[found->second].sha1 != item.sha1)
-            throw UserError("Два разных файла игры претендуют на одно место: " + path_utf8(item.target) +
-                            ".");
+            throw UserError("Два разных файла игры претендуют на одно место: " + path_utf8(item.target) + ".",
+                            ErrorKind::integrity);
     }
     return unique;
 }
 
 void check_item(const DownloadItem& item) {
     if (!is_sha1_hex(item.sha1))
-        throw UserError("Для файла " + item.url + " не указана SHA-1.");
+        throw UserError("Для файла " + item.url + " не указана SHA-1.", ErrorKind::integrity);
     // Every address comes from a file fetched over HTTPS; a plain one would break that chain.
     if (!item.url.starts_with("https://"))
-        throw UserError("Недопустимый адрес загрузки: " + item.url + ".");
+        throw UserError("Недопустимый адрес загрузки: " + item.url + ".", ErrorKind::refused);
 }
 
 }  // namespace
 
-bool file_matches(const fs::path& path, const std::string& sha1, std::optional<std::uint64_t> size) {
-    std::error_code error;
-    if (!fs::is_regular_file(path, error))
-        return false;
-    if (size && fs::file_size(path, error) != *size)
-        return false;
-    try {
-        return sha1_file(path) == sha1;
-    } catch (const std::runtime_error&) {
-        return false;
-    }
-}
-
 void Downloader::ensure_one(const DownloadItem& item) {
     check_item(item);
-    if (file_matches(item.target, item.sha1, item.size))
+    if (file_matches(item.target, Digest::sha1(item.sha1), item.size))
         return;
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<bool> stopping{false};
-    download(
-        item, done, [] {}, stopping);
+    download(item, {}, {});
 }
 
-DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& reporter,
-                                 const std::string& what) {
+DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& reporter, const std::string& what) {
     items = unique_targets(std::move(items));
     for (const auto& item : items)
         check_item(item);
@@ -92,8 +63,9 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
     reporter.status(what + ": проверяем " + files_text(items.size()) + "…");
 
     std::vector<char> wanted(items.size(), 0);
-    run_parallel(items.size(), _parallel,
-                 [&](size_t i) { wanted[i] = !file_matches(items[i].target, items[i].sha1, items[i].size); });
+    run_all_or_throw(items.size(), _parallel, [&](size_t i, std::stop_token) {
+        wanted[i] = !file_matches(items[i].target, Digest::sha1(items[i].sha1), items[i].size);
+    });
     std::vector<DownloadItem> missing;
     std::uint64_t total = 0;
     for (size_t i = 0; i < items.size(); ++i)
@@ -111,93 +83,51 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
     reporter.value(0);
     std::atomic<std::uint64_t> done{0};
     std::atomic<std::uint64_t> reported{0};
-    std::atomic<bool> stopping{false};
-    auto progressed = [&] {
-        const std::uint64_t now = done.load();
+    auto on_bytes = [&](std::size_t bytes) {
+        const std::uint64_t now = done += bytes;
         std::uint64_t last = reported.load();
         if (now - last >= REPORT_EVERY && reported.compare_exchange_strong(last, now))
             reporter.value(static_cast<std::int64_t>(now));
     };
-    run_parallel(
-        missing.size(), _parallel, [&](size_t i) { download(missing[i], done, progressed, stopping); },
-        [&] { stopping = true; });
+    run_all_or_throw(missing.size(), _parallel,
+                     [&](size_t i, std::stop_token stop) { download(missing[i], on_bytes, stop); });
     reporter.value(static_cast<std::int64_t>(done.load()));
     stats.files_downloaded = static_cast<int>(missing.size());
     stats.bytes_downloaded = done.load();
     return stats;
 }
 
-void Downloader::download(const DownloadItem& item, std::atomic<std::uint64_t>& done,
-                          const std::function<void()>& progressed, const std::atomic<bool>& stopping) {
+void Downloader::download(const DownloadItem& item, const std::function<void(std::size_t)>& on_bytes,
+                          std::stop_token stop) {
+    const DownloadSpec spec{item.url,
+                            item.target,
+                            Digest::sha1(item.sha1),
+                            item.size,
+                            DOWNLOAD_CEILING,
+                            {},
+                            "Файл " + item.url + " пришёл повреждённым: размер или SHA-1 не совпадают."};
     for (int attempt = 1;; ++attempt) {
-        std::uint64_t received = 0;
         try {
-            if (try_download(item, received, done, progressed, stopping))
-                return;
-            done -= received;
-            if (attempt >= ATTEMPTS)
-                throw UserError("Файл " + item.url + " пришёл повреждённым: размер или SHA-1 не совпадают.");
-        } catch (const RequestError& error) {
-            done -= received;
-            if (attempt >= ATTEMPTS || error.kind() == request_error_kind::CANCELLED)
+            download_verified(_http, spec, on_bytes, stop);
+            return;
+        } catch (const HttpStatusError& error) {
+            throw UserError("Не удалось загрузить " + item.url + ": сервер ответил " +
+                                std::to_string(error.status()) + ".",
+                            ErrorKind::network);
+        } catch (const UserError& error) {
+            const bool repeatable = error.kind() == ErrorKind::integrity ||
+                                    (error.kind() == ErrorKind::network && !stop.stop_requested());
+            if (attempt >= ATTEMPTS || !repeatable)
                 throw;
         }
     }
 }
 
-// False when the body arrived but isn't the file it should be.
-bool Downloader::try_download(const DownloadItem& item, std::uint64_t& received,
-                              std::atomic<std::uint64_t>& done, const std::function<void()>& progressed,
-                              const std::atomic<bool>& stopping) {
-    fs::create_directories(item.target.parent_path());
-    PartFile part{item.target.parent_path() / (path_utf8(item.target.filename()) + ".part")};
-    std::ofstream out(part.path, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw UserError("Не удалось записать файл " + path_utf8(part.path) + ".");
-    Sha1Stream sha1;
-    bool too_big = false;
-    auto sink = [&](std::string_view chunk) {
-        if (stopping)
-            return false;
-        if (item.size && received + chunk.size() > *item.size) {
-            too_big = true;  // an endless body must not fill the disk
-            return false;
-        }
-        out.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        if (!out)
-            throw UserError("Не удалось записать файл " + path_utf8(part.path) + ".");
-        sha1.update(chunk);
-        received += chunk.size();
-        done += chunk.size();
-        progressed();
-        return true;
-    };
-    HttpResponse response;
-    try {
-        response = _http.stream(HttpRequest::get(item.url), sink);
-    } catch (const RequestError&) {
-        if (too_big)
-            return false;
-        throw;
-    }
-    if (!response.ok())
-        throw UserError("Не удалось загрузить " + item.url + ": сервер ответил " + status_text(response) +
-                        ".");
-    out.close();
-    if (!out)
-        throw UserError("Не удалось записать файл " + path_utf8(part.path) + ".");
-    if ((item.size && received != *item.size) || sha1.hex() != item.sha1)
-        return false;
-    if (auto error = platform::replace_file(part.path, item.target))
-        throw UserError("Не удалось сохранить файл " + path_utf8(item.target) + ": " + *error);
-    part.path.clear();
-    return true;
-}
-
 std::string Downloader::fetch_text(const std::string& url) {
     auto response = _http.send(HttpRequest::get(url));
     if (!response.ok())
-        throw UserError("Не удалось загрузить " + url + ": сервер ответил " + status_text(response) + ".");
+        throw UserError("Не удалось загрузить " + url + ": сервер ответил " + status_text(response) + ".",
+                        ErrorKind::network);
     return std::move(response.body);
 }
 
@@ -209,7 +139,7 @@ std::string Downloader::fetch_sha1(const std::string& url) {
         if (c >= 'A' && c <= 'F')
             c = static_cast<char>(c - 'A' + 'a');
     if (!is_sha1_hex(digest))
-        throw UserError("Сервер не сообщил SHA-1 файла " + url + ".");
+        throw UserError("Сервер не сообщил SHA-1 файла " + url + ".", ErrorKind::integrity);
     return digest;
 }
 

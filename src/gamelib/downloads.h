@@ -1,10 +1,10 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -28,14 +28,9 @@ struct DownloadStats {
     std::uint64_t bytes_downloaded = 0;
 };
 
-// The file is there with the size (when known) and the SHA-1.
-bool file_matches(const std::filesystem::path& path, const std::string& sha1,
-                  std::optional<std::uint64_t> size);
-
-// Verified downloads on several threads. A file counts only once verified: the body streams
-// to "<target>.part", hashed on the way and cut off when it outgrows the expected size, and
-// is renamed over the target only when size and SHA-1 match. A transfer that breaks or comes
-// back wrong is tried once more.
+// The game's files through the launcher's verified download path (net/verified_download.h),
+// several at a time on the shared pool. A transfer that breaks or comes back wrong is tried
+// once more; the first failure that remains stops the batch.
 class Downloader {
   public:
     explicit Downloader(HttpSession& http, int parallel = DEFAULT_PARALLEL_DOWNLOADS)
@@ -55,10 +50,8 @@ class Downloader {
     std::string fetch_sha1(const std::string& url);
 
   private:
-    void download(const DownloadItem& item, std::atomic<std::uint64_t>& done,
-                  const std::function<void()>& progressed, const std::atomic<bool>& stopping);
-    bool try_download(const DownloadItem& item, std::uint64_t& received, std::atomic<std::uint64_t>& done,
-                      const std::function<void()>& progressed, const std::atomic<bool>& stopping);
+    void download(const DownloadItem& item, const std::function<void(std::size_t)>& on_bytes,
+                  std::stop_token stop);
 
     HttpSession& _http;
     int _parallel;

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "core/constants.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/paths.h"
@@ -44,6 +45,17 @@ std::string installer_entry(const fs::path& installer, const std::string& name) 
     return std::move(*bytes);
 }
 
+// The .sha1 beside it comes from the same maven as the installer, so for the one version the
+// launcher installs the build pins the installer itself. Nothing of a refused one is kept.
+void check_pinned(const InstallContext& context, const std::string& install_id, const fs::path& installer) {
+    const std::string& pinned = context.endpoints.forge_installer_sha256;
+    if (pinned.empty() || install_id != FORGE_INSTALL_ID || file_matches(installer, Digest::sha256(pinned)))
+        return;
+    std::error_code ignored;
+    fs::remove(installer, ignored);
+    throw UserError(FORGE_INSTALLER_NOT_PINNED, ErrorKind::integrity);
+}
+
 // The cached installer counts only with the digest the maven published when it was fetched,
 // so a repeated install asks the network nothing.
 fs::path ensure_installer(const InstallContext& context, const std::string& install_id,
@@ -52,11 +64,14 @@ fs::path ensure_installer(const InstallContext& context, const std::string& inst
     const fs::path installer = u8path(GameLayout(game_dir).library(relative));
     const fs::path digest_file = installer.parent_path() / (path_utf8(installer.filename()) + ".sha1");
     if (auto stored = read_file_bytes(digest_file);
-        stored && is_sha1_hex(*stored) && file_matches(installer, *stored, std::nullopt))
+        stored && is_sha1_hex(*stored) && file_matches(installer, Digest::sha1(*stored))) {
+        check_pinned(context, install_id, installer);
         return installer;
+    }
     const std::string url = context.endpoints.forge_maven + "/" + relative;
     const std::string sha1 = context.downloads.fetch_sha1(url);
     context.downloads.ensure_one({url, installer, sha1, std::nullopt});
+    check_pinned(context, install_id, installer);
     write_file_atomic(digest_file, sha1);
     return installer;
 }
@@ -106,7 +121,7 @@ void unpack_bundled(const std::vector<LibraryFile>& bundled, const fs::path& ins
                     const GameLayout& layout) {
     for (const auto& file : bundled) {
         const fs::path target = u8path(layout.library(file.path));
-        if (is_sha1_hex(file.sha1) && file_matches(target, file.sha1, file.size))
+        if (is_sha1_hex(file.sha1) && file_matches(target, Digest::sha1(file.sha1), file.size))
             continue;
         const std::string bytes = installer_entry(installer, "maven/" + file.path);
         if ((is_sha1_hex(file.sha1) && sha1_hex(bytes) != file.sha1) ||
@@ -131,7 +146,7 @@ void provide_client_jar(const Json& parent, const ForgeProfile& profile, const G
     const Json client = parent.value("downloads", Json::object()).value("client", Json::object());
     const std::string sha1 = client.value("sha1", "");
     const fs::path target = u8path(layout.version_jar(profile.version_id));
-    if (file_matches(target, sha1, std::nullopt))
+    if (file_matches(target, Digest::sha1(sha1)))
         return;
     const fs::path part = target.parent_path() / (path_utf8(target.filename()) + ".part");
     fs::create_directories(target.parent_path());

@@ -20,7 +20,7 @@ bool outputs_match(const ProcessorPlan& plan) {
     if (plan.outputs.empty())
         return false;
     for (const auto& [file, sha1] : plan.outputs)
-        if (!file_matches(u8path(file), sha1, std::nullopt))
+        if (!file_matches(u8path(file), Digest::sha1(sha1)))
             return false;
     return true;
 }

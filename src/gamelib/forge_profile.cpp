@@ -2,10 +2,11 @@
 
 #include <map>
 
+#include "core/hashing.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
 #include "gamelib/maven_name.h"
-#include "gamelib/relative_path.h"
+#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {
@@ -19,7 +20,7 @@ std::string text(const Json& object, const char* key) {
 
 std::string member_name(const std::string& value) {
     std::string name = value.substr(1);
-    if (!is_safe_relative_path(name))
+    if (!is_plain_relative_path(name))
         throw UserError("Недопустимый путь в установщике Forge: «" + value + "».");
     return name;
 }

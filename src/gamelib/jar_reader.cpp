@@ -8,9 +8,10 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/archive.h"
+#include "core/confined_path.h"
 #include "core/paths.h"
 #include "core/user_error.h"
-#include "gamelib/relative_path.h"
 
 namespace quillmar::gamelib {
 
@@ -19,6 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using ArchivePtr = std::unique_ptr<struct archive, decltype(&archive_read_free)>;
+
+// A jar is read into memory member by member: far above any real jar, far below a bomb's reach.
+constexpr ArchiveLimits JAR_LIMITS{100'000, 1ull << 30};
 
 [[noreturn]] void fail(struct archive* archive, const fs::path& jar) {
     const char* text = archive_error_string(archive);
@@ -44,7 +48,8 @@ std::string entry_name(archive_entry* entry) {
     return name ? name : "";
 }
 
-std::string read_data(struct archive* archive, const fs::path& jar) {
+// Counted against what is left of the jar's byte budget, whatever the headers claim.
+std::string read_data(struct archive* archive, const fs::path& jar, std::uint64_t& budget) {
     std::string bytes;
     char block[1 << 16];
     while (true) {
@@ -53,6 +58,9 @@ std::string read_data(struct archive* archive, const fs::path& jar) {
             fail(archive, jar);
         if (got == 0)
             return bytes;
+        if (static_cast<std::uint64_t>(got) > budget)
+            throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
+        budget -= static_cast<std::uint64_t>(got);
         bytes.append(block, static_cast<size_t>(got));
     }
 }
@@ -62,10 +70,12 @@ void for_each_entry(const fs::path& jar,
                     const std::function<bool(struct archive*, archive_entry*, const std::string&)>& visit) {
     ArchivePtr archive = open_jar(jar);
     archive_entry* entry = nullptr;
-    while (true) {
+    for (std::uint64_t members = 0;; ++members) {
         const int status = archive_read_next_header(archive.get(), &entry);
         if (status == ARCHIVE_EOF)
             return;
+        if (members >= JAR_LIMITS.max_members)
+            throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
         if (status < ARCHIVE_WARN)
             fail(archive.get(), jar);
         if (!visit(archive.get(), entry, entry_name(entry)))
@@ -94,10 +104,11 @@ std::vector<std::string> list_jar_files(const fs::path& jar) {
 
 std::optional<std::string> read_jar_entry(const fs::path& jar, std::string_view wanted) {
     std::optional<std::string> found;
+    std::uint64_t budget = JAR_LIMITS.max_bytes;
     for_each_entry(jar, [&](struct archive* archive, archive_entry* entry, const std::string& name) {
         if (name != wanted || archive_entry_filetype(entry) != AE_IFREG)
             return true;
-        found = read_data(archive, jar);
+        found = read_data(archive, jar, budget);
         return false;
     });
     return found;
@@ -106,17 +117,18 @@ std::optional<std::string> read_jar_entry(const fs::path& jar, std::string_view 
 void unpack_jar(const fs::path& jar, const fs::path& target, const std::vector<std::string>& exclude) {
     // First every name, so that a bad member leaves nothing half-unpacked behind.
     for_each_entry(jar, [&](struct archive*, archive_entry*, const std::string& name) {
-        if (!excluded(name, exclude) && !is_safe_relative_path(name))
+        if (!excluded(name, exclude) && !is_plain_relative_path(name))
             throw UserError("Архив " + path_utf8(jar.filename()) + " содержит недопустимый путь: «" + name +
                             "».");
         return true;
     });
+    std::uint64_t budget = JAR_LIMITS.max_bytes;
     for_each_entry(jar, [&](struct archive* archive, archive_entry* entry, const std::string& name) {
         if (excluded(name, exclude) || archive_entry_filetype(entry) != AE_IFREG)
             return true;
         const fs::path path = confined_path(target, name);
         fs::create_directories(path.parent_path());
-        const std::string bytes = read_data(archive, jar);
+        const std::string bytes = read_data(archive, jar, budget);
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (!out)

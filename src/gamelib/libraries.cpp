@@ -5,7 +5,7 @@
 #include "core/user_error.h"
 #include "gamelib/maven_name.h"
 #include "gamelib/placeholders.h"
-#include "gamelib/relative_path.h"
+#include "core/confined_path.h"
 
 namespace quillmar::gamelib {
 
@@ -23,7 +23,7 @@ LibraryFile file_from_download(const Json& download, const std::string& fallback
     file.path = download.value("path", Json()).is_string() ? download["path"].get<std::string>() : "";
     if (file.path.empty())
         file.path = fallback_path;
-    if (!is_safe_relative_path(file.path))
+    if (!is_plain_relative_path(file.path))
         throw UserError("Недопустимый путь библиотеки: «" + file.path + "».");
     file.url = download.value("url", Json()).is_string() ? download["url"].get<std::string>() : "";
     file.sha1 = download.value("sha1", Json()).is_string() ? download["sha1"].get<std::string>() : "";

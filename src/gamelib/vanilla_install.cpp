@@ -1,12 +1,13 @@
 #include "gamelib/vanilla_install.h"
 
+#include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
 #include "gamelib/game_layout.h"
 #include "gamelib/libraries.h"
-#include "gamelib/relative_path.h"
+#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {
@@ -68,7 +69,7 @@ Json version_file(const InstallContext& context, const std::string& id, const fs
 }
 
 std::string single_name(const std::string& name, const std::string& what) {
-    if (!is_safe_relative_path(name) || name.find('/') != std::string::npos)
+    if (!is_plain_relative_path(name) || name.find('/') != std::string::npos)
         throw UserError("Недопустимое имя файла «" + what + "»: «" + name + "».");
     return name;
 }
@@ -87,7 +88,7 @@ std::vector<DownloadItem> library_downloads(const InstallContext& context, const
             const LibraryFile& wanted = **file;
             DownloadItem item{wanted.url, u8path(layout.library(wanted.path)), wanted.sha1, wanted.size};
             if (item.url.empty()) {
-                if (is_sha1_hex(item.sha1) && file_matches(item.target, item.sha1, item.size))
+                if (is_sha1_hex(item.sha1) && file_matches(item.target, Digest::sha1(item.sha1), item.size))
                     continue;
                 throw UserError("Библиотеку " + library.name + " неоткуда загрузить.");
             }

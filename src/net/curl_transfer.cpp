@@ -1,5 +1,7 @@
 #include "net/curl_transfer.h"
 
+#include "net/url_rules.h"
+
 #include <curl/curl.h>
 
 #include <charconv>
@@ -14,18 +16,23 @@ namespace {
 using SteadyClock = std::chrono::steady_clock;
 
 struct Transfer {
-    Transfer(CURL* easy_, const HttpRequest& request_, const ChunkSink* sink_)
-        : easy(easy_), request(request_), sink(sink_) {}
+    Transfer(CURL* easy_, const HttpRequest& request_, const ChunkSink* sink_, const HeadSink* head_)
+        : easy(easy_), request(request_), sink(sink_), head(head_) {}
 
     CURL* easy;
     const HttpRequest& request;
     const ChunkSink* sink;
+    const HeadSink* head;
     HttpResponse response;
     bool body_to_sink = false;
     bool body_started = false;
     bool delivered = false;
     bool cancelled = false;
     bool read_timed_out = false;
+    bool too_large = false;
+    bool deadline_passed = false;
+    std::uint64_t body_bytes = 0;
+    SteadyClock::time_point started = SteadyClock::now();
     std::exception_ptr sink_failure;
     SteadyClock::time_point last_activity = SteadyClock::now();
     curl_off_t last_down = 0;
@@ -50,6 +57,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
         // A new answer (after a redirect or a 100 Continue): only the last one counts.
         transfer.response.headers.clear();
         transfer.body_started = false;
+        transfer.body_bytes = 0;
         const auto space = line.find(' ');
         int status = 0;
         if (space != std::string_view::npos)
@@ -66,10 +74,27 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
     transfer.last_activity = SteadyClock::now();
+    if (transfer.request.stop.stop_requested()) {
+        transfer.cancelled = true;
+        return 0;
+    }
+    transfer.body_bytes += length;
+    if (transfer.body_bytes > transfer.request.max_body) {
+        transfer.too_large = true;  // an endless body must fill neither memory nor the disk
+        return 0;
+    }
     if (!transfer.body_started) {
         transfer.body_started = true;
         const int status = transfer.response.status;
         transfer.body_to_sink = transfer.sink && status >= 200 && status < 400;
+        if (transfer.body_to_sink && transfer.head) {
+            try {
+                (*transfer.head)(status, transfer.response.headers);
+            } catch (...) {
+                transfer.sink_failure = std::current_exception();
+                return 0;
+            }
+        }
     }
     if (!transfer.body_to_sink) {
         transfer.response.body.append(data, length);
@@ -95,6 +120,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
     auto& transfer = *static_cast<Transfer*>(user);
     const auto now = SteadyClock::now();
+    if (transfer.request.stop.stop_requested()) {
+        transfer.cancelled = true;
+        return 1;
+    }
+    if (transfer.request.timeouts.total.count() > 0 && now - transfer.started > transfer.request.timeouts.total) {
+        transfer.deadline_passed = true;
+        return 1;
+    }
     if (down != transfer.last_down || up != transfer.last_up) {
         transfer.last_down = down;
         transfer.last_up = up;
@@ -131,6 +164,16 @@ Slist header_list(const HttpRequest& request) {
     if (request.method == "POST" && !request.headers.contains("Content-Type"))
         append("Content-Type:");
     return Slist(list);
+}
+
+// https everywhere; plain http only where the address asked was already http on the loopback
+// (the stand-in), so a redirect can never downgrade a call to plain text.
+void set_protocols(CURL* easy, const HttpRequest& request) {
+    const char* allowed = is_plain_loopback_url(request.url) ? "http,https" : "https";
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, allowed);
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, allowed);
+    // libcurl drops Authorization (and cookies) when a redirect leaves the origin; never undo that.
+    curl_easy_setopt(easy, CURLOPT_UNRESTRICTED_AUTH, 0L);
 }
 
 void set_method(CURL* easy, const HttpRequest& request) {
@@ -199,14 +242,16 @@ Failure classify(CURLcode code) {
 
 }  // namespace
 
-AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink) {
+AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink,
+                          const HeadSink* head) {
     CurlPool::Lease lease = pool.acquire();
     CURL* easy = lease.easy();
-    Transfer transfer(easy, request, sink);
+    Transfer transfer(easy, request, sink, head);
     char error_text[CURL_ERROR_SIZE] = "";
     const Slist headers = header_list(request);
 
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
+    set_protocols(easy, request);
     set_method(easy, request);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connect.count()));
@@ -243,6 +288,17 @@ AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const Chun
     if (transfer.cancelled) {
         failure = {request_error_kind::CANCELLED, FailureStage::final};
         detail = "the transfer was stopped by its receiver";
+    } else if (transfer.too_large) {
+        failure = {request_error_kind::TOO_LARGE, FailureStage::final};
+        detail = "the answer from " + request.url + " is longer than " + std::to_string(request.max_body) +
+                 " bytes";
+    } else if (transfer.deadline_passed) {
+        failure = {request_error_kind::DEADLINE, FailureStage::final};
+        detail = "no complete answer within " + std::to_string(request.timeouts.total.count()) + " ms from " +
+                 request.url;
+    } else if (code == CURLE_UNSUPPORTED_PROTOCOL) {
+        failure = {request_error_kind::INSECURE_URL, FailureStage::final};
+        detail = "refused a plain-text or unknown address (https only): " + detail;
     } else if (transfer.read_timed_out) {
         failure = {request_error_kind::READ_TIMEOUT, FailureStage::read};
         detail = "no data for " + std::to_string(request.timeouts.read.count()) + " ms from " + request.url;

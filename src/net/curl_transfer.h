@@ -22,6 +22,7 @@ struct AttemptResult {
 
 // One attempt, no retries. With a sink, the body of a success reply (below 400) goes to the
 // sink; every other body is kept in the response.
-AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink);
+AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink,
+                          const HeadSink* head = nullptr);
 
 }  // namespace quillmar::net_detail

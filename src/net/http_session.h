@@ -15,7 +15,9 @@ class CurlPool;
 
 // The process-wide HTTP session. Every call carries the retry policy of retry_policy.h:
 // statuses that outlast the retries come back as an ordinary reply; transport failures
-// that do throw RequestError. Certificates are always verified. Safe to use from any
+// that do throw RequestError. Certificates are always verified; addresses and redirects are
+// https only (plain http only on the loopback, for the stand-in), and the Authorization
+// header never follows a redirect to another origin. Safe to use from any
 // number of threads at once; each thread reuses its own connections.
 class HttpSession {
 public:
@@ -34,11 +36,13 @@ public:
     // body stays empty; a failed reply keeps its body in the response. Once a chunk has
     // reached the sink, a broken transfer is not repeated: it throws. A sink returning false
     // ends the call with RequestError kind "Cancelled"; an exception from the sink passes
-    // through unchanged.
-    HttpResponse stream(const HttpRequest& request, const ChunkSink& sink);
+    // through unchanged. `head` hears the status and headers just before the first chunk of
+    // each attempt.
+    HttpResponse stream(const HttpRequest& request, const ChunkSink& sink, const HeadSink& head = {});
 
 private:
-    HttpResponse perform(const HttpRequest& request, const ChunkSink* sink);
+    HttpResponse perform(const HttpRequest& request, const ChunkSink* sink, const HeadSink* head);
+    void wait(Clock::Duration duration, const HttpRequest& request);
 
     Clock& _clock;
     std::unique_ptr<net_detail::CurlPool> _pool;

@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <functional>
+#include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,11 +36,16 @@ private:
 bool iequals(std::string_view a, std::string_view b);
 
 // Connect: until the connection (TLS included) is up. Read: the longest silence while
-// waiting for or receiving the answer, measured to about a second.
+// waiting for or receiving the answer, measured to about a second. Total: the longest one
+// attempt may take, so a server that trickles bytes can't hold a worker forever.
 struct Timeouts {
     std::chrono::milliseconds connect = std::chrono::seconds(API_TIMEOUT_SECONDS);
     std::chrono::milliseconds read = std::chrono::seconds(API_TIMEOUT_SECONDS);
+    std::chrono::milliseconds total = std::chrono::minutes(10);
 };
+
+// The most a reply body may hold unless the request allows more: far above any metadata.
+inline constexpr std::uint64_t DEFAULT_MAX_BODY = 64ull << 20;
 
 struct HttpRequest {
     std::string method = "GET";
@@ -46,8 +53,13 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;  // sent for POST, also when empty
     Timeouts timeouts;
-    // GET and POST always follow redirects; HEAD only when asked.
+    // GET and POST always follow redirects; HEAD only when asked. Only to https, or to http on
+    // the loopback when the address asked was already that (the stand-in).
     bool head_follows_redirects = false;
+    // A longer body ends the call with RequestError kind "TooLarge".
+    std::uint64_t max_body = DEFAULT_MAX_BODY;
+    // Once requested, a transfer or a wait between attempts ends with kind "Cancelled".
+    std::stop_token stop;
 
     static HttpRequest get(std::string url);
     static HttpRequest head(std::string url);
@@ -70,5 +82,7 @@ struct HttpResponse {
 
 // Receives a streamed body chunk by chunk; returning false stops the transfer.
 using ChunkSink = std::function<bool(std::string_view chunk)>;
+// Hears the status and headers of a streamed answer before its first chunk.
+using HeadSink = std::function<void(int status, const HttpHeaders& headers)>;
 
 }  // namespace quillmar

@@ -3,6 +3,6 @@
 namespace quillmar {
 
 RequestError::RequestError(std::string kind, const std::string& detail)
-    : std::runtime_error(kind + ": " + detail), _kind(std::move(kind)), _detail(detail) {}
+    : UserError(kind + ": " + detail, ErrorKind::network), _kind(std::move(kind)), _detail(detail) {}
 
 }  // namespace quillmar

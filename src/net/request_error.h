@@ -1,18 +1,19 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "core/user_error.h"
 
 namespace quillmar {
 
-// A request that got no usable answer. kind() names the failure the way messages show it
-// ("ConnectionError", "ConnectTimeout", "ReadTimeout", "SSLError", ...); what() is
-// "<kind>: <the HTTP client's text>".
-class RequestError : public std::runtime_error {
+// A request that got no usable answer: a UserError of kind network. network_kind() names the
+// failure the way messages show it ("ConnectionError", "ConnectTimeout", "ReadTimeout", ...);
+// what() is "<network kind>: <the HTTP client's text>".
+class RequestError : public UserError {
 public:
     RequestError(std::string kind, const std::string& detail);
 
-    const std::string& kind() const { return _kind; }
+    const std::string& network_kind() const { return _kind; }
     const std::string& detail() const { return _detail; }  // the HTTP client's text alone
 
 private:
@@ -29,6 +30,9 @@ inline constexpr const char* SSL = "SSLError";
 inline constexpr const char* TOO_MANY_REDIRECTS = "TooManyRedirects";
 inline constexpr const char* INVALID_URL = "InvalidURL";
 inline constexpr const char* CANCELLED = "Cancelled";
+inline constexpr const char* TOO_LARGE = "TooLarge";
+inline constexpr const char* INSECURE_URL = "InsecureURL";
+inline constexpr const char* DEADLINE = "DeadlineExceeded";
 inline constexpr const char* OTHER = "RequestException";
 }  // namespace request_error_kind
 

@@ -1,5 +1,6 @@
 #include "net/retry_policy.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -91,7 +92,7 @@ Clock::Duration backoff_wait(int retry) {
     return std::chrono::duration_cast<Clock::Duration>(std::chrono::duration<double>(seconds));
 }
 
-std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text) {
+std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
     // IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT", RFC 850 "Sunday, 06-Nov-94 08:49:37 GMT",
     // asctime "Sun Nov  6 08:49:37 1994": split on blanks, commas and dashes alike.
     const auto parts = split_date(trim(text));
@@ -118,21 +119,24 @@ std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string
     return std::chrono::sys_days(date) + *t;
 }
 
-std::optional<Clock::Duration> parse_retry_after(std::string_view value,
-                                                 std::chrono::system_clock::time_point now) {
+std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
+                                                      std::chrono::system_clock::time_point now) {
+    constexpr std::chrono::seconds longest = std::chrono::hours(24);
     value = trim(value);
     if (all_digits(value)) {
         auto seconds = to_int(value);  // nothing beyond nine digits: no sensible wait is that long
         if (!seconds)
             return std::nullopt;
-        return std::chrono::seconds(*seconds);
+        return std::min(std::chrono::seconds(*seconds), longest);
     }
     auto date = parse_http_date(value);
     if (!date)
         return std::nullopt;
-    if (*date <= now)
-        return Clock::Duration::zero();
-    return std::chrono::duration_cast<Clock::Duration>(*date - now);
+    // In whole seconds: a date centuries ahead still fits, where nanoseconds would overflow.
+    const auto today = std::chrono::floor<std::chrono::seconds>(now);
+    if (*date <= today)
+        return std::chrono::seconds::zero();
+    return std::min(*date - today, longest);
 }
 
 }  // namespace quillmar

@@ -24,10 +24,14 @@ bool should_retry_status(std::string_view method, int status, bool has_retry_aft
 // factor * 2^(retry - 1): 1 s, 2 s.
 Clock::Duration backoff_wait(int retry);
 
+// The longest Retry-After the session waits for; a longer one hands the reply back instead.
+inline constexpr std::chrono::seconds RETRY_AFTER_CAP{60};
+
 // Retry-After as whole seconds or an HTTP date (IMF-fixdate, RFC 850 or asctime form). A date
-// in the past waits nothing. Nothing for a value that is neither.
-std::optional<Clock::Duration> parse_retry_after(std::string_view value,
-                                                 std::chrono::system_clock::time_point now);
-std::optional<std::chrono::system_clock::time_point> parse_http_date(std::string_view text);
+// in the past waits nothing; waits beyond a day read as a day, so no date can overflow.
+// Nothing for a value that is neither.
+std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
+                                                      std::chrono::system_clock::time_point now);
+std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text);
 
 }  // namespace quillmar

@@ -11,7 +11,7 @@
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "net/http_status_error.h"
-#include "provision/block_writer.h"
+#include "net/verified_download.h"
 #include "provision/java_version.h"
 #include "provision/pack_meta.h"
 
@@ -70,23 +70,30 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
     return result;
 }
 
-// The archive's digest, computed on its way to disk.
-std::string download_archive(const JavaProvision& setup, const JavaPackage& package,
-                             const fs::path& archive) {
-    std::uint64_t done = 0;
+// Verified on its way to disk; a wrong or missing checksum leaves nothing behind.
+void download_archive(const JavaProvision& setup, const JavaPackage& package, const fs::path& archive) {
+    if (!is_sha256_hex(package.checksum))
+        throw UserError(JAVA_NO_VALID_SHA256, ErrorKind::integrity);
+    StepProgress progress{StepProgress::Stage::java, 0, package.size, 0, 1};
+    // Called per written block of DOWNLOAD_BLOCK bytes: once per step, first at 2 MiB.
     const ByteCounter on_bytes = [&](std::size_t bytes) {
-        done += bytes;
-        if (package.size > 0 && done % JAVA_PROGRESS_STEP < DOWNLOAD_CHUNK)
-            setup.sink.set_status(
-                "Скачиваем Java 17… " + mib_text(done) + "/" + mib_text(package.size) + " МБ", "ok");
+        progress.bytes_done += bytes;
+        setup.sink.progress(progress);
+        if (package.size > 0 && progress.bytes_done % JAVA_PROGRESS_STEP < DOWNLOAD_BLOCK) {
+            setup.sink.set_status("Скачиваем Java 17… " + mib_text(progress.bytes_done) + "/" +
+                                      mib_text(package.size) + " МБ",
+                                  Tone::ok);
+        }
     };
-    BlockWriter writer(archive, on_bytes);
-    writer.open();
-    const HttpResponse response =
-        setup.http.stream(HttpRequest::get(package.link).header("User-Agent", user_agent()),
-                          [&](std::string_view chunk) { return writer.append(chunk); });
-    require_success(response, package.link);
-    return writer.finish();
+    DownloadSpec spec{package.link,
+                      archive,
+                      Digest::sha256(package.checksum),
+                      std::nullopt,
+                      package.size > 0 ? package.size : DOWNLOAD_CEILING,
+                      {},
+                      JAVA_SHA256_MISMATCH};
+    spec.headers.add("User-Agent", user_agent());
+    download_verified(setup.http, spec, on_bytes);
 }
 
 void remove_quietly(const fs::path& path) {
@@ -112,7 +119,7 @@ std::string error_type_name(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const RequestError& error) {
-        return error.kind();
+        return error.network_kind();
     } catch (const UserError&) {
         return "UserError";
     } catch (const fs::filesystem_error&) {
@@ -144,24 +151,16 @@ std::string java_assets_url(std::string_view vendor_base, std::string_view arch)
 }
 
 std::string install_temurin_17(const JavaProvision& setup) {
-    setup.sink.set_status("Скачиваем Java 17…", "ok");
+    setup.sink.set_status("Скачиваем Java 17…", Tone::ok);
     const JavaPackage package = ask_vendor(setup);
 
     fs::create_directories(setup.update_dir);
     const fs::path archive = setup.update_dir / JAVA_ARCHIVE_NAME;
     fs::remove(archive);
-    const std::string digest = download_archive(setup, package, archive);
-    if (!is_valid_sha256(package.checksum)) {
-        fs::remove(archive);
-        throw UserError(JAVA_NO_VALID_SHA256);
-    }
-    if (digest != package.checksum) {
-        fs::remove(archive);
-        throw UserError(JAVA_SHA256_MISMATCH);
-    }
+    download_archive(setup, package, archive);
 
     // Only now, with the digest checked, is anything from the archive put where it could run.
-    setup.sink.set_status("Устанавливаем Java 17…", "ok");
+    setup.sink.set_status("Устанавливаем Java 17…", Tone::ok);
     const fs::path staging = setup.runtime_dir / JAVA_STAGING_FOLDER;
     remove_quietly(staging);
     fs::create_directories(staging);
@@ -199,7 +198,7 @@ std::string ensure_java(const JavaProvision& setup) {
         const std::string kind = error_type_name(std::current_exception());
         setup.sink.set_status("Java 17 не скачалась (" + kind + ") — временный запуск на " +
                                   (major ? std::to_string(*major) : std::string("?")) + ".",
-                              "warn");
+                              Tone::warn);
         return *existing;
     }
 }

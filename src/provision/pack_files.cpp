@@ -41,15 +41,16 @@ PackFileFingerprint pack_file_fingerprint(const fs::path& path, std::string_view
     return {lower_case(digest), sig.size, sig.mtime_ns};
 }
 
-fs::path PathConfiner::resolve(std::string_view relative) {
-    auto resolved = _root.resolve(relative);
+fs::path pack_path(ConfinedRoot& root, std::string_view relative) {
+    auto resolved = root.resolve(relative);
     if (!resolved)
-        throw UserError(PATCH_PATH_ESCAPES);
+        throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
     return *resolved;
 }
 
 fs::path safe_patch_path(const fs::path& destination, std::string_view relative) {
-    return PathConfiner(destination).resolve(relative);
+    ConfinedRoot root(destination);
+    return pack_path(root, relative);
 }
 
 }  // namespace quillmar

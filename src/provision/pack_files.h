@@ -35,18 +35,9 @@ PackFileFingerprint pack_file_fingerprint(const std::filesystem::path& path, std
 
 inline constexpr const char* PATCH_PATH_ESCAPES = "patch path escapes game directory";
 
-// Keeps the metadata's paths inside one folder, links followed (see ConfinedRoot); throws
-// UserError(PATCH_PATH_ESCAPES) for a path that leads outside.
-class PathConfiner {
-public:
-    explicit PathConfiner(const std::filesystem::path& root) : _root(root) {}
-
-    const std::filesystem::path& root() const { return _root.root(); }
-    std::filesystem::path resolve(std::string_view relative);
-
-private:
-    ConfinedRoot _root;
-};
+// A metadata path resolved under `root` (see ConfinedRoot); UserError(PATCH_PATH_ESCAPES) for
+// one that leads outside.
+std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
 
 std::filesystem::path safe_patch_path(const std::filesystem::path& destination, std::string_view relative);
 

@@ -13,7 +13,7 @@ std::string text_field(const Json& object, const char* key, const std::string& w
     if (it == object.end() || it->is_null())
         return {};
     if (!it->is_string())
-        throw PackMetaError(where + "." + key + " не строка");
+        throw pack_meta_error(where + "." + key + " не строка");
     return it->get<std::string>();
 }
 
@@ -32,7 +32,7 @@ std::optional<PackBootstrap> parse_bootstrap(const Json& document) {
     if (it == document.end() || it->is_null())
         return std::nullopt;
     if (!it->is_object())
-        throw PackMetaError("bootstrap не объект");
+        throw pack_meta_error("bootstrap не объект");
     if (it->empty())
         return std::nullopt;
     return PackBootstrap{any_field(*it, "version"), text_field(*it, "url", "bootstrap"),
@@ -42,26 +42,27 @@ std::optional<PackBootstrap> parse_bootstrap(const Json& document) {
 PackFileEntry parse_entry(const Json& item, size_t index) {
     const std::string where = "files[" + std::to_string(index) + "]";
     if (!item.is_object())
-        throw PackMetaError(where + " не объект");
+        throw pack_meta_error(where + " не объект");
     return PackFileEntry{text_field(item, "path", where), text_field(item, "url", where),
                          text_field(item, "sha256", where), size_hint(item)};
 }
 
 }  // namespace
 
-PackMetaError::PackMetaError(const std::string& detail)
-    : UserError("Описание сборки повреждено: " + detail + ".") {}
+UserError pack_meta_error(const std::string& detail) {
+    return UserError("Описание сборки повреждено: " + detail + ".", ErrorKind::integrity);
+}
 
 PackMeta parse_pack_meta(const Json& document) {
     if (!document.is_object())
-        throw PackMetaError("ответ не JSON-объект");
+        throw pack_meta_error("ответ не JSON-объект");
     PackMeta meta;
     meta.version = any_field(document, "version");
     meta.bootstrap = parse_bootstrap(document);
     auto files = document.find("files");
     if (files != document.end() && !files->is_null()) {
         if (!files->is_array())
-            throw PackMetaError("files не массив");
+            throw pack_meta_error("files не массив");
         meta.files.reserve(files->size());
         for (size_t i = 0; i < files->size(); ++i)
             meta.files.push_back(parse_entry((*files)[i], i));

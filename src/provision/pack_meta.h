@@ -48,11 +48,8 @@ struct PackFileFingerprint {
     bool operator==(const PackFileFingerprint&) const = default;
 };
 
-// A metadata document the launcher can't use; what() names the field.
-class PackMetaError : public UserError {
-public:
-    explicit PackMetaError(const std::string& detail);
-};
+// A metadata document the launcher can't use; the sentence names the field.
+UserError pack_meta_error(const std::string& detail);
 
 PackMeta parse_pack_meta(const Json& document);
 

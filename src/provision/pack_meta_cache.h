@@ -36,7 +36,7 @@ PackMetaCache& pack_meta_cache();
 
 // GET API_BASE/downloads/pack.json unless the cache holds a fresh copy. Throws the request's
 // failure (HttpStatusError for an error status), the JSON decoder's error for a body that isn't
-// JSON, or PackMetaError for a document that can't be read; a failure caches nothing.
+// JSON, or a UserError for a document that can't be read; a failure caches nothing.
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
                                                  PackMetaCache& cache);
 

@@ -8,7 +8,8 @@
 #include "core/text.h"
 #include "core/user_error.h"
 #include "provision/download_file.h"
-#include "provision/download_pool.h"
+#include "provision/game_folder_lock.h"
+#include "provision/pack_downloads.h"
 #include "provision/launcher_url.h"
 #include "provision/pack_cleanup.h"
 #include "provision/pack_files.h"
@@ -22,9 +23,13 @@ namespace {
 
 constexpr int LISTED_FAILURES = 3;
 
+std::optional<std::uint64_t> listed_size(std::uint64_t size) {
+    return size > 0 ? std::optional(size) : std::nullopt;
+}
+
 // A file of the pack has to be a file below the game folder, not the folder itself.
-fs::path file_target(PathConfiner& confiner, const std::string& path) {
-    fs::path target = confiner.resolve(path);
+fs::path file_target(ConfinedRoot& confiner, const std::string& path) {
+    fs::path target = pack_path(confiner, path);
     if (target == confiner.root())
         throw UserError(PATCH_PATH_ESCAPES);
     return target;
@@ -49,7 +54,7 @@ bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path&
     // Checked first: with a new archive every file is hashed afresh anyway.
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
         return false;
-    PathConfiner confiner(game_dir);
+    ConfinedRoot confiner(game_dir);
     FingerprintMap files;
     for (const auto& entry : meta.files) {
         const std::string digest = lower_case(entry.sha256);
@@ -75,10 +80,10 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
     fs::create_directories(setup.update_dir);
     const fs::path archive = setup.update_dir / PACK_BOOTSTRAP_NAME;
 
-    ProgressTally tally(setup.sink, {SyncProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
+    ProgressTally tally(setup.sink, {StepProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
     tally.report_start();
-    download_file(setup.http, setup.clock, url, archive, digest,
-                   [&tally](size_t bytes) { tally.bytes(bytes); });
+    download_file(setup.http, setup.clock, url, archive, digest, [&tally](size_t bytes) { tally.bytes(bytes); },
+                  listed_size(bootstrap.size), setup.stop);
     tally.file_done();
 
     safe_unpack(archive, setup.game_dir);
@@ -90,7 +95,7 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 // that the run makes right (in place or downloaded); entries without a usable URL have none,
 // since they can't be downloaded.
 std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const PackMeta& meta,
-                                          const PackRecord& record, PathConfiner& confiner,
+                                          const PackRecord& record, ConfinedRoot& confiner,
                                           std::vector<PendingDownload>& pending) {
     std::vector<std::optional<fs::path>> planned(meta.files.size());
     std::map<fs::path, std::string> digests_by_target;
@@ -108,11 +113,11 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
         auto [known, first] = digests_by_target.emplace(target, digest);
         if (!first) {
             if (known->second != digest)
-                throw PackMetaError(entry.path + " указан дважды с разными sha256");
+                throw pack_meta_error(entry.path + " указан дважды с разными sha256");
             continue;
         }
         if (!matching_stat_sig(target, digest, record.fingerprint(entry.path)))
-            pending.push_back({entry.path, url, std::move(target), digest, entry.size});
+            pending.push_back({entry.path, url, std::move(target), digest, listed_size(entry.size)});
     }
     return planned;
 }
@@ -126,7 +131,7 @@ std::string failure_message(const std::vector<std::string>& failures) {
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
-FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, PathConfiner& confiner,
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
                             const std::vector<std::optional<fs::path>>& planned) {
     FingerprintMap files;
     for (size_t i = 0; i < meta.files.size(); ++i) {
@@ -145,7 +150,7 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Path
 
 void ensure_pack(const PackSyncSetup& setup) {
     const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
-    fs::create_directories(setup.game_dir);
+    const GameFolderLock lock(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
     if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))
@@ -155,11 +160,12 @@ void ensure_pack(const PackSyncSetup& setup) {
         unpack_bootstrap(setup, *meta->bootstrap, record);
 
     // After the archive: links it made are seen by a fresh confiner.
-    PathConfiner confiner(setup.game_dir);
+    ConfinedRoot confiner(setup.game_dir);
     std::vector<PendingDownload> pending;
     const auto planned = plan(setup, *meta, record, confiner, pending);
     if (!pending.empty()) {
-        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink);
+        const auto failures =
+            download_all(setup.http, setup.clock, pending, setup.sink, PACK_DOWNLOAD_WORKERS, setup.stop);
         if (!failures.empty())
             throw UserError(failure_message(failures));
     }
@@ -172,7 +178,7 @@ void ensure_pack(const PackSyncSetup& setup) {
 
 void ensure_pack(Context& ctx, ProvisionSink& sink) {
     ensure_pack(PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir,
-                               pack_meta_cache(), system_clock(), sink});
+                              pack_meta_cache(), system_clock(), sink});
 }
 
 std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx) {

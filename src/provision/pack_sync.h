@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "account/context.h"
@@ -23,6 +24,7 @@ struct PackSyncSetup {
     PackMetaCache& meta_cache;
     Clock& clock;  // the busy wait of downloads
     ProvisionSink& sink;
+    std::stop_token stop = {};  // abandons the downloads and their waits
 };
 
 // Brings the game folder in line with the pack: an unchanged pack is confirmed from the
@@ -30,7 +32,8 @@ struct PackSyncSetup {
 // files are downloaded PACK_DOWNLOAD_WORKERS at a time, dropped mods are cleaned up and the
 // record is written. Posts no status line (the caller announces the step), only download
 // progress. Failures are UserErrors with the sentence to show, or the HTTP client's and the
-// file system's own errors; the record is then left as it was.
+// file system's own errors; the record is then left as it was. Holds the game folder's lock
+// throughout (UserError GAME_FOLDER_BUSY when another run has it).
 void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.

@@ -3,12 +3,14 @@
 #include <cstdint>
 #include <string>
 
+#include "core/tone.h"
+
 namespace quillmar {
 
-// Where the pack's downloads stand. Totals count what this run downloads, not what was
-// already in place; bytes_total adds up the sizes the metadata lists (0 when it lists none).
-struct SyncProgress {
-    enum class Stage { bootstrap, files };
+// Where a provisioning step stands. Totals count what this run downloads, not what was
+// already in place; bytes_total adds up the listed sizes (0 when none are listed).
+struct StepProgress {
+    enum class Stage { java, bootstrap, files, game };
 
     Stage stage = Stage::files;
     std::uint64_t bytes_done = 0;
@@ -17,18 +19,18 @@ struct SyncProgress {
     int files_total = 0;
 };
 
-// How a provisioning step reaches the screen. The UI implements it by posting to its own
-// thread; both calls may come from worker threads, one at a time.
+// How every provisioning step (Java, pack, Forge, the game) reaches the screen: a status line
+// and its progress. The UI implements it by posting to its own thread; calls may come from
+// worker threads, one at a time.
 struct ProvisionSink {
     virtual ~ProvisionSink() = default;
-    // `tone`: "muted", "ok", "warn" or "err".
-    virtual void set_status(const std::string& text, const std::string& tone) = 0;
-    virtual void progress(const SyncProgress&) {}
+    virtual void set_status(const std::string& text, Tone tone) = 0;
+    virtual void progress(const StepProgress&) {}
 };
 
 // For callers that show nothing.
 struct SilentSink : ProvisionSink {
-    void set_status(const std::string&, const std::string&) override {}
+    void set_status(const std::string&, Tone) override {}
 };
 
 }  // namespace quillmar

@@ -42,7 +42,7 @@ TEST_F(Downloads, FetchesVerifiesAndThenLeavesGoodFilesAlone) {
     const auto first = downloader.ensure(items, reporter, "Тест");
     EXPECT_EQ(first.files_downloaded, static_cast<int>(items.size()));
     for (const auto& item : items) {
-        EXPECT_TRUE(file_matches(item.target, item.sha1, item.size)) << item.url;
+        EXPECT_TRUE(file_matches(item.target, Digest::sha1(item.sha1), item.size)) << item.url;
         EXPECT_EQ(seen(item), 1u);
     }
 
@@ -54,7 +54,7 @@ TEST_F(Downloads, FetchesVerifiesAndThenLeavesGoodFilesAlone) {
     EXPECT_EQ(seen(items[0]), 2u);
     EXPECT_EQ(seen(items[1]), 2u);
     EXPECT_EQ(seen(items[2]), 1u);
-    EXPECT_TRUE(file_matches(items[0].target, items[0].sha1, items[0].size));
+    EXPECT_TRUE(file_matches(items[0].target, Digest::sha1(items[0].sha1), items[0].size));
 
     const auto third = downloader.ensure(items, reporter, "Тест");
     EXPECT_EQ(third.files_downloaded, 0);
@@ -65,7 +65,7 @@ TEST_F(Downloads, ABodyWithTheWrongDigestIsTriedOnceMoreThenRefused) {
     auto item = assets().at(0);
     server.faults().push(path_of(item), {.body = "not the file", .content_type = "application/octet-stream"});
     downloader.ensure_one(item);
-    EXPECT_TRUE(file_matches(item.target, item.sha1, item.size)) << "the second try was good";
+    EXPECT_TRUE(file_matches(item.target, Digest::sha1(item.sha1), item.size)) << "the second try was good";
 
     std::filesystem::remove(item.target);
     server.faults().push(path_of(item), {.body = "not the file", .content_type = "application/octet-stream"},

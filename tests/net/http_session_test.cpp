@@ -36,7 +36,7 @@ protected:
         try {
             call();
         } catch (const RequestError& error) {
-            return error.kind();
+            return error.network_kind();
         }
         ADD_FAILURE() << "no RequestError";
         return {};

@@ -4,11 +4,12 @@
 
 #include "core/user_error.h"
 #include "provision/ensure_forge.h"
+#include "support/recording_sink.h"
 
 namespace quillmar {
 namespace {
 
-using StatusLine = std::pair<std::string, std::string>;
+using StatusLine = test::RecordingSink::Line;
 
 // Records what the Forge step asks of the library and answers as told.
 class ScriptedLibrary : public gamelib::GameLibrary {
@@ -49,10 +50,7 @@ class ScriptedLibrary : public gamelib::GameLibrary {
 class EnsureForge : public testing::Test {
   protected:
     ScriptedLibrary library;
-    std::vector<StatusLine> lines;
-    StatusSink sink = [this](const std::string& text, const std::string& tone) {
-        lines.emplace_back(text, tone);
-    };
+    test::RecordingSink sink;
 
     void run() { ensure_forge(library, "/games/q", "/java/bin/javaw.exe", sink); }
 };
@@ -61,7 +59,7 @@ TEST_F(EnsureForge, InstalledProfileMeansOnlyTheListIsAsked) {
     library.installed = {{"1.20.1", "", "release"}, {"1.20.1-forge-47.4.20", "1.20.1", "release"}};
     run();
     EXPECT_EQ(library.calls, std::vector<std::string>{"installed_versions /games/q"});
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(sink.lines().empty());
 }
 
 TEST_F(EnsureForge, UninstallableVersionIsRefusedWithItsId) {
@@ -81,7 +79,8 @@ TEST_F(EnsureForge, EveryStatusTextOfTheInstallGoesOutInTheOkToneInOrder) {
     library.texts = {"раз", "два", "Forge готов"};
     run();
     EXPECT_EQ(library.calls.back(), "install_forge 1.20.1-47.4.20 /games/q /java/bin/javaw.exe");
-    EXPECT_EQ(lines, (std::vector<StatusLine>{{"раз", "ok"}, {"два", "ok"}, {"Forge готов", "ok"}}));
+    EXPECT_EQ(sink.lines(),
+              (std::vector<StatusLine>{{"раз", Tone::ok}, {"два", Tone::ok}, {"Forge готов", Tone::ok}}));
 }
 
 TEST_F(EnsureForge, LibraryFailuresPassThroughUnchanged) {

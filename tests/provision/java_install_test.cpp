@@ -7,6 +7,7 @@
 #include "java_fakes.h"
 #include "net/request_error.h"
 #include "provision/java_install.h"
+#include "support/recording_sink.h"
 #include "support/recording_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
@@ -19,25 +20,10 @@ using devserver::CannedReply;
 using devserver::JAVA_ASSETS_PATH;
 using devserver::JavaLayout;
 
-struct StatusLine {
-    std::string text;
-    std::string tone;
-    bool operator==(const StatusLine&) const = default;
-};
+using StatusLine = test::RecordingSink::Line;
 
-std::ostream& operator<<(std::ostream& out, const StatusLine& line) {
-    return out << line.tone << ": " << line.text;
-}
-
-struct RecordingSink : ProvisionSink {
-    std::vector<StatusLine> lines;
-    void set_status(const std::string& text, const std::string& tone) override {
-        lines.push_back({text, tone});
-    }
-};
-
-const StatusLine STARTED{"Скачиваем Java 17…", "ok"};
-const StatusLine INSTALLING{"Устанавливаем Java 17…", "ok"};
+const StatusLine STARTED{"Скачиваем Java 17…", Tone::ok};
+const StatusLine INSTALLING{"Устанавливаем Java 17…", Tone::ok};
 
 TEST(JavaAssetsUrl, AsksForThisSystemsJre) {
     EXPECT_EQ(java_assets_url("https://vendor.test/", "aarch64"),
@@ -50,7 +36,7 @@ class JavaInstallTest : public test::StandInTest {
     test::RecordingClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
-    RecordingSink sink;
+    test::RecordingSink sink;
     const fs::path runtime = temp / "app/runtime";
     const fs::path updates = temp / "app/updates";
     const fs::path managed = runtime / "temurin-17";
@@ -85,8 +71,8 @@ class JavaInstallTest : public test::StandInTest {
 
     std::vector<std::string> statuses() {
         std::vector<std::string> texts;
-        for (const auto& line : sink.lines)
-            texts.push_back(line.text);
+        for (const auto& line : sink.lines())
+            texts.push_back(line.first);
         return texts;
     }
 };
@@ -108,8 +94,8 @@ TEST_F(JavaInstallTest, GoodInstallLandsInTemurin17AndRunsAs17) {
     EXPECT_EQ(asked[0].header("User-Agent"), "QuillmarLauncher/1.8.74");
     EXPECT_EQ(server.faults().seen(archive_path()).at(0).header("User-Agent"), "QuillmarLauncher/1.8.74");
     // A small archive of known size reports once, at its end.
-    EXPECT_EQ(sink.lines,
-              (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", "ok"}, INSTALLING}));
+    EXPECT_EQ(sink.lines(),
+              (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", Tone::ok}, INSTALLING}));
     // Found again by discovery as the managed runtime.
     EXPECT_EQ(ensure_java(setup()), java);
     EXPECT_EQ(server.faults().seen(JAVA_ASSETS_PATH).size(), 1u);
@@ -125,7 +111,9 @@ TEST_F(JavaInstallTest, TopFolderIsFlattenedSeveralFoldersAreKept) {
     }
 }
 
-TEST_F(JavaInstallTest, ChecksumsAreCheckedAfterTheWholeDownload) {
+// A checksum that can't verify anything stops the install before the download; a wrong one
+// after it, and neither leaves a byte behind.
+TEST_F(JavaInstallTest, ChecksumsDecideBeforeAnythingIsInstalled) {
     const std::string good = sha256_hex(devserver::java_runtime_archive(os, JavaLayout::top_folder));
     std::string upper = good;
     for (char& c : upper)
@@ -133,12 +121,13 @@ TEST_F(JavaInstallTest, ChecksumsAreCheckedAfterTheWholeDownload) {
     const struct {
         Json checksum;
         std::optional<std::string> refusal;
+        bool downloaded;
     } cases[] = {
-        {good.substr(1), JAVA_NO_VALID_SHA256},
-        {nullptr, JAVA_NO_VALID_SHA256},
-        {std::string(64, 'z'), JAVA_NO_VALID_SHA256},
-        {std::string(64, 'a'), JAVA_SHA256_MISMATCH},
-        {upper, std::nullopt},
+        {good.substr(1), JAVA_NO_VALID_SHA256, false},
+        {nullptr, JAVA_NO_VALID_SHA256, false},
+        {std::string(64, 'z'), JAVA_NO_VALID_SHA256, false},
+        {std::string(64, 'a'), JAVA_SHA256_MISMATCH, true},
+        {upper, std::nullopt, true},
     };
     size_t downloads = 0;
     for (const auto& c : cases) {
@@ -157,7 +146,8 @@ TEST_F(JavaInstallTest, ChecksumsAreCheckedAfterTheWholeDownload) {
         } else {
             EXPECT_EQ(install_temurin_17(setup()), path_utf8(managed / "bin/java"));
         }
-        EXPECT_EQ(server.faults().seen(archive_path()).size(), ++downloads);
+        downloads += c.downloaded;
+        EXPECT_EQ(server.faults().seen(archive_path()).size(), downloads);
     }
 }
 
@@ -169,13 +159,13 @@ TEST_F(JavaInstallTest, ProgressEveryTwoMebibytesOnlyWithAKnownSize) {
         std::vector<std::string> statuses;
     } cases[] = {
         {body.size(),
-         {STARTED.text, "Скачиваем Java 17… 2/5 МБ", "Скачиваем Java 17… 4/5 МБ", INSTALLING.text}},
-        {0, {STARTED.text, INSTALLING.text}},
-        {nullptr, {STARTED.text, INSTALLING.text}},
+         {STARTED.first, "Скачиваем Java 17… 2/5 МБ", "Скачиваем Java 17… 4/5 МБ", INSTALLING.first}},
+        {0, {STARTED.first, INSTALLING.first}},
+        {nullptr, {STARTED.first, INSTALLING.first}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size.dump());
-        sink.lines.clear();
+        sink.clear();
         Json reply = devserver::java_assets_reply(server.base_url(), os, "x64");
         reply[0]["binary"]["package"] = {{"link", link}, {"checksum", sha256_hex(body)}, {"size", c.size}};
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
@@ -204,29 +194,29 @@ TEST_F(JavaInstallTest, Java17PresentMeansNoRequest) {
     test::write_fake_java(runtime / "other/bin/java", test::openjdk_line("21.0.2"));
     EXPECT_EQ(ensure_java(setup()), path_utf8(s17));
     EXPECT_TRUE(server.faults().seen(JAVA_ASSETS_PATH).empty());
-    EXPECT_TRUE(sink.lines.empty());
+    EXPECT_TRUE(sink.lines().empty());
 }
 
 TEST_F(JavaInstallTest, VendorUnreachableFallsBackToANewerRuntime) {
     const fs::path s21 = temp / "jvm/java-21/bin/java";
     test::write_fake_java(s21, test::openjdk_line("21.0.2"));
     EXPECT_EQ(ensure_java(setup(unreachable())), path_utf8(s21));
-    EXPECT_EQ(sink.lines,
+    EXPECT_EQ(sink.lines(),
               (std::vector<StatusLine>{
-                  STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", "warn"}}));
+                  STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", Tone::warn}}));
 }
 
 TEST_F(JavaInstallTest, FailureNamesItsTypeInTheWarning) {
     test::write_fake_java(temp / "jvm/java-21/bin/java", test::openjdk_line("21.0.2"));
     next_package("checksum", std::string(64, 'a'));
     ensure_java(setup());
-    EXPECT_EQ(sink.lines.back(),
-              (StatusLine{"Java 17 не скачалась (UserError) — временный запуск на 21.", "warn"}));
+    EXPECT_EQ(sink.lines().back(),
+              (StatusLine{"Java 17 не скачалась (UserError) — временный запуск на 21.", Tone::warn}));
 
     server.faults().push(JAVA_ASSETS_PATH, CannedReply{404, R"({"detail": "Not Found"})"});
     ensure_java(setup());
-    EXPECT_EQ(sink.lines.back(),
-              (StatusLine{"Java 17 не скачалась (HTTPError) — временный запуск на 21.", "warn"}));
+    EXPECT_EQ(sink.lines().back(),
+              (StatusLine{"Java 17 не скачалась (HTTPError) — временный запуск на 21.", Tone::warn}));
 }
 
 TEST_F(JavaInstallTest, VendorUnreachableWithNothingPresentReachesTheCaller) {
@@ -234,9 +224,9 @@ TEST_F(JavaInstallTest, VendorUnreachableWithNothingPresentReachesTheCaller) {
         ensure_java(setup(unreachable()));
         ADD_FAILURE() << "no failure";
     } catch (const RequestError& error) {
-        EXPECT_EQ(error.kind(), "ConnectionError");
+        EXPECT_EQ(error.network_kind(), "ConnectionError");
     }
-    EXPECT_EQ(sink.lines, std::vector<StatusLine>{STARTED});
+    EXPECT_EQ(sink.lines(), std::vector<StatusLine>{STARTED});
 }
 
 TEST_F(JavaInstallTest, StandInOffersEachSystemItsOwnArchive) {

@@ -51,7 +51,7 @@ TEST(PackMetaTest, RefusesDocumentsItCannotReadNamingTheField) {
         try {
             parse_pack_meta(Json::parse(text));
             ADD_FAILURE() << text << " was accepted";
-        } catch (const PackMetaError& error) {
+        } catch (const UserError& error) {
             EXPECT_EQ(std::string(error.what()), std::string("Описание сборки повреждено: ") + detail + ".");
         }
     }

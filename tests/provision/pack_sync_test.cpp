@@ -8,6 +8,7 @@
 #include "provision/pack_files.h"
 #include "provision/pack_sync.h"
 #include "support/recording_clock.h"
+#include "support/recording_sink.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -19,37 +20,20 @@ using std::chrono::seconds;
 
 const char* META_PATH = "/downloads/pack.json";
 
-class RecordingSink : public ProvisionSink {
-public:
-    void set_status(const std::string& text, const std::string&) override {
-        std::lock_guard lock(_mutex);
-        statuses.push_back(text);
-    }
-    void progress(const SyncProgress& progress) override {
-        std::lock_guard lock(_mutex);
-        reports.push_back(progress);
-    }
-
-    std::vector<std::string> statuses;
-    std::vector<SyncProgress> reports;
-
-private:
-    std::mutex _mutex;
-};
 
 class PackSyncTest : public test::StandInTest {
 protected:
     test::RecordingClock clock;
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};
-    RecordingSink sink;
+    test::RecordingSink sink;
     test::TempDir temp;
     fs::path game = temp / "game";
     fs::path updates = temp / "updates";
     const std::vector<devserver::PackFile>& files = server.data().files;
 
     void ensure_pack() {
-        ensure_pack(PackSyncSetup{http, server.base_url(), game, updates, cache, clock, sink});
+        quillmar::ensure_pack(PackSyncSetup{http, server.base_url(), game, updates, cache, clock, sink});
     }
     // The next metadata fetch gets `document`; the cache is expired first.
     void serve_meta(const Json& document) {
@@ -108,11 +92,11 @@ TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownload
         EXPECT_EQ(fingerprint["size"], files[i].size);
         EXPECT_EQ(fingerprint["mtime_ns"], file_stat_sig(game / files[i].path)->mtime_ns);
     }
-    ASSERT_FALSE(sink.reports.empty());
-    EXPECT_EQ(sink.reports.back().stage, SyncProgress::Stage::bootstrap);
-    EXPECT_EQ(sink.reports.back().files_done, 1);
-    EXPECT_EQ(sink.reports.back().bytes_done, server.data().bootstrap_zip.size());
-    EXPECT_TRUE(sink.statuses.empty()) << "the caller announces the step";
+    ASSERT_FALSE(sink.reports().empty());
+    EXPECT_EQ(sink.reports().back().stage, StepProgress::Stage::bootstrap);
+    EXPECT_EQ(sink.reports().back().files_done, 1);
+    EXPECT_EQ(sink.reports().back().bytes_done, server.data().bootstrap_zip.size());
+    EXPECT_TRUE(sink.statuses().empty()) << "the caller announces the step";
 
     clock.advance(seconds(60));
     ensure_pack();  // metadata from the cache, files on their fingerprints
@@ -129,9 +113,9 @@ TEST_F(PackSyncTest, NewVersionDownloadsOnlyTheFilesThatAreWrong) {
     serve_meta(meta({entry(0), entry(1), entry(2)}));
     ensure_pack();
     EXPECT_TRUE(in_place(0) && in_place(1) && in_place(2));
-    EXPECT_EQ(sink.reports.back().files_done, 3);
-    EXPECT_EQ(sink.reports.back().files_total, 3);
-    EXPECT_EQ(sink.reports.back().bytes_done, files[0].size + files[1].size + files[2].size);
+    EXPECT_EQ(sink.reports().back().files_done, 3);
+    EXPECT_EQ(sink.reports().back().files_total, 3);
+    EXPECT_EQ(sink.reports().back().bytes_done, files[0].size + files[1].size + files[2].size);
 
     test::write_text(game / files[1].path, "damaged by hand");
     serve_meta(meta({entry(0), entry(1), entry(2)}, "v2"));
@@ -163,7 +147,7 @@ TEST_F(PackSyncTest, FailedDownloadsDontStopTheOthersAndLeaveTheRecordUnwritten)
     for (size_t i : {0, 2, 4, 6, 7})
         EXPECT_FALSE(fs::exists(game / files[i].path)) << files[i].path;
     EXPECT_FALSE(record());
-    EXPECT_EQ(sink.reports.back().files_done, 8);
+    EXPECT_EQ(sink.reports().back().files_done, 8);
 }
 
 TEST_F(PackSyncTest, EntryPathsOutsideTheGameFolderFailTheRun) {

@@ -3,32 +3,37 @@
 #include "core/paths.h"
 #include "install_fixture.h"
 #include "provision/ensure_forge.h"
+#include "support/recording_sink.h"
 
 namespace quillmar::test {
 namespace {
 
-using StatusLine = std::pair<std::string, std::string>;
-
 // The whole Forge step against the stand-in: it installs once, every text of the library in
-// the "ok" tone and in order; the next time it only looks at the installed versions.
+// the "ok" tone and in order, its byte progress climbing to the maximum it announced; the next
+// time it only looks at the installed versions.
 TEST_F(GameInstallTest, EnsureForgeInstallsOnceThenOnlyLooks) {
-    std::vector<StatusLine> lines;
-    auto sink = [&](const std::string& text, const std::string& tone) { lines.emplace_back(text, tone); };
+    RecordingSink sink;
     ensure_forge(library, game.path(), path_utf8(java), sink);
 
+    const auto lines = sink.lines();
     ASSERT_GE(lines.size(), 10u);
     for (const auto& [text, tone] : lines)
-        EXPECT_EQ(tone, "ok") << text;
+        EXPECT_EQ(tone, Tone::ok) << text;
     EXPECT_EQ(lines.front().first, "Forge 1.20.1-47.4.20: получаем установщик…");
     EXPECT_EQ(lines.back().first, "Forge 1.20.1-47.4.20 установлен");
     auto ids = library.installed_versions(game.path());
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_EQ(ids[1].id, "1.20.1-forge-47.4.20");
 
+    const auto reports = sink.reports();
+    ASSERT_FALSE(reports.empty());
+    EXPECT_GT(reports.back().bytes_total, 0u);
+    EXPECT_LE(reports.back().bytes_done, reports.back().bytes_total);
+
     const size_t requests = game_requests();
-    lines.clear();
+    sink.clear();
     ensure_forge(library, game.path(), path_utf8(java), sink);
-    EXPECT_TRUE(lines.empty());
+    EXPECT_TRUE(sink.lines().empty());
     EXPECT_EQ(game_requests(), requests) << "not even the version list was asked for";
 }
 

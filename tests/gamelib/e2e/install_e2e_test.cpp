@@ -8,6 +8,7 @@
 #include "core/user_error.h"
 #include "devserver/zip_writer.h"
 #include "gamelib/downloads.h"
+#include "gamelib/forge_install.h"
 #include "gamelib/jar_reader.h"
 #include "install_fixture.h"
 
@@ -108,9 +109,13 @@ TEST_F(ForgeInstall, AProcessorOutputWithTheWrongDigestFailsTheInstall) {
     const std::string& path = server.game().installer_path;
     server.faults().push(path, {.body = broken, .content_type = "application/java-archive"});
     server.faults().push(path + ".sha1", {.body = sha1_hex(broken), .content_type = "text/plain"});
+    // Only a build without the installer's pin would get as far as its processors.
+    gamelib::Endpoints unpinned = server.game_endpoints();
+    unpinned.forge_installer_sha256.clear();
+    gamelib::Library unpinned_library{http, unpinned};
 
     try {
-        install_forge();
+        unpinned_library.install_forge(server.game().forge_install_id, game.path(), java, progress);
         FAIL() << "installed with a wrong output";
     } catch (const UserError& error) {
         const std::string slim = (game.path() / "libraries" / (std::string(CLIENT) + "-slim.jar")).string();
@@ -122,6 +127,33 @@ TEST_F(ForgeInstall, AProcessorOutputWithTheWrongDigestFailsTheInstall) {
     EXPECT_EQ(ids(library.installed_versions(game.path())), std::vector<std::string>{"1.20.1"})
         << "Forge is not installed";
     EXPECT_FALSE(fs::exists(library_file(PATCHED))) << "no later step ran";
+}
+
+// The maven could be made to vouch for another installer with a .sha1 of its own; the pinned
+// SHA-256 refuses it, and nothing of it stays on disk.
+TEST_F(ForgeInstall, ATamperedInstallerWithAMatchingSha1IsRefusedByItsPin) {
+    ASSERT_FALSE(server.game_endpoints().forge_installer_sha256.empty());
+    devserver::ZipEntries entries = server.game().installer_entries;
+    entries.push_back({"extra.txt", "not Forge's"});
+    const std::string tampered = devserver::make_zip(entries);
+    const std::string& path = server.game().installer_path;
+    server.faults().push(path, {.body = tampered, .content_type = "application/java-archive"});
+    server.faults().push(path + ".sha1", {.body = sha1_hex(tampered), .content_type = "text/plain"});
+
+    try {
+        install_forge();
+        FAIL() << "installed a tampered installer";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), gamelib::FORGE_INSTALLER_NOT_PINNED);
+        EXPECT_EQ(error.kind(), ErrorKind::integrity);
+    }
+    EXPECT_FALSE(fs::exists(library_file(gamelib::forge_installer_path(server.game().forge_install_id))));
+    EXPECT_EQ(ids(library.installed_versions(game.path())), std::vector<std::string>{"1.20.1"})
+        << "Forge is not installed";
+
+    install_forge();  // the real one, next time
+    EXPECT_EQ(ids(library.installed_versions(game.path())),
+              (std::vector<std::string>{"1.20.1", "1.20.1-forge-47.4.20"}));
 }
 
 TEST_F(ForgeInstall, AnInstallerThatIsNotTheMavensIsNeverOpened) {

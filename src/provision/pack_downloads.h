@@ -2,6 +2,8 @@
 
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -18,14 +20,14 @@ struct PendingDownload {
     std::string url;
     std::filesystem::path target;
     std::string digest;
-    std::uint64_t size = 0;  // listed size, for progress only
+    std::optional<std::uint64_t> size;  // listed: a longer body is refused
 };
 
 // Progress of all workers, told to the sink at the start, at every finished file and at
 // every 2 MiB between. Thread-safe; the sink hears one call at a time.
 class ProgressTally {
 public:
-    ProgressTally(ProvisionSink& sink, SyncProgress start);
+    ProgressTally(ProvisionSink& sink, StepProgress start);
 
     void bytes(std::size_t count);
     void file_done();
@@ -36,14 +38,15 @@ private:
 
     ProvisionSink& _sink;
     std::mutex _mutex;
-    SyncProgress _state;
+    StepProgress _state;
     std::uint64_t _reported = 0;
 };
 
-// Runs download_file for every item on `workers` threads and waits for all of them; one
-// failure cancels nothing. Returns "path: text" for each failure, in the order they ended.
-std::vector<std::string> download_all(HttpSession& http, Clock& clock,
-                                      const std::vector<PendingDownload>& items, ProvisionSink& sink,
-                                      int workers = PACK_DOWNLOAD_WORKERS);
+// Runs download_file for every item on `workers` threads of the shared pool and waits for all
+// of them; one failure cancels nothing. Returns "path: text" for each failure, in the order
+// they ended.
+std::vector<std::string> download_all(HttpSession& http, Clock& clock, const std::vector<PendingDownload>& items,
+                                      ProvisionSink& sink, int workers = PACK_DOWNLOAD_WORKERS,
+                                      std::stop_token stop = {});
 
 }  // namespace quillmar

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "core/user_error.h"
-#include "gamelib/relative_path.h"
+#include "core/confined_path.h"
 
-namespace quillmar::gamelib {
+namespace quillmar {
 namespace {
 
 TEST(RelativePath, KeepsInsideItsFolder) {
     const char* safe[] = {"a", "a/b/c.jar", "META-INF/", "org/lwjgl/liblwjgl.so", "x..y/z", "..a", "a/.b"};
     for (const char* path : safe)
-        EXPECT_TRUE(is_safe_relative_path(path)) << path;
+        EXPECT_TRUE(is_plain_relative_path(path)) << path;
     const char* unsafe[] = {"",      "/",    "/etc/passwd", "../x",  "a/../../x", "a/..",
                             "./a",   "a//b", "a\\b",        "..\\x", "C:/x",      "C:x",
                             "a/b:c", "a\nb", "a/./b",       "..",    "//server/x"};
     for (const char* path : unsafe)
-        EXPECT_FALSE(is_safe_relative_path(path)) << path;
+        EXPECT_FALSE(is_plain_relative_path(path)) << path;
 }
 
 TEST(RelativePath, ConfinedPathJoinsOrRefuses) {
@@ -24,4 +24,4 @@ TEST(RelativePath, ConfinedPathJoinsOrRefuses) {
 }
 
 }  // namespace
-}  // namespace quillmar::gamelib
+}  // namespace quillmar

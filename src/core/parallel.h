@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <stop_token>
+#include <vector>
+
+namespace quillmar {
+
+enum class FailurePolicy {
+    stop_all,    // the first failure stops the hand-out and asks running jobs to stop
+    finish_all,  // every job runs whatever the others did
+};
+
+inline constexpr const char* RUN_ABANDONED = "Операция прервана.";
+
+struct JobFailure {
+    std::size_t index;
+    std::exception_ptr error;
+};
+
+// The launcher's one worker pool: job(0) … job(count - 1) on up to `workers` threads, the
+// calling thread among them, and back once all are done. A job's exception, whatever its type,
+// is caught and returned (in the order the jobs failed); nothing reaches std::terminate. The
+// token a job gets is stopped by `stop` and, under stop_all, by the first failure; jobs an
+// outside stop left undone count as a failure (RUN_ABANDONED). Should the
+// system refuse a thread, the threads that did start share the work.
+std::vector<JobFailure> run_parallel(std::size_t count, int workers,
+                                     const std::function<void(std::size_t index, std::stop_token stop)>& job,
+                                     FailurePolicy policy, std::stop_token stop = {});
+
+// run_parallel under stop_all that rethrows the first failure.
+void run_all_or_throw(std::size_t count, int workers,
+                      const std::function<void(std::size_t index, std::stop_token stop)>& job,
+                      std::stop_token stop = {});
+
+}  // namespace quillmar

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+
+#include "core/hashing.h"
+#include "net/http_session.h"
+
+namespace quillmar {
+
+// The most a file may be when its size isn't listed (a runtime, a pack file, an archive).
+inline constexpr std::uint64_t DOWNLOAD_CEILING = 2ull << 30;
+// Files at least this large continue where a broken transfer left them.
+inline constexpr std::uint64_t RESUME_MIN_BYTES = 8ull << 20;
+
+// Bytes reach the file in blocks of this size (the last one may be shorter).
+inline constexpr std::size_t DOWNLOAD_BLOCK = 262144;
+
+// Called with the size of each block as it reaches the file.
+using ByteCounter = std::function<void(std::size_t bytes)>;
+
+struct DownloadSpec {
+    std::string url;
+    std::filesystem::path target;
+    Digest digest;
+    std::optional<std::uint64_t> size;  // listed: a body of any other length is refused
+    std::uint64_t ceiling = DOWNLOAD_CEILING;
+    HttpHeaders headers;          // sent with the request (the vendor's User-Agent)
+    std::string corrupt_message;  // the sentence for a body of the wrong size or digest
+};
+
+// The launcher's one way to bring a file from the network: the body streams into a fresh
+// temporary file beside the target (a unique name, created exclusively, never through a link),
+// hashed on the way and cut off past the listed size or the ceiling; only when size and digest
+// match is it flushed to disk, renamed over the target and the folder synced. Whatever fails,
+// nothing unverified is ever under the target's name. A broken transfer of a large file keeps
+// its bytes, and the next call asks for the rest (Range, If-Range) when the server offers it.
+// Throws UserError(corrupt_message, integrity), the session's RequestError (HttpStatusError for
+// an error status), and filesystem_error when the disk refuses.
+void download_verified(HttpSession& http, const DownloadSpec& spec, const ByteCounter& on_bytes = {},
+                       std::stop_token stop = {});
+
+}  // namespace quillmar
