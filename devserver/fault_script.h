@@ -23,6 +23,8 @@ struct CannedReply {
     // Announce the whole body's length, send only this many bytes, wait `stall`, drop the connection.
     std::optional<std::size_t> cut_after{};
     std::chrono::milliseconds stall{0};
+    // Answers a Range request with the whole body, as servers without range support do.
+    bool ignore_range = false;
 };
 
 struct SeenRequest {

@@ -51,10 +51,15 @@ Handler Router::wrap(Handler handler) {
         }
         if (canned->delay.count() > 0)
             faults.wait(canned->delay);
+        if (canned->ignore_range)
+            const_cast<httplib::Request&>(request).ranges.clear();  // read by the server after us
         if (canned->pass_through) {
             handler(request, response);
         } else {
-            response.status = canned->status;
+            // cpp-httplib cuts the body to a requested range after us, but only says so itself
+            // when the handler leaves the status open.
+            const bool ranged = canned->status == 200 && !request.ranges.empty() && !canned->ignore_range;
+            response.status = ranged ? 206 : canned->status;
             response.set_content(canned->body, canned->content_type);
             for (const auto& [name, value] : canned->headers)
                 response.set_header(name, value);

@@ -214,7 +214,9 @@ private:
         request.stop = _stop;
         request.max_body = std::numeric_limits<std::uint64_t>::max();  // the receiver draws the line itself
         request.timeouts.total =
-            std::chrono::minutes(10) + std::chrono::seconds(limit() / SLOWEST_BYTES_PER_SECOND);
+            _spec.deadline.count() > 0
+                ? _spec.deadline
+                : std::chrono::minutes(10) + std::chrono::seconds(limit() / SLOWEST_BYTES_PER_SECOND);
         if (partial) {
             request.header("Range", "bytes=" + std::to_string(partial->bytes) + "-");
             request.header("If-Range", partial->validator);

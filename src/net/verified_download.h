@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -32,6 +33,8 @@ struct DownloadSpec {
     std::uint64_t ceiling = DOWNLOAD_CEILING;
     HttpHeaders headers;          // sent with the request (the vendor's User-Agent)
     std::string corrupt_message;  // the sentence for a body of the wrong size or digest
+    // The longest one transfer may take; zero: ten minutes plus 1 s per 64 KiB the file may hold.
+    std::chrono::milliseconds deadline{0};
 };
 
 // The launcher's one way to bring a file from the network: the body streams into a fresh

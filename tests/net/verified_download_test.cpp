@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/hashing.h"
+#include "core/user_error.h"
+#include "net/http_status_error.h"
+#include "net/verified_download.h"
+#include "support/recording_clock.h"
+#include "support/stand_in.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using devserver::CannedReply;
+using std::chrono::milliseconds;
+
+const char* CORRUPT = "Файл повреждён.";
+const std::string PATH = "/downloads/files/big.bin";
+
+// A plain-http listener on the loopback that only counts what reaches it.
+class PlainListener {
+public:
+    PlainListener() {
+        _server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
+            ++hits;
+            response.set_content("secret please", "text/plain");
+        });
+        port = _server.bind_to_any_port("127.0.0.1");
+        _thread = std::thread([this] { _server.listen_after_bind(); });
+        while (!_server.is_running())
+            std::this_thread::yield();
+    }
+    ~PlainListener() {
+        _server.stop();
+        _thread.join();
+    }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+    std::atomic<int> hits{0};
+    int port = 0;
+
+private:
+    httplib::Server _server;
+    std::thread _thread;
+};
+
+// Whatever happens, nothing but the verified file may be left beside the target.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(folder, ignored))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class VerifiedDownloadTest : public test::StandInTest {
+protected:
+    test::RecordingClock clock;
+    HttpSession http{clock, server.ca_file().string()};
+    test::TempDir temp;
+    const fs::path target = temp / "files/big.bin";
+
+    DownloadSpec spec(const std::string& body, std::optional<std::uint64_t> size) const {
+        return {server.url(PATH), target, Digest::sha256(sha256_hex(body)), size, DOWNLOAD_CEILING, {}, CORRUPT};
+    }
+    // The served file: with a validator and range support unless a test says otherwise.
+    CannedReply file_reply(const std::string& body, const std::string& etag = "\"v1\"") const {
+        return {.status = 200,
+                .body = body,
+                .content_type = "application/octet-stream",
+                .headers = {{"ETag", etag}, {"Accept-Ranges", "bytes"}}};
+    }
+    std::string refusal(const DownloadSpec& spec) {
+        try {
+            download_verified(http, spec);
+        } catch (const RequestError& error) {
+            return error.network_kind();
+        } catch (const UserError& error) {
+            return error.what();
+        }
+        return "downloaded";
+    }
+};
+
+TEST_F(VerifiedDownloadTest, BadAnswersLeaveNothingUnderTheTargetsName) {
+    const std::string body(4096, 'q');
+    struct Case {
+        const char* name;
+        CannedReply reply;
+        std::optional<std::uint64_t> size;
+        std::uint64_t ceiling;
+        milliseconds deadline;
+        std::string expected;
+    };
+    std::string longer = body + "!";
+    const Case cases[] = {
+        {"one byte more than listed", file_reply(longer), body.size(), DOWNLOAD_CEILING, {}, CORRUPT},
+        {"one byte short", file_reply(body.substr(1)), body.size(), DOWNLOAD_CEILING, {}, CORRUPT},
+        {"endless body, no size listed", file_reply(std::string(1 << 20, 'x')), std::nullopt, 64 * 1024, {},
+         CORRUPT},
+        {"right size, wrong digest", file_reply(std::string(body.size(), 'z')), body.size(), DOWNLOAD_CEILING, {},
+         CORRUPT},
+        {"trickling past the deadline",
+         {.delay = milliseconds(2500), .pass_through = true}, std::nullopt, DOWNLOAD_CEILING, milliseconds(1000),
+         request_error_kind::DEADLINE},
+        {"error status", {.status = 404, .body = "{}"}, body.size(), DOWNLOAD_CEILING, {}, "HTTPError"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.faults().push(PATH, c.reply);
+        DownloadSpec wanted = spec(body, c.size);
+        wanted.ceiling = c.ceiling;
+        wanted.deadline = c.deadline;
+        EXPECT_EQ(refusal(wanted), c.expected);
+        EXPECT_FALSE(fs::exists(target));
+        EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{}) << "no temporary file is left";
+    }
+    server.faults().push(PATH, file_reply(body));
+    EXPECT_EQ(refusal(spec(body, body.size())), "downloaded");
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+}
+
+// The login is a POST with a password: a redirect may not take it to plain text, nor take the
+// bearer token to another origin.
+TEST_F(VerifiedDownloadTest, RedirectsStayOnHttpsAndTheTokenStaysWithItsOrigin) {
+    PlainListener plain;
+    server.faults().push("/api/auth/login", {.status = 307, .headers = {{"Location", plain.url("/steal")}}});
+    try {
+        http.send(HttpRequest::post_json(server.url("/api/auth/login"), {{"username", "Steve"}, {"password", "x"}}));
+        ADD_FAILURE() << "followed a redirect to http";
+    } catch (const RequestError& error) {
+        EXPECT_EQ(error.network_kind(), request_error_kind::INSECURE_URL);
+    }
+    EXPECT_EQ(plain.hits, 0) << "nothing reached the plain-text address";
+
+    // localhost is the same server under another origin (the certificate names both).
+    const std::string other_origin = "https://localhost:" + std::to_string(server.port()) + "/api/servers";
+    server.faults().push("/api/session", {.status = 302, .headers = {{"Location", other_origin}}});
+    http.send(HttpRequest::get(server.url("/api/session")).bearer("launcher-token"));
+    const auto first = server.faults().seen("/api/session");
+    const auto second = server.faults().seen("/api/servers");
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u) << "the redirect was followed";
+    EXPECT_EQ(first[0].header("Authorization"), "Bearer launcher-token");
+    EXPECT_EQ(second[0].header("Authorization"), std::nullopt);
+
+    // A plain address is refused outright unless it is the loopback.
+    EXPECT_THROW(http.send(HttpRequest::get("http://example.invalid/x")), RequestError);
+    EXPECT_EQ(http.send(HttpRequest::get(plain.url("/here"))).status, 200);
+}
+
+TEST_F(VerifiedDownloadTest, LongRetryAfterIsHandedBackInsteadOfWaitedFor) {
+    const struct {
+        const char* value;
+        bool waited;
+    } cases[] = {
+        {"999999999", false},
+        {"Fri, 01 Jan 2300 00:00:00 GMT", false},
+        {"61", false},
+        {"60", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const size_t earlier = clock.waits().size();
+        server.faults().push("/api/servers", {.status = 503, .headers = {{"Retry-After", c.value}}});
+        server.faults().push("/api/servers", {.status = 200, .body = "{}"});
+        const HttpResponse response = http.send(HttpRequest::get(server.url("/api/servers")));
+        EXPECT_EQ(response.status, c.waited ? 200 : 503);
+        const auto waits = clock.waits();
+        EXPECT_EQ(std::vector<Clock::Duration>(waits.begin() + static_cast<long>(earlier), waits.end()),
+                  c.waited ? std::vector<Clock::Duration>{std::chrono::seconds(60)} : std::vector<Clock::Duration>{});
+        server.faults().take("/api/servers");  // the 200 a refused wait left unused
+    }
+}
+
+TEST_F(VerifiedDownloadTest, AnAbandonedRunStopsItsWaitsAndTransfers) {
+    std::stop_source abandon;
+    abandon.request_stop();
+    HttpRequest request = HttpRequest::get(server.url("/api/servers"));
+    request.stop = abandon.get_token();
+    server.faults().push("/api/servers", {.status = 503, .headers = {{"Retry-After", "30"}}});
+    try {
+        http.send(request);
+        ADD_FAILURE() << "no cancellation";
+    } catch (const RequestError& error) {
+        EXPECT_EQ(error.network_kind(), request_error_kind::CANCELLED);
+    }
+    EXPECT_EQ(clock.waits(), std::vector<Clock::Duration>{}) << "no wait once abandoned";
+}
+
+// A large file cut off halfway continues where it stopped; the digest still covers all of it.
+TEST_F(VerifiedDownloadTest, ACutTransferOfALargeFileIsResumed) {
+    std::string body(RESUME_MIN_BYTES + 123457, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7919 % 251);
+    const size_t cut = body.size() / 2;
+
+    CannedReply broken = file_reply(body);
+    broken.cut_after = cut;
+    server.faults().push(PATH, broken);
+    EXPECT_EQ(refusal(spec(body, body.size())), request_error_kind::BROKEN_BODY);
+    EXPECT_FALSE(fs::exists(target));
+
+    server.faults().push(PATH, file_reply(body));
+    std::uint64_t fetched = 0;
+    download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+
+    const auto asked = server.faults().seen(PATH);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].header("Range"), std::nullopt);
+    const auto range = asked[1].header("Range");
+    ASSERT_TRUE(range.has_value());
+    const std::uint64_t kept = std::stoull(range->substr(6));
+    EXPECT_GT(kept, 0u);
+    EXPECT_LE(kept, cut);
+    EXPECT_EQ(asked[1].header("If-Range"), "\"v1\"");
+    EXPECT_EQ(fetched, body.size() - kept) << "only the rest came over the network";
+}
+
+TEST_F(VerifiedDownloadTest, AServerThatIgnoresRangeIsReadFromTheStart) {
+    const std::string body(RESUME_MIN_BYTES + 1000, 'r');
+    CannedReply broken = file_reply(body);
+    broken.cut_after = body.size() / 3;
+    server.faults().push(PATH, broken);
+    EXPECT_EQ(refusal(spec(body, body.size())), request_error_kind::BROKEN_BODY);
+
+    CannedReply whole = file_reply(body);
+    whole.ignore_range = true;
+    server.faults().push(PATH, whole);
+    download_verified(http, spec(body, body.size()));
+    EXPECT_TRUE(server.faults().seen(PATH)[1].header("Range").has_value()) << "it was asked for the rest";
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+}
+
+// Small files are not worth keeping: a cut one starts over.
+TEST_F(VerifiedDownloadTest, ACutSmallFileIsFetchedWhole) {
+    const std::string body(100000, 's');
+    CannedReply broken = file_reply(body);
+    broken.cut_after = body.size() / 2;
+    server.faults().push(PATH, broken);
+    EXPECT_EQ(refusal(spec(body, body.size())), request_error_kind::BROKEN_BODY);
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{});
+    server.faults().push(PATH, file_reply(body));
+    download_verified(http, spec(body, body.size()));
+    EXPECT_EQ(server.faults().seen(PATH)[1].header("Range"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmar
