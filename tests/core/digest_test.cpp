@@ -26,6 +26,30 @@ TEST(Hashing, KnownDigestsAndFilesLargerThanOneBlock) {
     EXPECT_THROW(sha256_file(dir / "missing"), std::runtime_error);
 }
 
+// A resumed download hashes the bytes it kept, reads the digest, then goes on hashing.
+TEST(Hashing, StreamGoesOnAfterItsDigestIsReadAndMatchesFiles) {
+    for (auto algorithm : {DigestAlgorithm::sha1, DigestAlgorithm::sha256}) {
+        DigestStream stream(algorithm);
+        stream.update("ab");
+        EXPECT_EQ(stream.hex(), digest_hex(algorithm, "ab"));
+        stream.update("c");
+        EXPECT_EQ(stream.hex(), digest_hex(algorithm, "abc"));
+        stream.reset();
+        EXPECT_EQ(stream.hex(), digest_hex(algorithm, ""));
+    }
+
+    test::TempDir dir;
+    test::write_text(dir / "f", "abc");
+    const Digest right = Digest::sha1(sha1_hex("abc"));
+    EXPECT_TRUE(file_matches(dir / "f", right));
+    EXPECT_TRUE(file_matches(dir / "f", right, 3));
+    EXPECT_FALSE(file_matches(dir / "f", right, 4)) << "size";
+    EXPECT_FALSE(file_matches(dir / "f", Digest::sha256(sha1_hex("abc")))) << "algorithm";
+    EXPECT_FALSE(file_matches(dir / "f", Digest::sha1(std::string(40, 'A')))) << "not lower-case hex";
+    EXPECT_FALSE(file_matches(dir / "missing", right));
+    EXPECT_FALSE(file_matches(dir.path(), right)) << "a folder";
+}
+
 TEST(Uuid, RandomAreVersionFourAndDistinct) {
     const std::regex v4("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
     std::set<std::string> seen;

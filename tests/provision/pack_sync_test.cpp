@@ -5,6 +5,7 @@
 #include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/user_error.h"
+#include "provision/game_folder_lock.h"
 #include "provision/pack_files.h"
 #include "provision/pack_sync.h"
 #include "support/recording_clock.h"
@@ -191,6 +192,36 @@ TEST_F(PackSyncTest, PathListedTwiceIsDownloadedOnce) {
     other["sha256"] = files[1].sha256;
     serve_meta(meta({entry(0), other}, "v2"));
     EXPECT_EQ(failure(), "Описание сборки повреждено: " + files[0].path + " указан дважды с разными sha256.");
+}
+
+// "x.part" is the name an older launcher gave its temporary files: a pack may list one, and
+// each file still ends up with its own verified bytes.
+TEST_F(PackSyncTest, AFileAndOneNamedLikeATemporaryFileAreBothVerified) {
+    Json first = entry(0);
+    Json second = entry(1);
+    second["path"] = files[0].path + ".part";
+    serve_meta(meta({first, second}));
+    ensure_pack();
+    EXPECT_EQ(sha256_file(game / files[0].path), files[0].sha256);
+    EXPECT_EQ(sha256_file(game / (files[0].path + ".part")), files[1].sha256);
+}
+
+// Two runs on one game folder would write the same files: the second is refused while the
+// first holds the folder, and goes through once it is done.
+TEST_F(PackSyncTest, ASecondRunOnTheSameFolderIsRefusedWhileOneHoldsIt) {
+    serve_meta(meta(Json::array({entry(0)})));
+    {
+        const GameFolderLock first(game);
+        try {
+            ensure_pack();
+            ADD_FAILURE() << "a second run wrote the folder";
+        } catch (const UserError& error) {
+            EXPECT_STREQ(error.what(), GAME_FOLDER_BUSY);
+        }
+        EXPECT_EQ(requests(0), 0u);
+    }
+    ensure_pack();
+    EXPECT_EQ(sha256_file(game / files[0].path), files[0].sha256);
 }
 
 TEST_F(PackSyncTest, FilesWithoutAUsableUrlAreNeverDownloadedNorTrusted) {

@@ -148,8 +148,7 @@ TEST_F(ForgeInstall, ATamperedInstallerWithAMatchingSha1IsRefusedByItsPin) {
         EXPECT_EQ(error.kind(), ErrorKind::integrity);
     }
     EXPECT_FALSE(fs::exists(library_file(gamelib::forge_installer_path(server.game().forge_install_id))));
-    EXPECT_EQ(ids(library.installed_versions(game.path())), std::vector<std::string>{"1.20.1"})
-        << "Forge is not installed";
+    EXPECT_TRUE(library.installed_versions(game.path()).empty()) << "nothing installed, not even vanilla";
 
     install_forge();  // the real one, next time
     EXPECT_EQ(ids(library.installed_versions(game.path())),
