@@ -80,10 +80,10 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
     append_update_log("process exited, applying");
     _clock.sleep_for(2s);
 
-    std::string outcome = replace_launcher_exe(source, destination);
-    if (outcome == "fail")
+    const Replaced outcome = replace_launcher_exe(source, destination);
+    if (outcome == Replaced::failed)
         return 1;
-    if (outcome == "reboot")
+    if (outcome == Replaced::at_reboot)
         return 0;
 
     if (auto error = platform::start_detached(destination, destination.parent_path())) {
@@ -94,11 +94,11 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
     return 0;
 }
 
-std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs::path& destination) {
+UpdateApplier::Replaced UpdateApplier::replace_launcher_exe(const fs::path& source, const fs::path& destination) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) < MIN_STAGED_BYTES || ec) {
         append_update_log("missing staged exe");
-        return "fail";
+        return Replaced::failed;
     }
     const fs::path old = with_suffix_appended(destination, ".old");
     if (fs::exists(old, ec))
@@ -114,7 +114,7 @@ std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs
             append_update_log("replaced ok");
             if (fs::exists(old, ec))
                 fs::remove(old, ec);
-            return "ok";
+            return Replaced::now;
         }
         append_update_log("replace try " + std::to_string(attempt) + ": " + *error);
         if (fs::exists(old, ec) && !fs::exists(destination, ec))
@@ -123,9 +123,9 @@ std::string UpdateApplier::replace_launcher_exe(const fs::path& source, const fs
     }
 
     if (schedule_replace_on_reboot(source, destination))
-        return "reboot";
+        return Replaced::at_reboot;
     append_update_log("replace failed after retries");
-    return "fail";
+    return Replaced::failed;
 }
 
 bool UpdateApplier::schedule_replace_on_reboot(const fs::path& source, const fs::path& destination) {

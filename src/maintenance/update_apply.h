@@ -25,8 +25,8 @@ class UpdateApplier {
     int run_apply_update_worker(long long pid, const std::filesystem::path& destination,
                                 const std::filesystem::path& source);
 
-    // "ok", "reboot" or "fail".
-    std::string replace_launcher_exe(const std::filesystem::path& source,
+    enum class Replaced { now, at_reboot, failed };
+    Replaced replace_launcher_exe(const std::filesystem::path& source,
                                      const std::filesystem::path& destination);
     bool schedule_replace_on_reboot(const std::filesystem::path& source,
                                      const std::filesystem::path& destination);

@@ -70,15 +70,16 @@ TEST_F(UpdateApply, EachRunRewritesTheLog) {
 }
 
 TEST_F(UpdateApply, StagedFileMustBeARegularFileOfAtLeastOneMib) {
-    const std::pair<std::size_t, std::string> cases[] = {{ONE_MIB - 1, "fail"}, {ONE_MIB, "ok"}};
+    const std::pair<std::size_t, UpdateApplier::Replaced> cases[] = {{ONE_MIB - 1, UpdateApplier::Replaced::failed},
+                                                                  {ONE_MIB, UpdateApplier::Replaced::now}};
     for (const auto& [size, outcome] : cases) {
         fs::remove(destination);
         stage(size);
         EXPECT_EQ(applier.replace_launcher_exe(source, destination), outcome) << size;
     }
-    EXPECT_EQ(applier.replace_launcher_exe(dir / "nothing-here", destination), "fail");
+    EXPECT_EQ(applier.replace_launcher_exe(dir / "nothing-here", destination), UpdateApplier::Replaced::failed);
     fs::create_directories(dir / "a-folder");
-    EXPECT_EQ(applier.replace_launcher_exe(dir / "a-folder", destination), "fail");
+    EXPECT_EQ(applier.replace_launcher_exe(dir / "a-folder", destination), UpdateApplier::Replaced::failed);
     EXPECT_EQ(log(), (std::vector<std::string>{"missing staged exe", "replaced ok", "missing staged exe",
                                                "missing staged exe"}));
 }
@@ -86,7 +87,7 @@ TEST_F(UpdateApply, StagedFileMustBeARegularFileOfAtLeastOneMib) {
 TEST_F(UpdateApply, AMissingDestinationIsFilledAndALeftoverOldFileRemoved) {
     stage();
     test::write_text(dir / "bin" / "launcher.old", "left by an earlier run");
-    EXPECT_EQ(applier.replace_launcher_exe(source, destination), "ok");
+    EXPECT_EQ(applier.replace_launcher_exe(source, destination), UpdateApplier::Replaced::now);
     EXPECT_TRUE(fs::exists(destination));
     EXPECT_FALSE(fs::exists(dir / "bin" / "launcher.old"));
     EXPECT_EQ(clock.sleeps(), 0);

@@ -107,10 +107,10 @@ int main(int argc, char** argv) {
     // Renames that keep failing fall back to the reboot schedule.
     std::ofstream(source) << std::string(1048576, 'x');
     HANDLE lock = CreateFileW(destination.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    std::string outcome = applier.replace_launcher_exe(source, destination);
+    const auto outcome = applier.replace_launcher_exe(source, destination);
     CloseHandle(lock);
     log = read_all(root / "updates" / "update_apply.log");
-    check(outcome == "reboot" || log.find("replace failed after retries") != std::string::npos,
+    check(outcome == UpdateApplier::Replaced::at_reboot || log.find("replace failed after retries") != std::string::npos,
           "locked destination: " + outcome);
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
 
