@@ -49,7 +49,7 @@ protected:
     const std::vector<devserver::PackFile>& files = server.data().files;
 
     void ensure_pack() {
-        ensure_pack(PackSyncSetup{http, server.base_url(), game, updates, cache, clock, sink});
+        quillmar::ensure_pack(PackSyncSetup{http, server.base_url(), game, updates, cache, clock, sink});
     }
     // The next metadata fetch gets `document`; the cache is expired first.
     void serve_meta(const Json& document) {
