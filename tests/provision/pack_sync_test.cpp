@@ -7,7 +7,7 @@
 #include "core/user_error.h"
 #include "provision/pack_files.h"
 #include "provision/pack_sync.h"
-#include "support/recording_clock.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -39,7 +39,7 @@ private:
 
 class PackSyncTest : public test::StandInTest {
 protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};
     RecordingSink sink;
