@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPointer>
 
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/ui_post.h"
+#include "ui/ui_post.h"
 
 namespace quillmar {
 

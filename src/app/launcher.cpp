@@ -6,10 +6,10 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "app/resources.h"
-#include "app/widget_kit.h"
 #include "core/build_settings.h"
 #include "core/constants.h"
+#include "ui/resources.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

@@ -14,11 +14,11 @@
 #include "account/context.h"
 #include "app/gate_view.h"
 #include "app/progress_track.h"
-#include "app/scheduler.h"
 #include "app/shell_view.h"
 #include "app/toaster.h"
-#include "app/ui_post.h"
 #include "servers/ui/server_card.h"
+#include "ui/scheduler.h"
+#include "ui/ui_post.h"
 
 namespace quillmar {
 
@@ -81,7 +81,7 @@ class Launcher {
     void continue_startup();
     void restore_session(std::shared_ptr<Context> ctx, UiPost post, int generation);
     void login_from_gate(std::shared_ptr<Context> ctx, UiPost post, std::chrono::milliseconds totp_limit,
-                          std::string nick, std::string password);
+                         std::string nick, std::string password);
     std::string ask_totp_code(const UiPost& post, std::chrono::milliseconds limit);
     void set_username_field(const QString& nick);
     void build_user_badge();

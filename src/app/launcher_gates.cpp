@@ -4,7 +4,7 @@
 
 #include "app/launcher.h"
 #include "app/main_window.h"
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

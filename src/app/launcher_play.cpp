@@ -8,12 +8,12 @@
 #include "account/ui/user_badge.h"
 #include "app/launcher.h"
 #include "app/main_window.h"
-#include "app/resources.h"
 #include "core/imaging.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "net/request_error.h"
 #include "servers/ui/play_screen.h"
+#include "ui/resources.h"
 
 namespace quillmar {
 

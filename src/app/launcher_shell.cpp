@@ -1,7 +1,7 @@
 // The signed-in shell: top bar, navigation, status line and toasts.
 #include "app/launcher.h"
 #include "app/main_window.h"
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

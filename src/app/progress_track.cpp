@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

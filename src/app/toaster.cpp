@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/toast_motion.h"
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

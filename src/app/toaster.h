@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "app/scheduler.h"
-#include "app/ui_post.h"
+#include "ui/scheduler.h"
+#include "ui/ui_post.h"
 
 namespace quillmar {
 

@@ -30,41 +30,4 @@ class Clock {
 // The real steady clock; shared, stateless.
 Clock& system_clock();
 
-// For tests: sleeping advances the time at once and is recorded. Safe to share between threads.
-class FakeClock : public Clock {
-public:
-    TimePoint now() const override {
-        std::lock_guard lock(_mutex);
-        return _now;
-    }
-    void sleep_for(Duration duration) override {
-        std::lock_guard lock(_mutex);
-        _now += duration;
-        _slept += duration;
-        _sleeps.push_back(duration);
-    }
-    void advance(Duration duration) {
-        std::lock_guard lock(_mutex);
-        _now += duration;
-    }
-    Duration slept() const {
-        std::lock_guard lock(_mutex);
-        return _slept;
-    }
-    int sleeps() const {
-        std::lock_guard lock(_mutex);
-        return static_cast<int>(_sleeps.size());
-    }
-    std::vector<Duration> sleep_log() const {
-        std::lock_guard lock(_mutex);
-        return _sleeps;
-    }
-
-private:
-    mutable std::mutex _mutex;
-    TimePoint _now{};
-    Duration _slept{};
-    std::vector<Duration> _sleeps;
-};
-
 }  // namespace quillmar

@@ -2,9 +2,9 @@
 
 #include <regex>
 
-#include "account/context.h"
 #include "core/constants.h"
 #include "core/text.h"
+#include "net/http_session.h"
 #include "net/request_error.h"
 
 namespace quillmar {
@@ -86,14 +86,12 @@ std::optional<ServerInfo> ServerCatalogue::replace(ServerList servers, const Jso
     return choice;
 }
 
-void refresh_servers(Context& ctx, Timeouts timeouts) {
-    const std::string token = ctx.auth_token();
-    if (token.empty())
-        return;
+std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,
+                                        const std::string& token, Timeouts timeouts) {
     HttpResponse response =
-        ctx.http->send(HttpRequest::get(ctx.api_base + "/api/servers").bearer(token).timeout(timeouts));
+        http.send(HttpRequest::get(api_base + "/api/servers").bearer(token).timeout(timeouts));
     if (!response.ok())
-        return;
+        return std::nullopt;
     Json body = Json::parse(response.body, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         throw RequestError("JSONDecodeError", "the server list is not a JSON object");
@@ -107,13 +105,7 @@ void refresh_servers(Context& ctx, Timeouts timeouts) {
             servers.push_back(server);
         }
     }
-    const Json saved_id =
-        ctx.state.with([](LauncherState& s) { return s.value("selected_server_id", Json()); });
-    auto choice = ctx.servers.replace(std::move(servers), saved_id);
-    if (choice) {
-        Json id = choice->value("id", Json());
-        ctx.state.update([&](LauncherState& s) { s["selected_server_id"] = id; });
-    }
+    return servers;
 }
 
 }  // namespace quillmar

@@ -11,7 +11,7 @@
 
 namespace quillmar {
 
-struct Context;
+class HttpSession;
 
 // One server as the API lists it: a JSON object whose members are all optional.
 using ServerInfo = Json;
@@ -39,8 +39,9 @@ class ServerCatalogue {
     std::optional<ServerInfo> _selected;
 };
 
-// GET /api/servers and update the catalogue and the stored selection. A failed status
-// changes nothing; a transport failure or an unusable body throws RequestError.
-void refresh_servers(Context& ctx, Timeouts timeouts = {});
+// GET /api/servers with the session token. Nothing for a failed status; a transport failure or
+// an unusable body throws RequestError.
+std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,
+                                        const std::string& token, Timeouts timeouts = {});
 
 }  // namespace quillmar

@@ -10,6 +10,7 @@
 
 #include "app/launcher.h"
 #include "core/json_file.h"
+#include "support/fake_clock.h"
 #include "support/fake_crypter.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"

@@ -3,6 +3,7 @@
 #include "core/hashing.h"
 #include "core/user_error.h"
 #include "gamelib/downloads.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -13,7 +14,7 @@ using devserver::CannedReply;
 
 class Downloads : public test::StandInTest {
   protected:
-    FakeClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     Downloader downloader{http, 4};
     test::TempDir dir;

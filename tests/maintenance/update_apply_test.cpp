@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "core/clock.h"
 #include "maintenance/update_apply.h"
+#include "support/fake_clock.h"
 #include "support/process_helpers.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +18,7 @@ constexpr std::size_t ONE_MIB = 1048576;
 class UpdateApply : public testing::Test {
   protected:
     TempDir dir;
-    FakeClock clock;
+    test::FakeClock clock;
     UpdateApplier applier{dir / "updates", clock};
     fs::path destination = dir / "bin" / "launcher";
     fs::path source = dir / "staged" / "launcher-new";

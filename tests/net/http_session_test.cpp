@@ -10,7 +10,7 @@
 
 #include "core/hashing.h"
 #include "net/http_session.h"
-#include "support/recording_clock.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 
 namespace quillmar {
@@ -25,7 +25,7 @@ const char* STATUS_PATH = "/api/public/status";
 
 class HttpSessionTest : public test::StandInTest {
 protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
 
     size_t seen(const std::string& path) { return server.faults().seen(path).size(); }
@@ -76,7 +76,7 @@ TEST_F(HttpSessionTest, RetryAfterReplacesTheBackoffWhereHonoured) {
         {503, "soon", {seconds(0)}},  // unusable header: backoff
     };
     for (const auto& c : cases) {
-        test::RecordingClock case_clock;
+        test::FakeClock case_clock;
         HttpSession session(case_clock, server.ca_file().string());
         server.faults().push(STATUS_PATH, {.status = c.status, .headers = {{"Retry-After", c.retry_after}}});
         auto response = session.send(HttpRequest::get(server.url(STATUS_PATH)));

@@ -4,6 +4,7 @@
 #include "devserver/dev_server.h"
 #include "net/http_session.h"
 #include "net/response_message.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -13,7 +14,7 @@ namespace {
 // The stand-in's answers in the shapes the launcher reads; run through the real session.
 class StandInApiTest : public test::StandInTest {
 protected:
-    FakeClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
 
     HttpResponse login(const Json& body) {

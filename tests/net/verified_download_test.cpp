@@ -8,7 +8,7 @@
 #include "core/user_error.h"
 #include "net/http_status_error.h"
 #include "net/verified_download.h"
-#include "support/recording_clock.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -61,7 +61,7 @@ std::vector<std::string> names_in(const fs::path& folder) {
 
 class VerifiedDownloadTest : public test::StandInTest {
 protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
     const fs::path target = temp / "files/big.bin";

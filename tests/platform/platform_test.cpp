@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "platform/process.h"
+#include "support/fake_clock.h"
 #include "support/process_helpers.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +56,7 @@ TEST(Process, AMissingProgramDoesNotStart) {
 }
 
 TEST(WaitForPid, GoneAndInvalidIdsCountAsExited) {
-    FakeClock clock;
+    test::FakeClock clock;
     EXPECT_TRUE(platform::wait_for_pid_exit(0, 180s, clock));
     EXPECT_TRUE(platform::wait_for_pid_exit(-4, 180s, clock));
     EXPECT_TRUE(platform::wait_for_pid_exit(test::finished_pid(), 180s, clock));
@@ -73,7 +74,7 @@ TEST(WaitForPid, ProbesEveryHalfSecondUntilTheProcessEnds) {
     EXPECT_TRUE(platform::wait_for_pid_exit(child, 30s, system_clock()));
     reaper.join();
 
-    FakeClock clock;
+    test::FakeClock clock;
     EXPECT_FALSE(platform::wait_for_pid_exit(getpid(), 3s, clock));
     EXPECT_EQ(clock.sleeps(), 6);
 }

@@ -3,7 +3,7 @@
 #include "core/user_error.h"
 #include "net/http_status_error.h"
 #include "provision/download_file.h"
-#include "support/recording_clock.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +18,7 @@ using Waits = std::vector<Clock::Duration>;
 
 class DownloadFileTest : public test::StandInTest {
 protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
     const devserver::PackFile& file = server.data().files.front();
@@ -62,7 +62,7 @@ TEST_F(DownloadFileTest, WritesTheVerifiedFileCreatingFoldersAndCountingBytes) {
 
 TEST_F(DownloadFileTest, BusyServerGetsOneMoreRequestAfterOneAndAHalfSeconds) {
     for (int status : {429, 503}) {
-        test::RecordingClock case_clock;
+        test::FakeClock case_clock;
         HttpSession session(case_clock, server.ca_file().string());
         const size_t before = requests();
         // The session's own three retries come first; then the download's one extra request.

@@ -7,8 +7,8 @@
 #include "java_fakes.h"
 #include "net/request_error.h"
 #include "provision/java_install.h"
+#include "support/fake_clock.h"
 #include "support/recording_sink.h"
-#include "support/recording_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -33,7 +33,7 @@ TEST(JavaAssetsUrl, AsksForThisSystemsJre) {
 
 class JavaInstallTest : public test::StandInTest {
   protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
     test::RecordingSink sink;

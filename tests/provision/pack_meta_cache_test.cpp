@@ -2,6 +2,7 @@
 
 #include "net/http_status_error.h"
 #include "provision/pack_meta_cache.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 
 namespace quillmar {
@@ -13,7 +14,7 @@ const char* META_PATH = "/downloads/pack.json";
 
 class PackMetaCacheTest : public test::StandInTest {
 protected:
-    FakeClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};
 

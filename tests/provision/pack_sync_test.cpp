@@ -8,7 +8,7 @@
 #include "provision/game_folder_lock.h"
 #include "provision/pack_files.h"
 #include "provision/pack_sync.h"
-#include "support/recording_clock.h"
+#include "support/fake_clock.h"
 #include "support/recording_sink.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
@@ -24,7 +24,7 @@ const char* META_PATH = "/downloads/pack.json";
 
 class PackSyncTest : public test::StandInTest {
 protected:
-    test::RecordingClock clock;
+    test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};
     test::RecordingSink sink;

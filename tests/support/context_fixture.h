@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "account/context.h"
+#include "support/fake_clock.h"
 #include "support/fake_crypter.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "core/clock.h"
 #include "core/paths.h"
 #include "maintenance/update_apply.h"
 #include "platform/platform.h"
+#include "support/fake_clock.h"
 
 using namespace quillmar;
 namespace fs = std::filesystem;
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     check(arguments.size() == 2 && arguments[1] == "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82",
           "UTF-8 command line");
 
-    FakeClock clock;
+    test::FakeClock clock;
     check(platform::wait_for_pid_exit(0, std::chrono::seconds(1), clock), "pid 0 counts as exited");
     check(platform::wait_for_pid_exit(0x7ffffff0, std::chrono::seconds(1), clock),
           "missing pid counts as exited");

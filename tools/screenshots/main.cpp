@@ -9,11 +9,11 @@
 
 #include "account/ui/user_badge.h"
 #include "app/launcher.h"
-#include "app/resources.h"
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "devserver/dev_server.h"
 #include "servers/ui/server_card.h"
+#include "ui/resources.h"
 
 using namespace quillmar;
 

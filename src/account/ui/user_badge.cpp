@@ -3,8 +3,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "app/widget_kit.h"
 #include "core/imaging.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

@@ -3,7 +3,7 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/clock.h"
 #include "gamelib/library.h"
+#include "support/fake_clock.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/scheduler.h"
+#include "ui/scheduler.h"
 
 #include <cmath>
 

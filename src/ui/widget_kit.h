@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/theme.h"
+#include "ui/theme.h"
 
 namespace quillmar::ui {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 namespace {

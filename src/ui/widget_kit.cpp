@@ -1,9 +1,9 @@
-#include "app/widget_kit.h"
+#include "ui/widget_kit.h"
 
 #include <QPainter>
 
-#include "app/resources.h"
 #include "core/imaging.h"
+#include "ui/resources.h"
 
 namespace quillmar::ui {
 
