@@ -1,9 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
 #include <stop_token>
-#include <vector>
 
 namespace quillmar {
 
