@@ -67,6 +67,12 @@ OwnedFile::~OwnedFile() {
 }
 
 void OwnedFile::write(std::string_view bytes) {
+#ifdef __linux__
+    // Writeback starts now, block by block, so the flush before the rename finds little left
+    // to do instead of the whole file.
+    const off_t start = ::lseek(static_cast<int>(_handle), 0, SEEK_CUR);
+    const size_t length = bytes.size();
+#endif
     while (!bytes.empty()) {
         const ssize_t written = ::write(static_cast<int>(_handle), bytes.data(), bytes.size());
         if (written < 0) {
@@ -76,6 +82,10 @@ void OwnedFile::write(std::string_view bytes) {
         }
         bytes.remove_prefix(static_cast<size_t>(written));
     }
+#ifdef __linux__
+    if (start >= 0)
+        ::sync_file_range(static_cast<int>(_handle), start, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 void OwnedFile::truncate() {

@@ -39,7 +39,7 @@ TEST(RetryPolicy, RetryAfterValues) {
     const auto now = std::chrono::sys_days(std::chrono::year(2024) / 3 / 1) + std::chrono::hours(12);
     struct Case {
         const char* value;
-        std::optional<Clock::Duration> wait;
+        std::optional<std::chrono::seconds> wait;
     };
     const Case cases[] = {
         {"5", seconds(5)},
@@ -58,6 +58,11 @@ TEST(RetryPolicy, RetryAfterValues) {
         {"Fri, 30 Feb 2024 12:00:00 GMT", std::nullopt},
         {"Fri, 01 Mar 2024 25:00:00 GMT", std::nullopt},
         {"Fri, 01 Mar 2024 12:00:07 CET", std::nullopt},
+        // Far ahead: no overflow, and no wait longer than a day.
+        {"999999999", std::chrono::hours(24)},
+        {"Mon, 01 Jan 2300 00:00:00 GMT", std::chrono::hours(24)},
+        {"Fri, 02 Mar 2024 12:00:00 GMT", std::chrono::hours(24)},
+        {"Fri, 02 Mar 2024 11:59:59 GMT", std::chrono::hours(24) - seconds(1)},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_retry_after(c.value, now), c.wait) << '"' << c.value << '"';

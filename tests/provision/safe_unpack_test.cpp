@@ -129,6 +129,36 @@ TEST_F(SafeUnpackTest, RefusesMembersThatWouldGoThroughALinkOnDisk) {
     }
 }
 
+// A bomb is counted by what it really expands to, not by what its headers claim.
+TEST_F(SafeUnpackTest, ArchivesLargerThanTheirLimitsAreRefused) {
+    const std::vector<ArchiveMember> members = {
+        {"a.txt", Kind::file, std::string(6000, 'a')}, {"b.txt", Kind::file, "b"}, {"c", Kind::folder}};
+    const struct {
+        ArchiveLimits limits;
+        bool refused;
+    } cases[] = {
+        {{3, 6001}, false},
+        {{2, 1 << 20}, true},
+        {{3, 6000}, true},
+    };
+    for (ArchiveFormat format : FORMATS) {
+        test::write_archive(archive, format, members);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(format_name(format)) + " " + std::to_string(c.limits.max_members) + " " +
+                         std::to_string(c.limits.max_bytes));
+            fs::remove_all(dest);
+            try {
+                safe_unpack(archive, dest, c.limits);
+                EXPECT_FALSE(c.refused);
+                EXPECT_EQ(fs::file_size(dest / "a.txt"), 6000u);
+            } catch (const UserError& error) {
+                EXPECT_TRUE(c.refused) << error.what();
+                EXPECT_STREQ(error.what(), ARCHIVE_TOO_LARGE);
+            }
+        }
+    }
+}
+
 TEST_F(SafeUnpackTest, UnreadableArchiveFailsWithTheLibrarysText) {
     test::write_text(archive, "not an archive at all");
     try {
