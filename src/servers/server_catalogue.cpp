@@ -1,7 +1,5 @@
 #include "servers/server_catalogue.h"
 
-#include <regex>
-
 #include "core/constants.h"
 #include "core/text.h"
 #include "net/http_session.h"
@@ -31,20 +29,47 @@ bool same_id(const Json& a, const Json& b) {
     return a == b;
 }
 
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+size_t digits_at(std::string_view text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && is_digit(text[end]))
+        ++end;
+    return end - at;
+}
+
+// The length of "N.N" or "N.N.N" starting at `at`, digits taken greedily, or 0. A plain scan:
+// a server's text from outside must not be able to drive a backtracking matcher into the stack.
+size_t dotted_version_at(std::string_view text, size_t at) {
+    size_t end = at + digits_at(text, at);
+    if (end == at || end >= text.size() || text[end] != '.' || digits_at(text, end + 1) == 0)
+        return 0;
+    end += 1 + digits_at(text, end + 1);
+    if (end < text.size() && text[end] == '.' && digits_at(text, end + 1) > 0)
+        end += 1 + digits_at(text, end + 1);
+    return end - at;
+}
+
 }  // namespace
 
 std::string mc_version(const ServerInfo& server) {
-    static const std::regex dotted(R"(\d+\.\d+(?:\.\d+)?)");
     if (server.is_object()) {
         for (const char* key : {"mc_version", "minecraft_version", "version"}) {
             std::string text = member_text(server, key);
-            if (std::regex_match(text, dotted))
+            if (!text.empty() && dotted_version_at(text, 0) == text.size())
                 return text;
         }
-        std::smatch match;
-        std::string subtitle = member_text(server, "subtitle");
-        if (std::regex_search(subtitle, match, dotted))
-            return match.str();
+        const std::string subtitle = member_text(server, "subtitle");
+        for (size_t at = 0; at < subtitle.size(); ++at) {
+            if (!is_digit(subtitle[at]))
+                continue;
+            if (const size_t length = dotted_version_at(subtitle, at))
+                return subtitle.substr(at, length);
+            while (at + 1 < subtitle.size() && is_digit(subtitle[at + 1]))
+                ++at;  // no match can start later in the same run of digits either
+        }
     }
     return std::string(MINECRAFT_VERSION);
 }

@@ -22,6 +22,11 @@ TEST(VersionRule, MembersInOrderThenSubtitleThenTheLaunchersOwn) {
         {{{"subtitle", "версия 1.2.3.4"}}, "1.2.3"},
         {{{"mc_version", false}, {"version", 0}}, "1.20.1"},
         {Json::object(), "1.20.1"},
+        {{{"subtitle", "x1.x2.3"}}, "2.3"},
+        {{{"subtitle", "v12345678901234567890.5."}}, "12345678901234567890.5"},
+        // Long runs of digits from a server once overflowed the stack of a backtracking matcher.
+        {{{"version", std::string(300000, '7')}, {"subtitle", std::string(300000, '1') + "."}}, "1.20.1"},
+        {{{"subtitle", std::string(300000, '9') + ".1"}}, std::string(300000, '9') + ".1"},
     };
     for (const auto& [server, expected] : cases)
         EXPECT_EQ(mc_version(server), expected) << server.dump();
