@@ -110,8 +110,9 @@ int main(int argc, char** argv) {
     const auto outcome = applier.replace_launcher_exe(source, destination);
     CloseHandle(lock);
     log = read_all(root / "updates" / "update_apply.log");
-    check(outcome == UpdateApplier::Replaced::at_reboot || log.find("replace failed after retries") != std::string::npos,
-          "locked destination: " + outcome);
+    check(outcome == UpdateApplier::Replaced::at_reboot ||
+              log.find("replace failed after retries") != std::string::npos,
+          "locked destination: " + std::to_string(static_cast<int>(outcome)));
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
 
     std::printf("%d passed, %d failed\n", passed, failed);
