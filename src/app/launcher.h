@@ -64,10 +64,9 @@ class Launcher {
     void select_server(const ServerInfo& server);
     bool soft_reload_busy() const { return _soft_reload_busy; }
     QWidget* content() const;
-    void set_status(const QString& message, const std::string& tone = "muted");
+    void set_status(const QString& message, Tone tone = Tone::muted);
     // Any thread.
-    void toast(const std::string& message, const std::string& tone = "ok",
-               std::optional<int> ms = std::nullopt);
+    void toast(const std::string& message, Tone tone = Tone::ok, std::optional<int> ms = std::nullopt);
 
     // Sign-in (UI thread starts, workers finish).
     void begin_session_check();

@@ -60,7 +60,7 @@ void Launcher::show_play() {
                                   [this](const ServerInfo& server) { select_server(server); });
     _shell->content()->layout()->addWidget(screen);
     status_label = screen->status_label();
-    set_status(status, "muted");
+    set_status(status, Tone::muted);
     if (servers.empty()) {
         start_load_servers();
         return;
@@ -120,13 +120,13 @@ void Launcher::soft_reload() {
         return;
     const std::string token = trim(_ctx->auth_token());
     if (token.empty() || !_ctx->authenticated || !_shell) {
-        set_status("Обновляем сессию…", "ok");
+        set_status("Обновляем сессию…", Tone::ok);
         begin_session_check();
         return;
     }
     _soft_reload_busy = true;
-    set_status("Обновляем…", "ok");
-    toast("Обновляем сессию и список серверов…", "info", 1600);
+    set_status("Обновляем…", Tone::ok);
+    toast("Обновляем сессию и список серверов…", Tone::info, 1600);
     std::thread([this, ctx = _ctx, post = _post] {
         SoftReloadOutcome outcome = soft_reload_worker(*ctx);
         post([this, outcome] {
@@ -136,13 +136,13 @@ void Launcher::soft_reload() {
                     soft_reload_reauth();
                     break;
                 case SoftReloadOutcome::Kind::failure:
-                    set_status(QString::fromStdString(outcome.message), "err");
-                    toast(outcome.message, "err");
+                    set_status(QString::fromStdString(outcome.message), Tone::err);
+                    toast(outcome.message, Tone::err);
                     break;
                 case SoftReloadOutcome::Kind::success:
                     set_username_field(QString::fromStdString(outcome.username));
-                    set_status("Готов к запуску", "ok");
-                    toast("Обновлено", "ok", 1800);
+                    set_status("Готов к запуску", Tone::ok);
+                    toast("Обновлено", Tone::ok, 1800);
                     break;
             }
         });
@@ -153,7 +153,7 @@ void Launcher::soft_reload_reauth() {
     _soft_reload_busy = false;
     _ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
     _ctx->authenticated = false;
-    toast("Сессия истекла — войди снова", "warn");
+    toast("Сессия истекла — войди снова", Tone::warn);
     begin_session_check();
 }
 

@@ -85,7 +85,7 @@ void Launcher::login_and_open() {
     std::string nick = trim(username.toStdString());
     std::string typed_password = password.toStdString();
     if (nick.empty() || typed_password.empty()) {
-        toast("Введите игровой ник и пароль.", "err");
+        toast("Введите игровой ник и пароль.", Tone::err);
         return;
     }
     std::thread([this, ctx = _ctx, post = _post, limit = _totp_limit, nick, typed_password] {
@@ -94,13 +94,13 @@ void Launcher::login_and_open() {
 }
 
 void Launcher::login_from_gate(std::shared_ptr<Context> ctx, UiPost post,
-                                std::chrono::milliseconds totp_limit, std::string nick,
-                                std::string typed_password) {
+                               std::chrono::milliseconds totp_limit, std::string nick,
+                               std::string typed_password) {
     try {
         const std::string device_id =
             ctx->state.with([](LauncherState& s) { return s.value("device_id", std::string()); });
         Json reply = perform_login(*ctx->http, ctx->api_base, nick, typed_password, device_id,
-                                    [&] { return ask_totp_code(post, totp_limit); });
+                                   [&] { return ask_totp_code(post, totp_limit); });
         const std::string server_nick = reply["username"].get<std::string>();
         ctx->state.update([&](LauncherState& s) {
             s["auth_token"] = reply["token"];
@@ -116,7 +116,7 @@ void Launcher::login_from_gate(std::shared_ptr<Context> ctx, UiPost post,
             open_launcher();
         });
     } catch (const std::exception& error) {
-        post([this, message = std::string(error.what())] { toast(message, "err"); });
+        post([this, message = std::string(error.what())] { toast(message, Tone::err); });
     }
 }
 

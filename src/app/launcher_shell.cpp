@@ -1,6 +1,7 @@
 // The signed-in shell: top bar, navigation, status line and toasts.
 #include "app/launcher.h"
 #include "app/main_window.h"
+#include "ui/tones.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -30,20 +31,16 @@ void Launcher::show_settings() {
     _shell->nav_state("settings");
 }
 
-void Launcher::set_status(const QString& message, const std::string& tone) {
+void Launcher::set_status(const QString& message, Tone tone) {
     status = message;
     if (!status_label)
         return;
-    std::string_view colour = tone == "ok"     ? theme::GREEN_LIGHT
-                              : tone == "warn" ? theme::GOLD
-                              : tone == "err"  ? theme::RED
-                                               : theme::MUTED;
     status_label->setText(message);
-    status_label->setStyleSheet(
-        QString("QLabel { background: %1; color: %2; }").arg(ui::text(theme::BG), ui::text(colour)));
+    status_label->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
+                                    .arg(ui::text(theme::BG), ui::text(ui::status_color(tone))));
 }
 
-void Launcher::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {
+void Launcher::toast(const std::string& message, Tone tone, std::optional<int> ms) {
     _toaster.toast(message, tone, ms);
 }
 

@@ -1,7 +1,6 @@
 #include "app/toast_motion.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace quillmar::toast_motion {
 
@@ -25,10 +24,10 @@ int slide_out_y(int from_y, int end_y, int step) {
     return static_cast<int>(from_y + (end_y - from_y) * t * t);
 }
 
-int hold_ms(const char* tone, int given_ms) {
+int hold_ms(Tone tone, int given_ms) {
     if (given_ms >= 0)
         return given_ms;
-    return std::strcmp(tone, "err") == 0 ? 4200 : 3000;
+    return tone == Tone::err ? 4200 : 3000;
 }
 
 }  // namespace quillmar::toast_motion

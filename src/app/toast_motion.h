@@ -3,6 +3,8 @@
 #include <QPoint>
 #include <QSize>
 
+#include "core/tone.h"
+
 namespace quillmar::toast_motion {
 
 inline constexpr int MARGIN = 22;
@@ -29,7 +31,7 @@ int slide_in_y(int start_y, int target_y, int step);
 // The y of slide-out step i: ease-in towards the bottom edge.
 int slide_out_y(int from_y, int end_y, int step);
 
-// Hold time in ms: the given one, else 4200 for "err" and 3000 otherwise.
-int hold_ms(const char* tone, int given_ms);
+// Hold time in ms: the given one, else longer for an error, which takes more reading.
+int hold_ms(Tone tone, int given_ms);
 
 }  // namespace quillmar::toast_motion

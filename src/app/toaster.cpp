@@ -6,25 +6,12 @@
 #include <QVBoxLayout>
 
 #include "app/toast_motion.h"
+#include "ui/tones.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
 
 namespace {
-
-struct ToastColors {
-    std::string_view border, text, background;
-};
-
-ToastColors toast_colors(const std::string& tone) {
-    if (tone == "ok")
-        return {theme::GREEN, theme::GREEN_LIGHT, "#102820"};
-    if (tone == "warn")
-        return {theme::GOLD, theme::GOLD, "#2a2214"};
-    if (tone == "err")
-        return {theme::RED, theme::RED, "#2a1418"};
-    return {theme::LINE, theme::MUTED, theme::PANEL};
-}
 
 // Sends clicks on the card or its label to a handler.
 class ClickFilter : public QObject {
@@ -49,11 +36,11 @@ QString Toaster::normalise(const std::string& message) {
     return QString::fromStdString(message).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts).join(' ');
 }
 
-void Toaster::toast(const std::string& message, const std::string& tone, std::optional<int> ms) {
+void Toaster::toast(const std::string& message, Tone tone, std::optional<int> ms) {
     QString text = normalise(message);
     if (text.isEmpty())
         return;
-    int hold = toast_motion::hold_ms(tone.c_str(), ms.value_or(-1));
+    int hold = toast_motion::hold_ms(tone, ms.value_or(-1));
     _post([this, text, tone, hold] { show_toast(text, tone, hold); });
 }
 
@@ -62,14 +49,14 @@ void Toaster::cancel_toast_jobs() {
     Scheduler::cancel(_toast_anim_job);
 }
 
-void Toaster::show_toast(const QString& text, const std::string& tone, int hold_ms) {
+void Toaster::show_toast(const QString& text, Tone tone, int hold_ms) {
     cancel_toast_jobs();
     delete _toast_frame.data();
 
-    const ToastColors colors = toast_colors(tone);
+    const ui::ToastColors colors = ui::toast_colors(tone);
     auto* card = new QFrame(_window);
     card->setObjectName("toast");
-    card->setProperty("tone", QString::fromStdString(tone));
+    card->setProperty("tone", QVariant::fromValue(tone));
     card->setStyleSheet(QString("#toast { background: %1; border: 1px solid %2; }")
                             .arg(ui::text(colors.background), ui::text(colors.border)));
     auto* layout = new QVBoxLayout(card);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/tone.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"
 
@@ -18,11 +19,11 @@ class Toaster {
         : _window(window), _scheduler(scheduler), _post(std::move(post)) {}
 
     // Any thread. Blank messages show nothing; runs of white space become single blanks.
-    void toast(const std::string& message, const std::string& tone = "ok",
-               std::optional<int> ms = std::nullopt);
+    void toast(const std::string& message, Tone tone = Tone::ok, std::optional<int> ms = std::nullopt);
 
     // UI thread.
-    void show_toast(const QString& text, const std::string& tone, int hold_ms);
+    // The card carries its tone in the property "tone".
+    void show_toast(const QString& text, Tone tone, int hold_ms);
     void dismiss_toast();
     void cancel_toast_jobs();
 

@@ -19,6 +19,10 @@ inline constexpr std::string_view GREEN = "#3fd98f";
 inline constexpr std::string_view GREEN_LIGHT = "#9af0c8";
 inline constexpr std::string_view GOLD = "#f0b15f";
 inline constexpr std::string_view RED = "#f17171";
+// Dark grounds tinted towards GREEN, GOLD and RED, behind a toast of that colour.
+inline constexpr std::string_view GREEN_TINT = "#102820";
+inline constexpr std::string_view GOLD_TINT = "#2a2214";
+inline constexpr std::string_view RED_TINT = "#2a1418";
 inline constexpr std::string_view AMBER = "#f2b45c";
 inline constexpr std::string_view AMBER_HOVER = "#ffd08a";
 inline constexpr std::string_view INK = "#04140c";

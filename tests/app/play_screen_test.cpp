@@ -3,6 +3,8 @@
 #include "account/ui/user_badge.h"
 #include "app/launcher_fixture.h"
 #include "servers/ui/play_screen.h"
+#include "ui/tones.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 namespace {
@@ -27,6 +29,10 @@ class PlayScreenFlow : public test::LauncherTest {
     QString status_text() {
         auto* label = launcher->root()->findChild<QLabel*>("status_label");
         return label ? label->text() : QString();
+    }
+    QString status_style() {
+        auto* label = launcher->root()->findChild<QLabel*>("status_label");
+        return label ? label->styleSheet() : QString();
     }
     void press_reload() {
         QTest::mouseClick(launcher->root()->findChild<QPushButton*>("reload_button"), Qt::LeftButton);
@@ -84,18 +90,21 @@ TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
         CannedReply reply;
         int times;       // a 500 outlasts the session's three retries
         QString status;  // empty: the login gate follows
+        Tone tone = Tone::err;
     };
     const std::string foreign = R"({"username":"Steve","deviceId":"a","device_id":"b"})";
     const Case cases[] = {
         {"server error", {.status = 500, .body = "{}"}, 4, "Сессия недоступна (500)"},
         {"foreign device", {.body = foreign}, 1, "Сессия не подходит этому устройству"},
         {"broken body", {.body = "not json"}, 1, "Нет связи с Quillmar"},
-        {"fine", {.pass_through = true}, 1, "Готов к запуску"},
+        {"fine", {.pass_through = true}, 1, "Готов к запуску", Tone::ok},
         {"forbidden", {.status = 403, .body = "{}"}, 1, ""},
     };
     size_t requests = 1;  // the check at start
     start(valid_token());
     ASSERT_TRUE(wait_shell());
+    // A late rebuild of the play screen would show the kept status text in the muted tone.
+    ASSERT_TRUE(wait_cards(4));
     for (const auto& c : cases) {
         server.faults().push("/api/session", c.reply, c.times);
         requests += static_cast<size_t>(c.times);
@@ -107,6 +116,8 @@ TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
             EXPECT_FALSE(file().contains("auth_token_enc")) << c.name;
         } else {
             EXPECT_EQ(status_text(), c.status) << c.name;
+            EXPECT_TRUE(status_style().contains("color: " + ui::text(ui::status_color(c.tone)) + ";"))
+                << c.name << ": " << status_style().toStdString();
             EXPECT_NE(launcher->root()->findChild<QWidget*>("shell"), nullptr) << c.name;
         }
     }

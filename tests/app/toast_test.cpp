@@ -5,6 +5,8 @@
 
 #include "app/toast_motion.h"
 #include "app/toaster.h"
+#include "ui/tones.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 namespace {
@@ -40,11 +42,18 @@ TEST(ToastMotion, SlidesEaseAndLandExactly) {
 }
 
 TEST(ToastMotion, HoldTimes) {
-    EXPECT_EQ(toast_motion::hold_ms("err", -1), 4200);
-    EXPECT_EQ(toast_motion::hold_ms("ok", -1), 3000);
-    EXPECT_EQ(toast_motion::hold_ms("whatever", -1), 3000);
-    EXPECT_EQ(toast_motion::hold_ms("err", 0), 0);
-    EXPECT_EQ(toast_motion::hold_ms("ok", 1500), 1500);
+    struct Case {
+        Tone tone;
+        int given_ms, expected_ms;
+    };
+    const Case cases[] = {
+        {Tone::err, -1, 4200},   {Tone::ok, -1, 3000},   {Tone::warn, -1, 3000},
+        {Tone::muted, -1, 3000}, {Tone::info, -1, 3000}, {static_cast<Tone>(99), -1, 3000},
+        {Tone::err, 0, 0},       {Tone::ok, 1500, 1500}, {Tone::err, 1500, 1500},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(toast_motion::hold_ms(c.tone, c.given_ms), c.expected_ms)
+            << static_cast<int>(c.tone) << " " << c.given_ms;
 }
 
 TEST(ToastText, WhiteSpaceRunsBecomeSingleBlanks) {
@@ -72,15 +81,32 @@ class ToastWindow : public testing::Test {
 
 TEST_F(ToastWindow, ASecondToastReplacesTheFirstAtOnce) {
     toaster.toast("первый");
-    toaster.toast("второй", "warn");
+    toaster.toast("второй", Tone::warn);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
     EXPECT_EQ(shown_text(), "второй");
     EXPECT_EQ(window.findChildren<QFrame*>("toast").size(), 1);
-    EXPECT_EQ(toaster.current()->property("tone").toString(), "warn");
+    EXPECT_EQ(toaster.current()->property("tone").value<Tone>(), Tone::warn);
+}
+
+TEST_F(ToastWindow, TheCardWearsItsTonesColours) {
+    for (Tone tone : {Tone::muted, Tone::ok, Tone::warn, Tone::err, Tone::info}) {
+        toaster.show_toast("тон", tone, 60000);
+        auto* card = toaster.current();
+        ASSERT_NE(card, nullptr);
+        const auto colors = ui::toast_colors(tone);
+        EXPECT_EQ(card->property("tone").value<Tone>(), tone);
+        EXPECT_EQ(card->styleSheet(), QString("#toast { background: %1; border: 1px solid %2; }")
+                                          .arg(ui::text(colors.background), ui::text(colors.border)))
+            << static_cast<int>(tone);
+        EXPECT_EQ(card->findChild<QLabel*>("toast_text")->styleSheet(),
+                  QString("QLabel { background: %1; color: %2; }")
+                      .arg(ui::text(colors.background), ui::text(colors.text)))
+            << static_cast<int>(tone);
+    }
 }
 
 TEST_F(ToastWindow, SlidesInRestsAndLeaves) {
-    toaster.toast("готово", "ok", 200);
+    toaster.toast("готово", Tone::ok, 200);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
     QPointer<QFrame> card = toaster.current();
     const auto placement = toast_motion::place(card->sizeHint(), window.size());
@@ -92,7 +118,7 @@ TEST_F(ToastWindow, SlidesInRestsAndLeaves) {
 }
 
 TEST_F(ToastWindow, AClickSendsTheToastAway) {
-    toaster.toast("нажми меня", "info", 60000);
+    toaster.toast("нажми меня", Tone::info, 60000);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toaster.current() != nullptr; }));
     QPointer<QFrame> card = toaster.current();
     QTest::mouseClick(card->findChild<QLabel*>("toast_text"), Qt::LeftButton);

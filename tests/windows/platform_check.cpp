@@ -9,6 +9,7 @@
 
 #include "core/paths.h"
 #include "maintenance/update_apply.h"
+#include "platform/owned_file.h"
 #include "platform/platform.h"
 #include "support/fake_clock.h"
 
@@ -28,6 +29,62 @@ void check(bool ok, const std::string& what) {
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+template <class Step>
+bool refuses(Step&& step) {
+    try {
+        step();
+    } catch (const fs::filesystem_error&) {
+        return true;
+    }
+    return false;
+}
+
+// The primitives the downloads and the game folder lock stand on, in `folder`.
+void check_owned_files(const fs::path& folder) {
+    const std::string where = " in " + path_utf8(folder.filename());
+    try {
+        fs::create_directories(folder);
+        const fs::path path = folder / u8path("\xd1\x84\xd0\xb0\xd0\xb9\xd0\xbb.part");  // файл.part
+        auto file = platform::OwnedFile::create_new(path);
+        check(fs::exists(path), "create_new makes a fresh file" + where);
+        file.write("twelve bytes");
+        check(file.size() == 12, "size counts what was written" + where);
+        file.sync();
+        file.close();
+        check(read_all(path) == "twelve bytes", "synced and closed, the bytes are in the file" + where);
+        // Closed first, so only the name can stand in the way, not a sharing conflict.
+        check(refuses([&] { platform::OwnedFile::create_new(path); }) && read_all(path) == "twelve bytes",
+              "create_new refuses an existing name and leaves it alone" + where);
+
+        auto appended = platform::OwnedFile::open_append(path);
+        appended.write(" and more");
+        check(appended.size() == 21, "open_append grows the file" + where);
+        appended.close();
+        check(read_all(path) == "twelve bytes and more", "open_append continues at the end" + where);
+        check(refuses([&] { platform::OwnedFile::open_append(folder / "missing.part"); }),
+              "open_append refuses a missing file" + where);
+
+        auto emptied = platform::OwnedFile::open_append(path);
+        emptied.truncate();
+        check(emptied.size() == 0, "truncate empties the file" + where);
+        emptied.write("again");
+        emptied.close();
+        check(read_all(path) == "again", "after truncate writing starts at the beginning" + where);
+        platform::sync_folder(folder);
+
+        const fs::path lock_path = folder / "game.lock";
+        auto first = platform::FileLock::try_acquire(lock_path);
+        check(first.has_value(), "a free lock is granted" + where);
+        check(!platform::FileLock::try_acquire(lock_path),
+              "a held lock is refused to a second holder" + where);
+        first.reset();
+        check(platform::FileLock::try_acquire(lock_path).has_value(),
+              "a released lock is granted again" + where);
+    } catch (const std::exception& error) {
+        check(false, "owned files" + where + ": " + error.what());
+    }
 }
 
 }  // namespace
@@ -81,6 +138,12 @@ int main(int argc, char** argv) {
     check(!platform::regular_file_stat(fs::temp_directory_path()), "a folder is no regular file");
     fs::remove(stat_probe);
 
+    const fs::path owned_root = fs::temp_directory_path() / "quillmar-owned-files";
+    fs::remove_all(owned_root);
+    check_owned_files(owned_root / "plain");
+    check_owned_files(owned_root / u8path("\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0"));  // папка
+    fs::remove_all(owned_root);
+
     // A full update-apply run: this executable, copied, is the new launcher.
     fs::path root = fs::temp_directory_path() / "quillmar-windows-check";
     fs::remove_all(root);
@@ -110,8 +173,9 @@ int main(int argc, char** argv) {
     const auto outcome = applier.replace_launcher_exe(source, destination);
     CloseHandle(lock);
     log = read_all(root / "updates" / "update_apply.log");
-    check(outcome == UpdateApplier::Replaced::at_reboot || log.find("replace failed after retries") != std::string::npos,
-          "locked destination: " + outcome);
+    check(outcome == UpdateApplier::Replaced::at_reboot ||
+              log.find("replace failed after retries") != std::string::npos,
+          "locked destination: " + std::to_string(static_cast<int>(outcome)));
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
 
     std::printf("%d passed, %d failed\n", passed, failed);

@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     launcher.show_connection_gate();
     ok = save(launcher, folder, "gate-connection.png") && ok;
     launcher.open_launcher();
-    launcher.toast("Сборка готова: можно входить в игру.", "ok", 60000);
+    launcher.toast("Сборка готова: можно входить в игру.", Tone::ok, 60000);
     QTest::qWait(400);
     ok = save(launcher, folder, "shell.png") && ok;
 
