@@ -112,7 +112,8 @@ struct Bench {
         const fs::path list = checksum_list();
         ::sync();
         const double baseline = seconds_of([&] {
-            run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max 4 --cacert '" +
+            run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel "
+                "--parallel-max 4 --cacert '" +
                 server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
             run("cd '" + out.string() + "' && sha256sum --quiet --check '" + list.string() + "'");
         });

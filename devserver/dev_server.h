@@ -26,7 +26,7 @@ struct DevServerOptions {
 // there), binds `port` (0: any free one), makes the game files for that address and serves on
 // its own threads until stop() or destruction.
 class DevServer {
-public:
+  public:
     explicit DevServer(const std::filesystem::path& data_dir, int port = 0, const GameDataOptions& game = {});
     DevServer(const std::filesystem::path& data_dir, const DevServerOptions& options);
     ~DevServer();
@@ -47,7 +47,7 @@ public:
 
     void stop();
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> _impl;
 };

@@ -19,7 +19,7 @@ struct DiskPack {
 
     const PackFile* find(const std::string& path) const;
 
-private:
+  private:
     friend DiskPack write_sparse_pack(const std::filesystem::path&, int, std::uint64_t);
     std::map<std::string, size_t> _index;
 };

@@ -39,7 +39,7 @@ struct SeenRequest {
 
 // Scripted faults per path and the record of what was asked. Shared by the server's threads.
 class FaultScript {
-public:
+  public:
     // Queues `reply` for the next `times` requests to `path` (no query).
     void push(const std::string& path, const CannedReply& reply, int times = 1);
     std::optional<CannedReply> take(const std::string& path);
@@ -51,7 +51,7 @@ public:
     void wait(std::chrono::milliseconds duration);
     void interrupt();
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::condition_variable _wake;
     bool _interrupted = false;

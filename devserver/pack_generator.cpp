@@ -12,7 +12,7 @@ namespace {
 // splitmix64: tiny, and unlike the standard distributions it gives the same numbers on every
 // platform.
 class Random {
-public:
+  public:
     explicit Random(std::uint64_t seed) : _state(seed) {}
     std::uint64_t next() {
         std::uint64_t z = (_state += 0x9e3779b97f4a7c15ull);
@@ -30,17 +30,17 @@ public:
         return out;
     }
 
-private:
+  private:
     std::uint64_t _state;
 };
 
 // None may start like a mod the launcher's clean-up removes (twilightforest-, lostcities- …):
 // the pack would list a jar that every start downloads and deletes again.
 constexpr std::array<const char*, 20> FAMILIES = {
-    "create",     "farmersdelight",     "storagedrawers", "ironchests",     "enderio",
-    "quark",      "appliedenergistics", "mekanism",       "botania",        "thermal",
-    "arsnouveau", "tconstruct",         "waystones",      "journeymap",     "curios",
-    "patchouli",  "supplementaries",    "alexsmobs",      "aquaculture",    "sophisticatedbackpacks"};
+    "create",     "farmersdelight",     "storagedrawers", "ironchests",  "enderio",
+    "quark",      "appliedenergistics", "mekanism",       "botania",     "thermal",
+    "arsnouveau", "tconstruct",         "waystones",      "journeymap",  "curios",
+    "patchouli",  "supplementaries",    "alexsmobs",      "aquaculture", "sophisticatedbackpacks"};
 constexpr std::array<const char*, 7> PARTS = {"core", "addon", "tweaks", "extras", "compat", "lib", "utils"};
 
 std::string mod_jar(Random& random, const std::string& mod_id, const std::string& version) {

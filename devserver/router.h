@@ -14,14 +14,14 @@ using Handler = httplib::Server::Handler;
 // Registers routes so that every request is recorded and may be answered by the fault script
 // first; unknown paths get a JSON 404 (and can be scripted too).
 class Router {
-public:
+  public:
     Router(httplib::Server& server, FaultScript& faults) : _server(server), _faults(faults) {}
 
     void get(const std::string& pattern, Handler handler);  // HEAD too
     void post(const std::string& pattern, Handler handler);
     void add_fallbacks();
 
-private:
+  private:
     Handler wrap(Handler handler);
 
     httplib::Server& _server;

@@ -17,7 +17,7 @@ struct SessionBinding {
 
 // Launcher tokens and the short-lived game tickets issued from them.
 class SessionStore {
-public:
+  public:
     static constexpr std::chrono::seconds TICKET_LIFETIME{300};
 
     std::string open(const std::string& username, const std::string& device_id);
@@ -25,7 +25,7 @@ public:
     std::optional<SessionBinding> find(const std::string& token) const;
     void revoke_all();
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::map<std::string, SessionBinding> _tokens;
 };

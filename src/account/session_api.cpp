@@ -88,8 +88,8 @@ void store_avatar_meta(LauncherState& state, const Json& reply) {
 }
 
 Json perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
-                    const std::string& password, const std::string& device_id,
-                    const std::function<std::string()>& ask_totp_code) {
+                   const std::string& password, const std::string& device_id,
+                   const std::function<std::string()>& ask_totp_code) {
     static const char* UNREACHABLE = "Не удалось связаться с Quillmar. Проверьте интернет.";
     Json body = {{"username", nick}, {"password", password}, {"device_id", device_id}};
     const std::string url = api_base + "/api/auth/login";

@@ -35,7 +35,7 @@ void store_avatar_meta(LauncherState& state, const Json& reply);
 // username and a readable avatar_rev); throws UserError with the sentence to show.
 // `ask_totp_code` blocks until the player answers and gives "" when no code was given.
 Json perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
-                    const std::string& password, const std::string& device_id,
-                    const std::function<std::string()>& ask_totp_code);
+                   const std::string& password, const std::string& device_id,
+                   const std::function<std::string()>& ask_totp_code);
 
 }  // namespace quillmar

@@ -58,7 +58,7 @@ void Launcher::show_loading_gate() {
 
 void Launcher::show_login_gate() {
     GateView* gate = gate_shell("ВХОД", "Войди в Quillmar",
-                                 "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
+                                "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
     _username_entry = gate->add_input("ИГРОВОЙ НИК", &username);
     _username_entry->setObjectName("username_entry");
     _password_entry = gate->add_input("ПАРОЛЬ", &password, true);
@@ -84,7 +84,7 @@ void Launcher::show_login_gate() {
 
 void Launcher::show_connection_gate() {
     GateView* gate = gate_shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход",
-                                 "Нужно подключение к аккаунту при запуске.");
+                                "Нужно подключение к аккаунту при запуске.");
     auto* retry =
         ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", [this] { retry_session(); }, {.primary = true});
     retry->setObjectName("retry_button");

@@ -126,7 +126,7 @@ std::string parent_of(const std::string& path) {
 // earlier members were written). With links ruled out of every folder, the names can be
 // judged as text.
 class FolderCheck {
-public:
+  public:
     FolderCheck(const fs::path& root, const std::vector<Member>& members) : _root(root) {
         for (const auto& member : members)
             if (member.type == AE_IFLNK)
@@ -154,7 +154,7 @@ public:
         return true;
     }
 
-private:
+  private:
     fs::path _root;
     std::set<std::string> _links;
     std::map<std::string, bool> _on_disk;

@@ -24,7 +24,7 @@ std::filesystem::path confined_path(const std::filesystem::path& root, std::stri
 
 // Paths from outside, kept inside one folder with links on disk followed.
 class ConfinedRoot {
-public:
+  public:
     // The root is resolved once (absolute, links followed).
     explicit ConfinedRoot(const std::filesystem::path& root);
 
@@ -37,7 +37,7 @@ public:
 
     bool contains(const std::filesystem::path& resolved) const;
 
-private:
+  private:
     std::filesystem::path _root;
     // normalized folder -> resolved folder, or nothing when it leads outside
     std::map<std::string, std::optional<std::filesystem::path>> _folders;

@@ -99,7 +99,8 @@ std::string file_digest_hex(DigestAlgorithm algorithm, const std::filesystem::pa
     return stream.hex();
 }
 
-bool file_matches(const std::filesystem::path& path, const Digest& digest, std::optional<std::uint64_t> size) {
+bool file_matches(const std::filesystem::path& path, const Digest& digest,
+                  std::optional<std::uint64_t> size) {
     std::error_code error;
     if (!digest.well_formed() || !std::filesystem::is_regular_file(path, error))
         return false;

@@ -27,7 +27,7 @@ bool is_sha256_hex(std::string_view text);
 
 // Bytes hashed piece by piece on their way to disk.
 class DigestStream {
-public:
+  public:
     explicit DigestStream(DigestAlgorithm algorithm);
     ~DigestStream();
     DigestStream(const DigestStream&) = delete;
@@ -39,7 +39,7 @@ public:
     // Starts over, as if nothing had been fed.
     void reset();
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> _state;
 };

@@ -16,13 +16,13 @@ enum class ErrorKind {
 
 // The one failure the player sees: what() is the sentence to show, as it stands.
 class UserError : public std::runtime_error {
-public:
+  public:
     explicit UserError(const std::string& message, ErrorKind kind = ErrorKind::refused)
         : std::runtime_error(message), _kind(kind) {}
 
     ErrorKind kind() const { return _kind; }
 
-private:
+  private:
     ErrorKind _kind;
 };
 

@@ -2,12 +2,12 @@
 
 #include <set>
 
+#include "core/confined_path.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "gamelib/game_layout.h"
 #include "gamelib/libraries.h"
 #include "gamelib/placeholders.h"
-#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {

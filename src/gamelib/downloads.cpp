@@ -54,7 +54,8 @@ void Downloader::ensure_one(const DownloadItem& item) {
     download(item, {}, {});
 }
 
-DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& reporter, const std::string& what) {
+DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& reporter,
+                                 const std::string& what) {
     items = unique_targets(std::move(items));
     for (const auto& item : items)
         check_item(item);

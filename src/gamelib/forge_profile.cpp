@@ -2,11 +2,11 @@
 
 #include <map>
 
+#include "core/confined_path.h"
 #include "core/hashing.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
 #include "gamelib/maven_name.h"
-#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {

@@ -2,10 +2,10 @@
 
 #include <set>
 
+#include "core/confined_path.h"
 #include "core/user_error.h"
 #include "gamelib/maven_name.h"
 #include "gamelib/placeholders.h"
-#include "core/confined_path.h"
 
 namespace quillmar::gamelib {
 

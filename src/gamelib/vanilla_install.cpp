@@ -1,5 +1,6 @@
 #include "gamelib/vanilla_install.h"
 
+#include "core/confined_path.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/paths.h"
@@ -7,7 +8,6 @@
 #include "gamelib/assets.h"
 #include "gamelib/game_layout.h"
 #include "gamelib/libraries.h"
-#include "core/confined_path.h"
 #include "gamelib/version_store.h"
 
 namespace quillmar::gamelib {

@@ -94,7 +94,8 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
     return 0;
 }
 
-UpdateApplier::Replaced UpdateApplier::replace_launcher_exe(const fs::path& source, const fs::path& destination) {
+UpdateApplier::Replaced UpdateApplier::replace_launcher_exe(const fs::path& source,
+                                                            const fs::path& destination) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec) || fs::file_size(source, ec) < MIN_STAGED_BYTES || ec) {
         append_update_log("missing staged exe");

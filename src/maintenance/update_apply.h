@@ -27,9 +27,9 @@ class UpdateApplier {
 
     enum class Replaced { now, at_reboot, failed };
     Replaced replace_launcher_exe(const std::filesystem::path& source,
-                                     const std::filesystem::path& destination);
+                                  const std::filesystem::path& destination);
     bool schedule_replace_on_reboot(const std::filesystem::path& source,
-                                     const std::filesystem::path& destination);
+                                    const std::filesystem::path& destination);
 
     void append_update_log(const std::string& message);
     std::filesystem::path update_apply_log_path() const;

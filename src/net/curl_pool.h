@@ -9,7 +9,7 @@ namespace quillmar::net_detail {
 // certificates, and one reusable easy handle per thread. libcurl's CURL and CURLSH are
 // plain void, so no libcurl header is needed here.
 class CurlPool {
-public:
+  public:
     explicit CurlPool(const std::string& extra_ca_file);
     ~CurlPool();
     CurlPool(const CurlPool&) = delete;
@@ -20,14 +20,14 @@ public:
     // The calling thread's handle, reset and set up with the pool's sharing and trust. A
     // request made from inside another one's callbacks on the same thread gets a one-off handle.
     class Lease {
-    public:
+      public:
         Lease(void* easy, bool one_off, bool* busy) : _easy(easy), _one_off(one_off), _busy(busy) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         void* easy() const { return _easy; }
 
-    private:
+      private:
         void* _easy;
         bool _one_off;
         bool* _busy;
@@ -35,7 +35,7 @@ public:
 
     Lease acquire();
 
-private:
+  private:
     std::shared_ptr<State> _state;
 };
 

@@ -124,7 +124,8 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
         transfer.cancelled = true;
         return 1;
     }
-    if (transfer.request.timeouts.total.count() > 0 && now - transfer.started > transfer.request.timeouts.total) {
+    if (transfer.request.timeouts.total.count() > 0 &&
+        now - transfer.started > transfer.request.timeouts.total) {
         transfer.deadline_passed = true;
         return 1;
     }

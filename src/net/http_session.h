@@ -20,7 +20,7 @@ class CurlPool;
 // header never follows a redirect to another origin. Safe to use from any
 // number of threads at once; each thread reuses its own connections.
 class HttpSession {
-public:
+  public:
     // Waits between attempts go through `clock`, which must outlive the session.
     // `extra_ca_file`: a PEM file trusted in addition to the system's certificates (an
     // unreadable one adds nothing).
@@ -40,7 +40,7 @@ public:
     // each attempt.
     HttpResponse stream(const HttpRequest& request, const ChunkSink& sink, const HeadSink& head = {});
 
-private:
+  private:
     HttpResponse perform(const HttpRequest& request, const ChunkSink* sink, const HeadSink* head);
     void wait(Clock::Duration duration, const HttpRequest& request);
 

@@ -10,12 +10,12 @@ namespace quillmar {
 // A reply whose status is 400 or above where the caller needs a success. Kind "HTTPError",
 // what() "HTTPError: 404 Client Error for url: https://…".
 class HttpStatusError : public RequestError {
-public:
+  public:
     HttpStatusError(int status, const std::string& url);
 
     int status() const { return _status; }
 
-private:
+  private:
     int _status;
 };
 

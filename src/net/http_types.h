@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -17,7 +17,7 @@ namespace quillmar {
 
 // Header fields in the order they came; names compare without regard to case.
 class HttpHeaders {
-public:
+  public:
     using Field = std::pair<std::string, std::string>;
 
     void add(std::string name, std::string value);
@@ -29,7 +29,7 @@ public:
     const std::vector<Field>& fields() const { return _fields; }
     void clear() { _fields.clear(); }
 
-private:
+  private:
     std::vector<Field> _fields;
 };
 

@@ -10,13 +10,13 @@ namespace quillmar {
 // failure the way messages show it ("ConnectionError", "ConnectTimeout", "ReadTimeout", ...);
 // what() is "<network kind>: <the HTTP client's text>".
 class RequestError : public UserError {
-public:
+  public:
     RequestError(std::string kind, const std::string& detail);
 
     const std::string& network_kind() const { return _kind; }
     const std::string& detail() const { return _detail; }  // the HTTP client's text alone
 
-private:
+  private:
     std::string _kind;
     std::string _detail;
 };

@@ -73,7 +73,7 @@ std::optional<PartialRecord> read_partial_record(const fs::path& path) {
 
 // Bytes on their way to the file: gathered into blocks, hashed as they pass.
 class FileReceiver {
-public:
+  public:
     FileReceiver(platform::OwnedFile file, DigestAlgorithm algorithm, const ByteCounter& on_bytes)
         : _file(std::move(file)), _hash(algorithm), _on_bytes(on_bytes) {
         _block.reserve(DOWNLOAD_BLOCK);
@@ -85,7 +85,8 @@ public:
         std::vector<char> buffer(DOWNLOAD_BLOCK);
         std::uint64_t read = 0;
         while (in && read < bytes) {
-            in.read(buffer.data(), static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), bytes - read)));
+            in.read(buffer.data(),
+                    static_cast<std::streamsize>(std::min<std::uint64_t>(buffer.size(), bytes - read)));
             _hash.update(std::string_view(buffer.data(), static_cast<size_t>(in.gcount())));
             read += static_cast<std::uint64_t>(in.gcount());
         }
@@ -132,7 +133,7 @@ public:
     std::string hex() const { return _hash.hex(); }
     const fs::path& path() const { return _file.path(); }
 
-private:
+  private:
     platform::OwnedFile _file;
     DigestStream _hash;
     const ByteCounter& _on_bytes;
@@ -153,8 +154,8 @@ std::optional<PartialRecord> take_partial(const DownloadSpec& spec, const fs::pa
     }
     auto record = read_partial_record(record_path);
     remove_quietly(record_path);
-    if (!record || record->url != spec.url || record->digest != spec.digest.hex || record->validator.empty() ||
-        fs::is_symlink(fs::symlink_status(kept, error))) {
+    if (!record || record->url != spec.url || record->digest != spec.digest.hex ||
+        record->validator.empty() || fs::is_symlink(fs::symlink_status(kept, error))) {
         remove_quietly(kept);
         return std::nullopt;
     }
@@ -178,7 +179,7 @@ bool continues_at(const HttpHeaders& headers, std::uint64_t offset) {
 }
 
 class Attempt {
-public:
+  public:
     Attempt(HttpSession& http, const DownloadSpec& spec, const ByteCounter& on_bytes, std::stop_token stop)
         : _http(http), _spec(spec), _on_bytes(on_bytes), _stop(std::move(stop)) {}
 
@@ -191,7 +192,8 @@ public:
                                   : platform::OwnedFile::create_new(temporary),
                           _spec.digest.algorithm, _on_bytes);
         try {
-            if (partial && !(_receiver->adopt_head(partial->bytes) && _receiver->hex() == partial->head_digest)) {
+            if (partial &&
+                !(_receiver->adopt_head(partial->bytes) && _receiver->hex() == partial->head_digest)) {
                 _receiver->start_over();
                 partial.reset();
             }
@@ -203,7 +205,7 @@ public:
         }
     }
 
-private:
+  private:
     bool resumable() const { return _spec.size.value_or(0) >= RESUME_MIN_BYTES; }
     std::uint64_t limit() const { return _spec.size.value_or(_spec.ceiling); }
 
@@ -289,11 +291,12 @@ private:
                 _receiver->seal();
                 const fs::path kept = partial_path(_spec.target);
                 if (!platform::replace_file(temporary, kept)) {
-                    write_json_file(partial_record_path(_spec.target), Json{{"url", record.url},
-                                                                            {"digest", record.digest},
-                                                                            {"bytes", record.bytes},
-                                                                            {"head_digest", record.head_digest},
-                                                                            {"validator", record.validator}});
+                    write_json_file(partial_record_path(_spec.target),
+                                    Json{{"url", record.url},
+                                         {"digest", record.digest},
+                                         {"bytes", record.bytes},
+                                         {"head_digest", record.head_digest},
+                                         {"validator", record.validator}});
                     _receiver.reset();
                     return;
                 }

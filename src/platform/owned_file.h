@@ -11,7 +11,7 @@ namespace quillmar::platform {
 // included), or reopened for appending without following a link. Failures throw
 // std::filesystem::filesystem_error with the system's text.
 class OwnedFile {
-public:
+  public:
     static OwnedFile create_new(const std::filesystem::path& path);
     // An existing regular file, positioned at its end.
     static OwnedFile open_append(const std::filesystem::path& path);
@@ -31,7 +31,7 @@ public:
     void close();
     const std::filesystem::path& path() const { return _path; }
 
-private:
+  private:
     OwnedFile(std::filesystem::path path, std::intptr_t handle) : _path(std::move(path)), _handle(handle) {}
 
     std::filesystem::path _path;
@@ -45,7 +45,7 @@ void sync_folder(const std::filesystem::path& folder);
 // An exclusive lock on a file (created when missing), held until destroyed. Nothing when
 // another holder, in this process or another, has it.
 class FileLock {
-public:
+  public:
     static std::optional<FileLock> try_acquire(const std::filesystem::path& path);
 
     FileLock(FileLock&& other) noexcept : _handle(other._handle) { other._handle = -1; }
@@ -53,7 +53,7 @@ public:
     FileLock(const FileLock&) = delete;
     ~FileLock();
 
-private:
+  private:
     explicit FileLock(std::intptr_t handle) : _handle(handle) {}
     std::intptr_t _handle = -1;
 };

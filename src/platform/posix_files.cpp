@@ -84,7 +84,8 @@ void OwnedFile::write(std::string_view bytes) {
     }
 #ifdef __linux__
     if (start >= 0)
-        ::sync_file_range(static_cast<int>(_handle), start, static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+        ::sync_file_range(static_cast<int>(_handle), start, static_cast<off_t>(length),
+                          SYNC_FILE_RANGE_WRITE);
 #endif
 }
 

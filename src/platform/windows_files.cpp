@@ -3,6 +3,7 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/owned_file.h"

@@ -16,7 +16,12 @@ void download_file(HttpSession& http, Clock& clock, const std::string& url, cons
     if (!is_sha256_hex(digest))
         throw UserError("Нет sha256 для файла: " + name, ErrorKind::integrity);
     // The listed size is a ceiling, not a promise: the digest decides.
-    DownloadSpec spec{url, target, Digest::sha256(digest), std::nullopt, size.value_or(DOWNLOAD_CEILING), {},
+    DownloadSpec spec{url,
+                      target,
+                      Digest::sha256(digest),
+                      std::nullopt,
+                      size.value_or(DOWNLOAD_CEILING),
+                      {},
                       "Патч повреждён: " + name};
     try {
         download_verified(http, spec, on_bytes, stop);

@@ -10,7 +10,7 @@ namespace quillmar {
 
 // Makes sure FORGE_PROFILE_ID is installed in the game directory: nothing more than the list
 // of installed versions when it is there; otherwise Forge FORGE_INSTALL_ID is installed with
-// the given Java, every status text of the library reaching the sink in the "ok" tone, in
+// the given Java, every status text of the library reaching the sink in the Tone::ok tone, in
 // order, and its value/maximum as byte progress. Throws UserError "Forge 1.20.1-47.4.20
 // недоступен для установки." when the maven doesn't list it; the library's own failures pass
 // through unchanged.

@@ -13,10 +13,10 @@ inline constexpr const char* GAME_FOLDER_BUSY =
 // Held while files of the game folder are written, so that two launchers (or two runs in one)
 // never write the same files at once. Throws UserError(GAME_FOLDER_BUSY) when another holds it.
 class GameFolderLock {
-public:
+  public:
     explicit GameFolderLock(const std::filesystem::path& game_dir);
 
-private:
+  private:
     platform::FileLock _lock;
 };
 

@@ -36,7 +36,7 @@ std::vector<std::filesystem::path> java_launchers_below(const std::filesystem::p
 // Runs the runtime with "-version" (a javaw.exe hands over to its java.exe sibling) and reads
 // its major; nothing when it can't start, outlives `timeout` or prints no version.
 std::optional<int> java_major(const std::filesystem::path& executable,
-                               std::chrono::milliseconds timeout = JAVA_PROBE_TIMEOUT);
+                              std::chrono::milliseconds timeout = JAVA_PROBE_TIMEOUT);
 
 // Runtimes under runtime_dir ("temurin-17" first), newest file first.
 std::vector<std::filesystem::path> managed_java_candidates(const JavaSearch& search);

@@ -80,9 +80,9 @@ void download_archive(const JavaProvision& setup, const JavaPackage& package, co
         progress.bytes_done += bytes;
         setup.sink.progress(progress);
         if (package.size > 0 && progress.bytes_done % JAVA_PROGRESS_STEP < DOWNLOAD_BLOCK) {
-            setup.sink.set_status("Скачиваем Java 17… " + mib_text(progress.bytes_done) + "/" +
-                                      mib_text(package.size) + " МБ",
-                                  Tone::ok);
+            setup.sink.set_status(
+                "Скачиваем Java 17… " + mib_text(progress.bytes_done) + "/" + mib_text(package.size) + " МБ",
+                Tone::ok);
         }
     };
     DownloadSpec spec{package.link,

@@ -49,7 +49,7 @@ JavaProvision java_provision(Context& ctx, ProvisionSink& sink);
 std::string java_assets_url(std::string_view vendor_base, std::string_view arch);
 
 // A runtime of exactly 17 when one is found (no network), else a fresh install; a newer runtime
-// only when the install fails, after a "warn" status naming the failure's type.
+// only when the install fails, after a Tone::warn status naming the failure's type.
 std::string ensure_java(const JavaProvision& setup);
 
 // Downloads, verifies and installs the vendor's JRE 17 as runtime_dir / "temurin-17"; returns

@@ -48,8 +48,9 @@ void ProgressTally::report() {
     _sink.progress(_state);
 }
 
-std::vector<std::string> download_all(HttpSession& http, Clock& clock, const std::vector<PendingDownload>& items,
-                                      ProvisionSink& sink, int workers, std::stop_token stop) {
+std::vector<std::string> download_all(HttpSession& http, Clock& clock,
+                                      const std::vector<PendingDownload>& items, ProvisionSink& sink,
+                                      int workers, std::stop_token stop) {
     StepProgress start;
     start.files_total = static_cast<int>(items.size());
     for (const auto& item : items)

@@ -26,14 +26,14 @@ struct PendingDownload {
 // Progress of all workers, told to the sink at the start, at every finished file and at
 // every 2 MiB between. Thread-safe; the sink hears one call at a time.
 class ProgressTally {
-public:
+  public:
     ProgressTally(ProvisionSink& sink, StepProgress start);
 
     void bytes(std::size_t count);
     void file_done();
     void report_start();
 
-private:
+  private:
     void report();
 
     ProvisionSink& _sink;
@@ -45,8 +45,8 @@ private:
 // Runs download_file for every item on `workers` threads of the shared pool and waits for all
 // of them; one failure cancels nothing. Returns "path: text" for each failure, in the order
 // they ended.
-std::vector<std::string> download_all(HttpSession& http, Clock& clock, const std::vector<PendingDownload>& items,
-                                      ProvisionSink& sink, int workers = PACK_DOWNLOAD_WORKERS,
-                                      std::stop_token stop = {});
+std::vector<std::string> download_all(HttpSession& http, Clock& clock,
+                                      const std::vector<PendingDownload>& items, ProvisionSink& sink,
+                                      int workers = PACK_DOWNLOAD_WORKERS, std::stop_token stop = {});
 
 }  // namespace quillmar

@@ -23,7 +23,7 @@ PackMetaCache& pack_meta_cache() {
 }
 
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
-                                                 PackMetaCache& cache) {
+                                                PackMetaCache& cache) {
     const auto started = cache.clock().now();
     if (auto cached = cache.fresh(started))
         return cached;

@@ -16,7 +16,7 @@ inline constexpr Clock::Duration PACK_META_TTL = std::chrono::seconds(120);
 // and replaced together under one lock; fetches themselves run unlocked, so two callers may
 // both fetch and the later store wins.
 class PackMetaCache {
-public:
+  public:
     explicit PackMetaCache(Clock& clock) : _clock(clock) {}
 
     Clock& clock() const { return _clock; }
@@ -24,7 +24,7 @@ public:
     std::shared_ptr<const PackMeta> fresh(Clock::TimePoint now) const;
     void store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta);
 
-private:
+  private:
     Clock& _clock;
     mutable std::mutex _mutex;
     Clock::TimePoint _fetched_at{};
@@ -38,6 +38,6 @@ PackMetaCache& pack_meta_cache();
 // failure (HttpStatusError for an error status), the JSON decoder's error for a body that isn't
 // JSON, or a UserError for a document that can't be read; a failure caches nothing.
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
-                                                 PackMetaCache& cache);
+                                                PackMetaCache& cache);
 
 }  // namespace quillmar

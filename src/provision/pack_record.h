@@ -17,13 +17,13 @@ inline constexpr const char* PACK_RECORD_NAME = ".quillmar_pack.json";
 // Fingerprints by path, in the order first set; setting a path again replaces its value. Kept
 // apart from the JSON object, whose look-ups go through every key.
 class FingerprintMap {
-public:
+  public:
     void set(const std::string& path, PackFileFingerprint fingerprint);
     const PackFileFingerprint* find(const std::string& path) const;
     size_t size() const { return _items.size(); }
     Json to_json() const;
 
-private:
+  private:
     std::vector<std::pair<std::string, PackFileFingerprint>> _items;
     std::unordered_map<std::string, size_t> _index;
 };
@@ -31,7 +31,7 @@ private:
 // What the game folder last received: ".quillmar_pack.json", a JSON object whose fields the
 // launcher doesn't know survive a rewrite.
 class PackRecord {
-public:
+  public:
     // A missing record, one that isn't a valid JSON object, counts as empty.
     static PackRecord load(const std::filesystem::path& game_dir);
 
@@ -52,7 +52,7 @@ public:
 
     const Json& json() const { return _json; }
 
-private:
+  private:
     Json _json = Json::object();
     FingerprintMap _files;  // the usable fingerprints of _json["files"]
     std::string _loaded;

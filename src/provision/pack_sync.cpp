@@ -9,9 +9,9 @@
 #include "core/user_error.h"
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
-#include "provision/pack_downloads.h"
 #include "provision/launcher_url.h"
 #include "provision/pack_cleanup.h"
+#include "provision/pack_downloads.h"
 #include "provision/pack_files.h"
 #include "provision/pack_record.h"
 
@@ -82,8 +82,9 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 
     ProgressTally tally(setup.sink, {StepProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
     tally.report_start();
-    download_file(setup.http, setup.clock, url, archive, digest, [&tally](size_t bytes) { tally.bytes(bytes); },
-                  listed_size(bootstrap.size), setup.stop);
+    download_file(
+        setup.http, setup.clock, url, archive, digest, [&tally](size_t bytes) { tally.bytes(bytes); },
+        listed_size(bootstrap.size), setup.stop);
     tally.file_done();
 
     safe_unpack(archive, setup.game_dir);

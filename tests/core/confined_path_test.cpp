@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/user_error.h"
 #include "core/confined_path.h"
+#include "core/user_error.h"
 
 namespace quillmar {
 namespace {

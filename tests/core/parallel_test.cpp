@@ -38,7 +38,7 @@ TEST(Parallel, FinishAllRunsEveryJobAndReportsEachFailure) {
         texts.push_back(std::to_string(failure.index) + " " + text_of(failure.error));
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(texts, (std::vector<std::string>{"0 job 0", "10 job 10", "15 job 15", "5 job 5",
-                                                "7 not an exception"}));
+                                               "7 not an exception"}));
 }
 
 TEST(Parallel, StopAllHandsOutNothingAfterTheFirstFailureAndTellsRunningJobs) {
@@ -80,7 +80,9 @@ TEST(Parallel, AnOutsideStopLeavesUndoneJobsAsAFailure) {
     EXPECT_EQ(failures[0].index, 3u);
     EXPECT_EQ(text_of(failures[0].error), RUN_ABANDONED);
 
-    EXPECT_TRUE(run_parallel(0, 4, [](std::size_t, std::stop_token) {}, FailurePolicy::stop_all).empty());
+    EXPECT_TRUE(run_parallel(
+                    0, 4, [](std::size_t, std::stop_token) {}, FailurePolicy::stop_all)
+                    .empty());
 }
 
 }  // namespace

@@ -70,14 +70,15 @@ TEST_F(UpdateApply, EachRunRewritesTheLog) {
 }
 
 TEST_F(UpdateApply, StagedFileMustBeARegularFileOfAtLeastOneMib) {
-    const std::pair<std::size_t, UpdateApplier::Replaced> cases[] = {{ONE_MIB - 1, UpdateApplier::Replaced::failed},
-                                                                  {ONE_MIB, UpdateApplier::Replaced::now}};
+    const std::pair<std::size_t, UpdateApplier::Replaced> cases[] = {
+        {ONE_MIB - 1, UpdateApplier::Replaced::failed}, {ONE_MIB, UpdateApplier::Replaced::now}};
     for (const auto& [size, outcome] : cases) {
         fs::remove(destination);
         stage(size);
         EXPECT_EQ(applier.replace_launcher_exe(source, destination), outcome) << size;
     }
-    EXPECT_EQ(applier.replace_launcher_exe(dir / "nothing-here", destination), UpdateApplier::Replaced::failed);
+    EXPECT_EQ(applier.replace_launcher_exe(dir / "nothing-here", destination),
+              UpdateApplier::Replaced::failed);
     fs::create_directories(dir / "a-folder");
     EXPECT_EQ(applier.replace_launcher_exe(dir / "a-folder", destination), UpdateApplier::Replaced::failed);
     EXPECT_EQ(log(), (std::vector<std::string>{"missing staged exe", "replaced ok", "missing staged exe",

@@ -24,7 +24,7 @@ using Waits = std::vector<Clock::Duration>;
 const char* STATUS_PATH = "/api/public/status";
 
 class HttpSessionTest : public test::StandInTest {
-protected:
+  protected:
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
 

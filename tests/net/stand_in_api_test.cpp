@@ -13,7 +13,7 @@ namespace {
 
 // The stand-in's answers in the shapes the launcher reads; run through the real session.
 class StandInApiTest : public test::StandInTest {
-protected:
+  protected:
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
 

@@ -24,7 +24,7 @@ const std::string PATH = "/downloads/files/big.bin";
 
 // A plain-http listener on the loopback that only counts what reaches it.
 class PlainListener {
-public:
+  public:
     PlainListener() {
         _server.Get(".*", [this](const httplib::Request&, httplib::Response& response) {
             ++hits;
@@ -39,12 +39,14 @@ public:
         _server.stop();
         _thread.join();
     }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+    std::string url(const std::string& path) const {
+        return "http://127.0.0.1:" + std::to_string(port) + path;
+    }
 
     std::atomic<int> hits{0};
     int port = 0;
 
-private:
+  private:
     httplib::Server _server;
     std::thread _thread;
 };
@@ -60,14 +62,15 @@ std::vector<std::string> names_in(const fs::path& folder) {
 }
 
 class VerifiedDownloadTest : public test::StandInTest {
-protected:
+  protected:
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
     const fs::path target = temp / "files/big.bin";
 
     DownloadSpec spec(const std::string& body, std::optional<std::uint64_t> size) const {
-        return {server.url(PATH), target, Digest::sha256(sha256_hex(body)), size, DOWNLOAD_CEILING, {}, CORRUPT};
+        return {server.url(PATH), target, Digest::sha256(sha256_hex(body)), size, DOWNLOAD_CEILING, {},
+                CORRUPT};
     }
     // The served file: with a validator and range support unless a test says otherwise.
     CannedReply file_reply(const std::string& body, const std::string& etag = "\"v1\"") const {
@@ -102,12 +105,23 @@ TEST_F(VerifiedDownloadTest, BadAnswersLeaveNothingUnderTheTargetsName) {
     const Case cases[] = {
         {"one byte more than listed", file_reply(longer), body.size(), DOWNLOAD_CEILING, {}, CORRUPT},
         {"one byte short", file_reply(body.substr(1)), body.size(), DOWNLOAD_CEILING, {}, CORRUPT},
-        {"endless body, no size listed", file_reply(std::string(1 << 20, 'x')), std::nullopt, 64 * 1024, {},
+        {"endless body, no size listed",
+         file_reply(std::string(1 << 20, 'x')),
+         std::nullopt,
+         64 * 1024,
+         {},
          CORRUPT},
-        {"right size, wrong digest", file_reply(std::string(body.size(), 'z')), body.size(), DOWNLOAD_CEILING, {},
+        {"right size, wrong digest",
+         file_reply(std::string(body.size(), 'z')),
+         body.size(),
+         DOWNLOAD_CEILING,
+         {},
          CORRUPT},
         {"trickling past the deadline",
-         {.delay = milliseconds(2500), .pass_through = true}, std::nullopt, DOWNLOAD_CEILING, milliseconds(1000),
+         {.delay = milliseconds(2500), .pass_through = true},
+         std::nullopt,
+         DOWNLOAD_CEILING,
+         milliseconds(1000),
          request_error_kind::DEADLINE},
         {"error status", {.status = 404, .body = "{}"}, body.size(), DOWNLOAD_CEILING, {}, "HTTPError"},
     };
@@ -133,7 +147,8 @@ TEST_F(VerifiedDownloadTest, RedirectsStayOnHttpsAndTheTokenStaysWithItsOrigin) 
     PlainListener plain;
     server.faults().push("/api/auth/login", {.status = 307, .headers = {{"Location", plain.url("/steal")}}});
     try {
-        http.send(HttpRequest::post_json(server.url("/api/auth/login"), {{"username", "Steve"}, {"password", "x"}}));
+        http.send(HttpRequest::post_json(server.url("/api/auth/login"),
+                                         {{"username", "Steve"}, {"password", "x"}}));
         ADD_FAILURE() << "followed a redirect to http";
     } catch (const RequestError& error) {
         EXPECT_EQ(error.network_kind(), request_error_kind::INSECURE_URL);
@@ -175,7 +190,8 @@ TEST_F(VerifiedDownloadTest, LongRetryAfterIsHandedBackInsteadOfWaitedFor) {
         EXPECT_EQ(response.status, c.waited ? 200 : 503);
         const auto waits = clock.waits();
         EXPECT_EQ(std::vector<Clock::Duration>(waits.begin() + static_cast<long>(earlier), waits.end()),
-                  c.waited ? std::vector<Clock::Duration>{std::chrono::seconds(60)} : std::vector<Clock::Duration>{});
+                  c.waited ? std::vector<Clock::Duration>{std::chrono::seconds(60)}
+                           : std::vector<Clock::Duration>{});
         server.faults().take("/api/servers");  // the 200 a refused wait left unused
     }
 }

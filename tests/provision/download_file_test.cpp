@@ -17,7 +17,7 @@ using std::chrono::seconds;
 using Waits = std::vector<Clock::Duration>;
 
 class DownloadFileTest : public test::StandInTest {
-protected:
+  protected:
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
@@ -26,9 +26,7 @@ protected:
     const std::string& body = server.data().file_bytes.at(file.path);
     const fs::path target = temp / "game/mods/x.jar";
 
-    void download(const std::string& digest) {
-        download_file(http, clock, server.url(path), target, digest);
-    }
+    void download(const std::string& digest) { download_file(http, clock, server.url(path), target, digest); }
 
     size_t requests() { return server.faults().seen(path).size(); }
 
@@ -54,7 +52,7 @@ TEST_F(DownloadFileTest, WritesTheVerifiedFileCreatingFoldersAndCountingBytes) {
     test::write_text(target, "an older version");
     size_t counted = 0;
     download_file(http, clock, server.url(path), target, file.sha256,
-                   [&](size_t bytes) { counted += bytes; });
+                  [&](size_t bytes) { counted += bytes; });
     EXPECT_EQ(test::read_text(target), body);
     EXPECT_EQ(counted, body.size());
     EXPECT_FALSE(fs::exists(fs::path(target).concat(".part")));

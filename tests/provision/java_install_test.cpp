@@ -201,9 +201,10 @@ TEST_F(JavaInstallTest, VendorUnreachableFallsBackToANewerRuntime) {
     const fs::path s21 = temp / "jvm/java-21/bin/java";
     test::write_fake_java(s21, test::openjdk_line("21.0.2"));
     EXPECT_EQ(ensure_java(setup(unreachable())), path_utf8(s21));
-    EXPECT_EQ(sink.lines(),
-              (std::vector<StatusLine>{
-                  STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", Tone::warn}}));
+    EXPECT_EQ(
+        sink.lines(),
+        (std::vector<StatusLine>{
+            STARTED, {"Java 17 не скачалась (ConnectionError) — временный запуск на 21.", Tone::warn}}));
 }
 
 TEST_F(JavaInstallTest, FailureNamesItsTypeInTheWarning) {

@@ -11,7 +11,7 @@ namespace {
 namespace fs = std::filesystem;
 
 class PackFilesTest : public testing::Test {
-protected:
+  protected:
     test::TempDir temp;
     fs::path file = temp / "mods/a.jar";
     const std::string digest = sha256_hex("original");

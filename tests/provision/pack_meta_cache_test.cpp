@@ -13,7 +13,7 @@ using std::chrono::seconds;
 const char* META_PATH = "/downloads/pack.json";
 
 class PackMetaCacheTest : public test::StandInTest {
-protected:
+  protected:
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     PackMetaCache cache{clock};

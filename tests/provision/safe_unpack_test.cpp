@@ -20,7 +20,7 @@ const char* format_name(ArchiveFormat format) {
 }
 
 class SafeUnpackTest : public testing::Test {
-protected:
+  protected:
     test::TempDir temp;
     fs::path archive = temp / "pack.archive";
     fs::path dest = temp / "game";

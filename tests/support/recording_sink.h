@@ -11,7 +11,7 @@ namespace quillmar::test {
 
 // Keeps every status line and progress report, from whichever thread they come.
 class RecordingSink : public ProvisionSink {
-public:
+  public:
     using Line = std::pair<std::string, Tone>;
 
     void set_status(const std::string& text, Tone tone) override {
@@ -44,7 +44,7 @@ public:
         return _reports;
     }
 
-private:
+  private:
     mutable std::mutex _mutex;
     std::vector<Line> _lines;
     std::vector<StepProgress> _reports;
