@@ -27,8 +27,12 @@ std::optional<fs::path> fetch_banner(HttpSession& http, const std::string& api_b
     std::string address = trim(string_member(server, "banner_url"));
     if (address.empty())
         return std::nullopt;
-    if (address.front() == '/')
-        address = api_base + "/" + address.substr(address.find_first_not_of('/'));
+    if (address.front() == '/') {
+        const size_t path = address.find_first_not_of('/');
+        if (path == std::string::npos)
+            return std::nullopt;  // nothing but slashes names no picture
+        address = api_base + "/" + address.substr(path);
+    }
     try {
         fs::create_directories(cache_dir);
         const fs::path target = banner_cache_file(cache_dir, server);

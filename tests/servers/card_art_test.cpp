@@ -74,5 +74,14 @@ TEST_F(BannerFetch, AFailedDownloadLeavesNoFile) {
     EXPECT_FALSE(fetch_banner(*http, server.base_url(), dir / "cache", {{"id", 9}}));
 }
 
+// These once threw out of the card worker and ended the launcher.
+TEST_F(BannerFetch, AddressesOfNothingButSlashesNameNoPicture) {
+    for (const char* address : {"/", "//", " / ", "///"}) {
+        const Json server_info = {{"id", 3}, {"banner_url", address}};
+        EXPECT_FALSE(fetch_banner(*http, server.base_url(), dir / "cache", server_info)) << address;
+    }
+    EXPECT_FALSE(fs::exists(dir / "cache")) << "nothing fetched, nothing cached";
+}
+
 }  // namespace
 }  // namespace quillmar
