@@ -90,8 +90,8 @@ std::string_view trim_white_space(std::string_view text) {
     return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
 }
 
-// The value as a number, the way the game's float parsing reads it; nothing when it isn't a
-// finite one.
+// A decimal number with blanks around it allowed (the game writes whole numbers, a player may
+// not); nothing when it isn't a finite one.
 std::optional<double> finite_number(std::string_view text) {
     text = trim_white_space(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
