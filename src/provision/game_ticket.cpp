@@ -1,0 +1,97 @@
+#include "provision/game_ticket.h"
+
+#include "core/json_file.h"
+#include "core/json_rules.h"
+#include "core/user_error.h"
+#include "net/response_message.h"
+#include "provision/lossy_text.h"
+#include "vexom_public_key.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+const std::string_view VEXOM_PUBLIC_KEY = build::VEXOM_PUBLIC_KEY_PEM;
+
+namespace {
+
+// A public key already there stays, even another one: the mod may have been given its own.
+constexpr std::string_view PUBLIC_KEY_BEGIN_WORDS = "BEGIN PUBLIC KEY";
+
+[[noreturn]] void fail(std::string_view message) {
+    throw UserError(std::string(message));
+}
+
+Json parse_body(const HttpResponse& response) {
+    return Json::parse(response.body, nullptr, false);
+}
+
+std::string issue_ticket(Context& ctx, const std::string& token) {
+    const HttpResponse response =
+        ctx.http->send(HttpRequest::post(ctx.api_base + "/api/auth/game-ticket").bearer(token));
+    if (response.status == 401) {
+        ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
+        ctx.authenticated = false;
+        fail(LAUNCHER_SESSION_EXPIRED);
+    }
+    if (!response.ok())
+        throw UserError(response_message(response, TICKET_NOT_ISSUED));
+    // A ticket that isn't text can't be handed to the game.
+    std::string ticket = string_member(parse_body(response), "token");
+    if (ticket.empty())
+        fail(INCOMPLETE_TICKET);
+    return ticket;
+}
+
+std::string confirmed_device_id(Context& ctx, const std::string& ticket) {
+    const HttpResponse response =
+        ctx.http->send(HttpRequest::get(ctx.api_base + "/api/session").bearer(ticket));
+    if (response.status != 200)
+        fail(TICKET_REFUSED);
+    const Json reply = parse_body(response);
+    std::string device_id = string_member(reply, "device_id");
+    if (device_id.empty())
+        device_id = string_member(reply, "deviceId");
+    if (device_id.empty())
+        fail(NO_GAME_DEVICE_ID);
+    return device_id;
+}
+
+void place_public_key(const fs::path& game_dir) {
+    const fs::path path = vexom_public_key_path(game_dir);
+    fs::create_directories(path.parent_path());
+    const std::optional<std::string> text = read_lossy_text(path);
+    if (!text || text->find(PUBLIC_KEY_BEGIN_WORDS) == std::string::npos)
+        write_file_atomic(path, VEXOM_PUBLIC_KEY);
+}
+
+}  // namespace
+
+fs::path vexom_session_path(const fs::path& game_dir) {
+    return game_dir / "config" / "quillmar-local" / "session.json";
+}
+
+fs::path vexom_public_key_path(const fs::path& game_dir) {
+    return game_dir / "config" / "vexomauth" / "public-key.pem";
+}
+
+void write_vexom_session(Context& ctx, const fs::path& game_dir) {
+    const auto [token, username] = ctx.state.with([](LauncherState& s) {
+        return std::pair{string_member(s, "auth_token"), string_member(s, "username")};
+    });
+    if (token.empty() || username.empty())
+        fail(NO_LAUNCHER_SESSION);
+    const std::string ticket = issue_ticket(ctx, token);
+    const std::string device_id = confirmed_device_id(ctx, ticket);
+
+    const fs::path session = vexom_session_path(game_dir);
+    fs::create_directories(session.parent_path());
+    write_json_file(session, Json{{"token", ticket},
+                                  {"localToken", ticket},
+                                  {"deviceId", device_id},
+                                  {"device_id", device_id},
+                                  {"username", username}});
+    place_public_key(game_dir);
+}
+
+}  // namespace quillmar
