@@ -3,11 +3,11 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <thread>
 
 #include "app/main_window.h"
 #include "core/build_settings.h"
 #include "core/constants.h"
+#include "ui/detached.h"
 #include "ui/resources.h"
 #include "ui/widget_kit.h"
 
@@ -65,7 +65,7 @@ Launcher::Launcher(Options options)
 
     show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.
-    std::thread([post = _post, this] { post([this] { continue_startup(); }); }).detach();
+    ui::run_detached("start-up", [post = _post, this] { post([this] { continue_startup(); }); });
 }
 
 Launcher::~Launcher() {

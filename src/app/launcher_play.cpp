@@ -1,7 +1,6 @@
 // The play screen, the server list load, the user badge and the soft reload behind "↻".
 #include <QFileInfo>
 #include <QPointer>
-#include <thread>
 
 #include "account/avatar_cache.h"
 #include "account/soft_reload.h"
@@ -13,6 +12,7 @@
 #include "core/text.h"
 #include "net/request_error.h"
 #include "servers/ui/play_screen.h"
+#include "ui/detached.h"
 #include "ui/resources.h"
 
 namespace quillmar {
@@ -37,7 +37,7 @@ void Launcher::build_user_badge() {
     auto* badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(badge);
     QPointer<UserBadge> target(badge);
-    std::thread([ctx = _ctx, post = _post, target] {
+    ui::run_detached("avatar", [ctx = _ctx, post = _post, target] {
         auto path = cached_avatar_path(*ctx);
         if (!path)
             return;
@@ -47,7 +47,7 @@ void Launcher::build_user_badge() {
             if (auto picture = imaging::read_image(path))
                 target->show_avatar(*picture);
         });
-    }).detach();
+    });
 }
 
 void Launcher::show_play() {
@@ -82,7 +82,8 @@ void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
     }
     card->set_picture(card_picture({}, size, position));
     QPointer<ServerCard> target(card);
-    std::thread([this, ctx = _ctx, post = _post, target, server, size, position, key] {
+    // Should the worker fail, the card keeps the gradient it already shows.
+    ui::run_detached("card picture", [this, ctx = _ctx, post = _post, target, server, size, position, key] {
         std::vector<fs::path> sources;
         if (auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server))
             sources.push_back(*banner);
@@ -94,11 +95,11 @@ void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
             if (target)
                 target->set_picture(picture);
         });
-    }).detach();
+    });
 }
 
 void Launcher::start_load_servers() {
-    std::thread([this, ctx = _ctx, post = _post] {
+    ui::run_detached("server list", [this, ctx = _ctx, post = _post] {
         try {
             refresh_servers(*ctx);
         } catch (const RequestError&) {
@@ -106,7 +107,7 @@ void Launcher::start_load_servers() {
         }
         if (!ctx->servers.servers().empty())
             post([this] { show_play(); });
-    }).detach();
+    });
 }
 
 void Launcher::select_server(const ServerInfo& server) {
@@ -127,26 +128,30 @@ void Launcher::soft_reload() {
     _soft_reload_busy = true;
     set_status("Обновляем…", Tone::ok);
     toast("Обновляем сессию и список серверов…", Tone::info, 1600);
-    std::thread([this, ctx = _ctx, post = _post] {
-        SoftReloadOutcome outcome = soft_reload_worker(*ctx);
-        post([this, outcome] {
-            _soft_reload_busy = false;
-            switch (outcome.kind) {
-                case SoftReloadOutcome::Kind::reauth:
-                    soft_reload_reauth();
-                    break;
-                case SoftReloadOutcome::Kind::failure:
-                    set_status(QString::fromStdString(outcome.message), Tone::err);
-                    toast(outcome.message, Tone::err);
-                    break;
-                case SoftReloadOutcome::Kind::success:
-                    set_username_field(QString::fromStdString(outcome.username));
-                    set_status("Готов к запуску", Tone::ok);
-                    toast("Обновлено", Tone::ok, 1800);
-                    break;
-            }
-        });
-    }).detach();
+    ui::run_detached(
+        "soft reload",
+        [this, ctx = _ctx, post = _post] {
+            SoftReloadOutcome outcome = soft_reload_worker(*ctx);
+            post([this, outcome] {
+                _soft_reload_busy = false;
+                switch (outcome.kind) {
+                    case SoftReloadOutcome::Kind::reauth:
+                        soft_reload_reauth();
+                        break;
+                    case SoftReloadOutcome::Kind::failure:
+                        set_status(QString::fromStdString(outcome.message), Tone::err);
+                        toast(outcome.message, Tone::err);
+                        break;
+                    case SoftReloadOutcome::Kind::success:
+                        set_username_field(QString::fromStdString(outcome.username));
+                        set_status("Готов к запуску", Tone::ok);
+                        toast("Обновлено", Tone::ok, 1800);
+                        break;
+                }
+            });
+        },
+        // The button must come back whatever happened.
+        [this, post = _post] { post([this] { _soft_reload_busy = false; }); });
 }
 
 void Launcher::soft_reload_reauth() {

@@ -1,13 +1,13 @@
 // Session restore at start-up and the login with its two-factor step.
 #include <QInputDialog>
 #include <future>
-#include <thread>
 
 #include "account/session_api.h"
 #include "app/launcher.h"
 #include "app/main_window.h"
 #include "core/text.h"
 #include "core/user_error.h"
+#include "ui/detached.h"
 
 namespace quillmar {
 
@@ -33,9 +33,10 @@ void Launcher::begin_session_check() {
         if (_ctx->session_check_gen == generation && _ctx->session_answered_gen != generation && !content())
             show_connection_gate();
     });
-    std::thread([this, ctx = _ctx, post = _post, generation] {
-        restore_session(ctx, post, generation);
-    }).detach();
+    ui::run_detached(
+        "session check",
+        [this, ctx = _ctx, post = _post, generation] { restore_session(ctx, post, generation); },
+        [this, post = _post] { post([this] { show_connection_gate(); }); });
 }
 
 // Workers touch the Launcher only inside posts, which are dropped once the window is gone;
@@ -88,9 +89,12 @@ void Launcher::login_and_open() {
         toast("Введите игровой ник и пароль.", Tone::err);
         return;
     }
-    std::thread([this, ctx = _ctx, post = _post, limit = _totp_limit, nick, typed_password] {
-        login_from_gate(ctx, post, limit, nick, typed_password);
-    }).detach();
+    ui::run_detached(
+        "login",
+        [this, ctx = _ctx, post = _post, limit = _totp_limit, nick, typed_password] {
+            login_from_gate(ctx, post, limit, nick, typed_password);
+        },
+        [this, post = _post] { post([this] { show_connection_gate(); }); });
 }
 
 void Launcher::login_from_gate(std::shared_ptr<Context> ctx, UiPost post,

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <functional>
+
+namespace quillmar::ui {
+
+// Starts `job` on a thread of its own that never keeps the process alive. Whatever it throws
+// (or a thread the system refuses) is written to the error stream with `what` and ends in
+// `fallback`, which runs on that thread (or here, when no thread could start) and should only
+// post: a screen's worker must never take the launcher down.
+void run_detached(const char* what, std::function<void()> job, std::function<void()> fallback = {});
+
+}  // namespace quillmar::ui
