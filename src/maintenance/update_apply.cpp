@@ -60,8 +60,11 @@ std::optional<int> UpdateApplier::maybe_run_apply_update_cli(const std::vector<s
     auto pid = parse_whole_number(arguments[2]);
     if (!pid)
         return 2;
-    fs::path destination = u8path(arguments[3]);
-    fs::path source = arguments.size() > 4 ? u8path(arguments[4]) : platform::executable_path();
+    // Absolute from the start: a bare file name has no folder to restart the launcher in.
+    std::error_code ignored;
+    const fs::path destination = fs::absolute(u8path(arguments[3]), ignored);
+    const fs::path source =
+        arguments.size() > 4 ? fs::absolute(u8path(arguments[4]), ignored) : platform::executable_path();
     return run_apply_update_worker(*pid, destination, source);
 }
 

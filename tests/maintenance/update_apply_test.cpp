@@ -62,6 +62,22 @@ TEST_F(UpdateApply, ACompleteRunSwapsStartsAndLogsFourLines) {
     EXPECT_TRUE(test::wait_for_file(dir / "bin" / "started.txt"));
 }
 
+// "launcher" alone, as a shortcut started from the launcher's folder passes it, once left the
+// restart without a folder to start in.
+TEST_F(UpdateApply, ABareDestinationNameIsTakenFromTheCurrentFolder) {
+    test::write_text(destination, "old launcher");
+    stage();
+    const fs::path before = fs::current_path();
+    fs::current_path(destination.parent_path());
+    const auto code = applier.maybe_run_apply_update_cli({"launcher", "--quillmar-apply-update",
+                                                          std::to_string(test::finished_pid()), "launcher",
+                                                          source.string()});
+    fs::current_path(before);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(log().back(), "restarted");
+    EXPECT_TRUE(test::wait_for_file(dir / "bin" / "started.txt"));
+}
+
 TEST_F(UpdateApply, EachRunRewritesTheLog) {
     test::write_text(applier.update_apply_log_path(), "[2020-01-01 00:00:00] from an earlier run\n");
     EXPECT_EQ(applier.run_apply_update_worker(0, destination, source), 1);
