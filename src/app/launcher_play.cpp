@@ -74,8 +74,9 @@ void Launcher::show_play() {
 void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
     const int position = card->property("position").toInt();
     const CardSize size = card->card_size();
-    const std::string key =
-        banner_cache_key(server) + "|" + std::to_string(size.width) + "|" + std::to_string(position);
+    // The name is part of the key: a renamed server gets its built-in picture made again.
+    const std::string key = banner_cache_key(server) + "|" + string_member(server, "name") + "|" +
+                            std::to_string(size.width) + "|" + std::to_string(position);
     if (auto cached = _card_pictures.find(key); cached != _card_pictures.end()) {
         card->set_picture(cached->second);
         return;
@@ -85,13 +86,17 @@ void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
     // Should the worker fail, the card keeps the gradient it already shows.
     ui::run_detached("card picture", [this, ctx = _ctx, post = _post, target, server, size, position, key] {
         std::vector<fs::path> sources;
-        if (auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server))
+        const auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server);
+        if (banner)
             sources.push_back(*banner);
         if (auto themed = themed_file(string_member(server, "name"), find_asset))
             sources.push_back(*themed);
         QImage picture = card_picture(sources, size, position);
-        post([this, target, picture, key] {
-            _card_pictures[key] = picture;
+        // A stand-in for a banner that didn't come is not kept: the next build asks again.
+        const bool keep = banner || trim(string_member(server, "banner_url")).empty();
+        post([this, target, picture, key, keep] {
+            if (keep)
+                _card_pictures[key] = picture;
             if (target)
                 target->set_picture(picture);
         });

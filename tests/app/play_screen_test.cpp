@@ -84,6 +84,35 @@ TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
     EXPECT_EQ(file()["selected_server_id"], 42);
 }
 
+// A banner that failed once is tried again when the screen is built again; a stand-in picture
+// is never kept in its place.
+TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
+    const std::string banner = "/api/public/banners/1.png";
+    server.faults().push(
+        "/api/servers",
+        {.body = R"({"servers": [{"id": 42, "name": "Solo", "banner_url": "/api/public/banners/1.png"}]})"},
+        3);
+    server.faults().push(banner, {.status = 404, .body = "{}"}, 20);
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() >= 1; }, 10000));
+    QTest::qWait(300);
+    while (server.faults().take(banner)) {
+    }  // the builds so far had their failures; the next one finds the banner
+    const QImage stand_in = cards()[0]->picture();
+
+    const size_t asked = server.faults().seen(banner).size();
+    launcher->show_play();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() > asked; }, 10000))
+        << "the picture made without the banner was kept";
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return !cards().empty() && !cards()[0]->picture().isNull() && cards()[0]->picture() != stand_in;
+        },
+        10000));
+}
+
 TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
     struct Case {
         const char* name;
