@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/imaging_pixels.h"
@@ -70,11 +71,19 @@ QRgb over(QRgb below, QRgb colour, int alpha) {
 
 }  // namespace detail
 
+static bool within_limits(QSize size) {
+    return size.width() <= MAX_IMAGE_SIDE && size.height() <= MAX_IMAGE_SIDE &&
+           static_cast<qint64>(size.width()) * size.height() <= MAX_IMAGE_PIXELS;
+}
+
 std::optional<QImage> decode_image(std::string_view bytes) {
     QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // Pictures come from servers: their declared size is checked before a pixel is allocated.
+    if (const QSize declared = reader.size(); declared.isValid() && !within_limits(declared))
+        return std::nullopt;
     QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
@@ -156,8 +165,16 @@ QImage cover_crop(const QImage& image, int w, int h) {
     const int sw = std::max(1, image.width());
     const int sh = std::max(1, image.height());
     const double scale = std::max(double(w) / sw, double(h) / sh);
-    const int nw = std::max(1, static_cast<int>(sw * scale));
-    const int nh = std::max(1, static_cast<int>(sh * scale));
+    const double full_w = sw * scale;
+    const double full_h = sh * scale;
+    // A strip (1 × 60000) would scale to a buffer of gigabytes: cut its middle first, then scale.
+    if (full_w * full_h > MAX_IMAGE_PIXELS) {
+        const int cut_w = std::clamp(static_cast<int>(std::lround(w / scale)), 1, sw);
+        const int cut_h = std::clamp(static_cast<int>(std::lround(h / scale)), 1, sh);
+        return resize_lanczos(crop(image, QRect((sw - cut_w) / 2, (sh - cut_h) / 2, cut_w, cut_h)), w, h);
+    }
+    const int nw = std::max(1, static_cast<int>(full_w));
+    const int nh = std::max(1, static_cast<int>(full_h));
     const QImage scaled = resize_lanczos(image, nw, nh);
     return crop(scaled, QRect(std::max(0, (nw - w) / 2), std::max(0, (nh - h) / 2), w, h));
 }

@@ -20,8 +20,12 @@ namespace quillmar::imaging {
 // The colour of BG: the hero cover's tint and the cards' fade.
 inline constexpr QRgb BG_TINT = 0xff050b10;
 
+// The largest picture decoded or built: far above any banner, cover or avatar.
+inline constexpr int MAX_IMAGE_SIDE = 16384;
+inline constexpr qint64 MAX_IMAGE_PIXELS = 32'000'000;  // within Qt's own 128 MiB decoding limit
+
 // Decoding and encoding. The first frame of a multi-frame picture; nothing when the bytes
-// or the file are not a picture Qt can read.
+// or the file are not a picture Qt can read, or declare a size beyond the limits above.
 std::optional<QImage> decode_image(std::string_view bytes);
 std::optional<QImage> read_image(const std::filesystem::path& path);
 std::string encode_png(const QImage& image);

@@ -255,6 +255,30 @@ TEST(Crops, CoverAndSquareCropsCutEquallyFromBothSides) {
     EXPECT_EQ(short_scale.pixel(13, 13), qRgb(255, 255, 255));
     EXPECT_EQ(short_scale.pixel(14, 7), qRgb(0, 0, 0));
     EXPECT_EQ(short_scale.pixel(7, 14), qRgb(0, 0, 0));
+
+    // A strip from a server would scale to 640 × 38,400,000: its middle is cut out first.
+    QImage strip = filled(1, 60000, qRgb(1, 2, 3));
+    strip.setPixel(0, 30000, qRgb(200, 100, 50));
+    const QImage card = cover_crop(strip, 640, 228);
+    EXPECT_EQ(card.size(), QSize(640, 228));
+    EXPECT_EQ(card.pixel(0, 0), qRgb(1, 2, 3));
+}
+
+// A picture declaring a size beyond the limits is refused before its pixels are allocated.
+TEST(Decoding, PicturesBeyondTheSizeLimitsAreRefused) {
+    const struct {
+        int width, height;
+        bool decoded;
+    } cases[] = {
+        {MAX_IMAGE_SIDE, 1, true}, {MAX_IMAGE_SIDE + 1, 1, false}, {1, MAX_IMAGE_SIDE + 1, false},
+        {6000, 6000, false},  // 36 megapixels
+        {4000, 4000, true},
+    };
+    for (const auto& c : cases) {
+        const std::string png = encode_png(filled(c.width, c.height, qRgb(0, 0, 0)));
+        ASSERT_FALSE(png.empty());
+        EXPECT_EQ(decode_image(png).has_value(), c.decoded) << c.width << "x" << c.height;
+    }
 }
 
 TEST(HeroCover, BlursAndBrightensFrom400PixelsAndTintsAlways) {
