@@ -1,4 +1,5 @@
 #include "provision/lossy_text.h"
+#include "core/utf8.h"
 
 #include <gtest/gtest.h>
 
