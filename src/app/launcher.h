@@ -62,6 +62,8 @@ class Launcher {
     void show_settings();
     void soft_reload();
     void select_server(const ServerInfo& server);
+    // The play pipeline for the selected server (UI thread).
+    void play();
     bool soft_reload_busy() const { return _soft_reload_busy; }
     QWidget* content() const;
     void set_status(const QString& message, Tone tone = Tone::muted);
