@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "account/launcher_state.h"
+#include "account/state_store.h"
+
+namespace quillmar {
+
+inline constexpr const char* WINDOW_SIZE_OUT_OF_RANGE = "Размер окна должен быть от 800×600 до 7680×4320.";
+inline constexpr const char* SETTINGS_NOT_WHOLE_NUMBERS = "Память, ширина и высота окна должны быть целыми числами.";
+
+// The nine settings as the screens show and edit them: sizes as the text typed, not yet
+// checked. Saved settings come only from here, through persist_settings.
+struct SettingsValues {
+    std::string ram_mb;
+    std::string width;
+    std::string height;
+    bool ram_auto = true;
+    bool fullscreen = false;
+    bool auto_connect = true;
+    bool auto_update = true;
+    bool hide_on_play = true;
+    std::string gpu_preference;
+
+    static SettingsValues from_settings(const LauncherSettings& settings);
+};
+
+// The settings record the values stand for, with exactly the nine keys in their fixed order.
+// Throws UserError (refused) with the sentence to show when a number can't be read or the
+// window size is out of range.
+LauncherSettings validated_settings(const SettingsValues& values);
+
+// Validates and replaces the state's settings, then saves the state. Nothing changes when the
+// values are refused. Returns whether the file was written; when it wasn't, the settings still
+// hold in memory for this run.
+bool persist_settings(StateStore& state, const SettingsValues& values);
+
+}  // namespace quillmar
