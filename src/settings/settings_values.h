@@ -8,7 +8,8 @@
 namespace quillmar {
 
 inline constexpr const char* WINDOW_SIZE_OUT_OF_RANGE = "Размер окна должен быть от 800×600 до 7680×4320.";
-inline constexpr const char* SETTINGS_NOT_WHOLE_NUMBERS = "Память, ширина и высота окна должны быть целыми числами.";
+inline constexpr const char* SETTINGS_NOT_WHOLE_NUMBERS =
+    "Память, ширина и высота окна должны быть целыми числами.";
 
 // The nine settings as the screens show and edit them: sizes as the text typed, not yet
 // checked. Saved settings come only from here, through persist_settings.

@@ -74,9 +74,9 @@ TEST_F(SettingsSave, TheRecordHoldsExactlyTheNineKeysInTheirOrder) {
     ASSERT_TRUE(persist_settings(store, values));
 
     const Json expected = {
-        {"ram_mb", 8192},   {"ram_auto", false},    {"width", 1280},        {"height", 720},
-        {"fullscreen", false}, {"auto_connect", true}, {"auto_update", true}, {"hide_on_play", false},
-        {"gpu_preference", GPU_MODES[2]},
+        {"ram_mb", 8192},      {"ram_auto", false},     {"width", 1280},
+        {"height", 720},       {"fullscreen", false},   {"auto_connect", true},
+        {"auto_update", true}, {"hide_on_play", false}, {"gpu_preference", GPU_MODES[2]},
     };
     EXPECT_EQ(saved_settings().dump(), expected.dump());
     EXPECT_EQ(store.snapshot()["settings"].dump(), expected.dump());
