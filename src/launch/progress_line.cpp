@@ -22,8 +22,8 @@ std::string fixed(double value, int decimals) {
 std::string mebibytes(std::uint64_t done, std::uint64_t total) {
     // Small downloads would read "0 / 3 МБ" for most of their time without the decimal.
     const int decimals = total < 10 * MIB ? 1 : 0;
-    return fixed(static_cast<double>(done) / MIB, decimals) + " / " + fixed(static_cast<double>(total) / MIB, decimals) +
-           " МБ";
+    return fixed(static_cast<double>(done) / MIB, decimals) + " / " +
+           fixed(static_cast<double>(total) / MIB, decimals) + " МБ";
 }
 
 std::string time_left(double seconds) {
@@ -50,13 +50,15 @@ std::string progress_figures(const StepProgress& step, std::optional<double> byt
     if (step.bytes_total > 0)
         parts.push_back(mebibytes(std::min(step.bytes_done, step.bytes_total), step.bytes_total));
     else if (step.files_total > 0)
-        parts.push_back(std::to_string(step.files_done) + " / " + std::to_string(step.files_total) + " файлов");
+        parts.push_back(std::to_string(step.files_done) + " / " + std::to_string(step.files_total) +
+                        " файлов");
     else if (step.bytes_done > 0)
         parts.push_back(fixed(static_cast<double>(step.bytes_done) / MIB, 1) + " МБ");
     if (bytes_per_second && *bytes_per_second > 0) {
         parts.push_back(fixed(*bytes_per_second / MIB, 1) + " МБ/с");
         if (step.bytes_total > step.bytes_done)
-            parts.push_back(time_left(static_cast<double>(step.bytes_total - step.bytes_done) / *bytes_per_second));
+            parts.push_back(
+                time_left(static_cast<double>(step.bytes_total - step.bytes_done) / *bytes_per_second));
     }
     return join(parts);
 }

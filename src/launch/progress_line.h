@@ -20,7 +20,7 @@ struct ProgressView {
 
     std::string text;
     Tone tone = Tone::ok;
-    std::optional<Bar> bar;    // nothing: no bar
+    std::optional<Bar> bar;      // nothing: no bar
     std::uint64_t revision = 0;  // raised by every change, so a reader can skip what it has shown
 };
 

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+
+#include "provision/provision_sink.h"
+
+namespace quillmar {
+
+// The provisioning steps of one play request, in the order they run.
+struct PlaySteps {
+    std::function<std::string()> ensure_java;  // the Java executable to use
+    std::function<void()> ensure_pack;
+    std::function<void(const std::string& java)> ensure_forge;
+    std::function<void(const std::string& java)> launch_game;  // returns once the game process exists
+};
+
+// Runs the steps in order, announcing each on the sink, and ends with "Игра запущена.". The
+// first failure ends the run: it propagates unchanged and later steps don't run.
+void play_worker(const PlaySteps& steps, ProvisionSink& sink);
+
+// What the player is told of a failure: the launcher's sentence, or the HTTP client's or the
+// file system's own text.
+std::string failure_text(const std::exception_ptr& failure);
+
+}  // namespace quillmar

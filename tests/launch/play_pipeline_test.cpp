@@ -1,0 +1,69 @@
+#include "launch/play_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/user_error.h"
+#include "support/recording_sink.h"
+
+namespace quillmar {
+namespace {
+
+struct StepLog {
+    std::vector<std::string> calls;
+    std::string failing;  // the step that throws, "" for none
+
+    void run(const std::string& step) {
+        calls.push_back(step);
+        if (step == failing)
+            throw UserError("сбой: " + step, ErrorKind::network);
+    }
+
+    PlaySteps steps() {
+        return {
+            .ensure_java = [this] { run("java"); return std::string("/opt/java/bin/java"); },
+            .ensure_pack = [this] { run("pack"); },
+            .ensure_forge = [this](const std::string& java) { run("forge " + java); },
+            .launch_game = [this](const std::string& java) { run("launch " + java); },
+        };
+    }
+};
+
+TEST(PlayWorker, StepsRunInOrderWithTheirStatusLinesAndJavaReachesForgeAndTheLaunch) {
+    StepLog log;
+    test::RecordingSink sink;
+    play_worker(log.steps(), sink);
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"java", "pack", "forge /opt/java/bin/java",
+                                                   "launch /opt/java/bin/java"}));
+    EXPECT_EQ(sink.statuses(), (std::vector<std::string>{"Проверяем Java 17…", "Проверяем обновления сборки…",
+                                                         "Готовим Forge…", "Запускаем Minecraft…", "Игра запущена."}));
+}
+
+TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
+    for (const char* failing : {"java", "pack"}) {
+        StepLog log{.failing = failing};
+        test::RecordingSink sink;
+        try {
+            play_worker(log.steps(), sink);
+            ADD_FAILURE() << "no failure";
+        } catch (const UserError& error) {
+            EXPECT_EQ(error.what(), std::string("сбой: ") + failing);
+            EXPECT_EQ(error.kind(), ErrorKind::network);
+        }
+        EXPECT_EQ(log.calls.back(), failing);
+        EXPECT_NE(sink.statuses().back(), "Игра запущена.");
+    }
+}
+
+TEST(FailureText, TheErrorsOwnTextOrAFallbackSentence) {
+    const auto file_error = std::make_exception_ptr(std::filesystem::filesystem_error(
+        "cannot open", "/x/options.txt", std::make_error_code(std::errc::permission_denied)));
+    EXPECT_NE(failure_text(file_error).find("/x/options.txt"), std::string::npos);
+    EXPECT_EQ(failure_text(std::make_exception_ptr(UserError("Нет места на диске.", ErrorKind::disk))),
+              "Нет места на диске.");
+    EXPECT_EQ(failure_text(std::make_exception_ptr(42)), "Не удалось запустить игру: неизвестная ошибка.");
+}
+
+}  // namespace
+}  // namespace quillmar
