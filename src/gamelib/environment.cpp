@@ -8,6 +8,8 @@ namespace quillmar::gamelib {
 
 namespace {
 
+constexpr std::size_t MAX_OS_VERSION_RULE = 256;
+
 // The architecture names of the rules: only "x86" (32-bit) occurs in Mojang's files, so the
 // 64-bit names just have to differ from it.
 std::string rule_arch(const std::string& platform_arch) {
@@ -28,7 +30,9 @@ bool os_applies(const Json& os, const Environment& environment) {
     if (auto arch = os.find("arch"); arch != os.end() && *arch != environment.os_arch)
         return false;
     if (auto version = os.find("version"); version != os.end()) {
-        if (!version->is_string())
+        // The rule is a regular expression by the file format; the standard matcher recurses
+        // over the pattern, so one longer than any real rule counts as not matching.
+        if (!version->is_string() || version->get_ref<const std::string&>().size() > MAX_OS_VERSION_RULE)
             return false;
         try {
             if (!std::regex_search(environment.os_version, std::regex(version->get<std::string>())))

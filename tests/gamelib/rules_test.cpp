@@ -115,6 +115,9 @@ TEST(Rules, OsVersionIsARegularExpression) {
     EXPECT_FALSE(rules_allow(rules, windows));
     EXPECT_FALSE(rules_allow(Json::parse(R"([{"action": "allow", "os": {"version": "(["}}])"), windows))
         << "a broken expression applies to nothing";
+    const Json huge = {
+        {{"action", "allow"}, {"os", {{"version", std::string(200'000, '(') + std::string(200'000, ')')}}}}};
+    EXPECT_FALSE(rules_allow(huge, windows)) << "a rule longer than any real one applies to nothing";
 }
 
 TEST(Rules, LastApplyingRuleWins) {

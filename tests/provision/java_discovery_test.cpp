@@ -27,9 +27,14 @@ TEST(JavaVersionText, MajorOfEachKnownForm) {
         {"openjdk 17.0.10 2024-01-16", std::nullopt},
         {"version \"abc\"", std::nullopt},
         {"", std::nullopt},
+        {"versions \"9\" then version \"1.7.0\"", 7},
+        {"version\t\"99999999999999999999\"", std::nullopt},
+        // A runaway program's output: no deep recursion over a long run of digits.
+        {"version \"1." + std::string(2'000'000, '7'), std::nullopt},
+        {"version " + std::string(2'000'000, ' ') + "17", 17},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parse_java_major(c.text), c.major) << c.text;
+        EXPECT_EQ(parse_java_major(c.text), c.major) << c.text.substr(0, 60);
 }
 
 TEST(JavaChoice, ExactSeventeenThenGroupThenLowestMajor) {
