@@ -122,7 +122,8 @@ void add_mojang_files(GameFiles& game, const std::string& base_url, const GameDa
     Json asset_entry = file_entry(base_url + index_path, index);
     asset_entry["id"] = "5";
     std::uint64_t total_size = 0;
-    for (const auto& [name, object] : Json::parse(index)["objects"].items())
+    const Json parsed_index = Json::parse(index);  // items() doesn't keep a temporary alive
+    for (const auto& [name, object] : parsed_index["objects"].items())
         total_size += object["size"].get<std::uint64_t>();
     asset_entry["totalSize"] = total_size;
     version["assetIndex"] = asset_entry;

@@ -116,7 +116,8 @@ TEST(GaussianBlur, RadiusIsTheStandardDeviationAndTheLightIsKept) {
         for (int i = 0; i + 1 < int(edge.size()); ++i) {
             const int step = edge[i + 1] - edge[i];
             const int offset = i - 39;  // the edge lies between pixels 39 and 40
-            ASSERT_EQ(step, edge[39 - offset + 1] - edge[39 - offset]) << radius << " at " << offset;
+            if (offset < 40)            // the last step's mirror would lie before the line
+                ASSERT_EQ(step, edge[39 - offset + 1] - edge[39 - offset]) << radius << " at " << offset;
             total += step;
             variance += step * double(offset) * offset;
         }
