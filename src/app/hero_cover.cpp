@@ -17,52 +17,63 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
             return std::nullopt;
         if (_state->cached_size == size && !_state->cached.isNull())
             return _state->cached;
-        if (_state->building == size) {
-            _state->waiting.push_back(std::move(ready));
+        if (_state->wanted != size)
+            _state->waiting.clear();  // they asked for a size the window has left
+        _state->wanted = size;
+        _state->waiting.push_back(std::move(ready));
+        if (_state->building)
             return std::nullopt;
-        }
-        _state->building = size;
-        _state->waiting = {std::move(ready)};
+        _state->building = true;
+        ++_state->builds;
     }
     // A build that fails leaves the gate on its plain background, and the next size tries again.
-    auto forget = [state = _state, size] {
+    auto forget = [state = _state] {
         std::lock_guard lock(state->mutex);
-        if (state->building == size) {
-            state->building = QSize();
-            state->waiting.clear();
-        }
+        state->building = false;
+        state->waiting.clear();
     };
     ui::run_detached(
         "cover",
         [state = _state, post = _post, size] {
-            QImage source;
-            {
-                std::lock_guard lock(state->mutex);
-                if (state->source.isNull() && !state->source_failed) {
-                    state->source = QImage(*state->hero_path);
-                    state->source_failed = state->source.isNull();
+            for (QSize target = size;;) {
+                QImage source;
+                {
+                    std::lock_guard lock(state->mutex);
+                    if (state->source.isNull() && !state->source_failed) {
+                        state->source = QImage(*state->hero_path);
+                        state->source_failed = state->source.isNull();
+                    }
+                    source = state->source;
                 }
-                source = state->source;
-            }
-            std::optional<QImage> built;
-            if (!source.isNull())
-                built = imaging::cover_hero_photo(source, size.width(), size.height());
-            std::lock_guard lock(state->mutex);
-            // A build for another size has started since: its own waiters get that one.
-            std::vector<std::function<void(QSize, QImage)>> waiting;
-            if (state->building == size) {
-                state->building = QSize();
+                std::optional<QImage> built;
+                if (!source.isNull())
+                    built = imaging::cover_hero_photo(source, target.width(), target.height());
+                std::lock_guard lock(state->mutex);
+                if (built) {
+                    state->cached_size = target;
+                    state->cached = *built;
+                }
+                if (built && state->wanted != target) {
+                    target = state->wanted;  // the window moved on while this one was built
+                    ++state->builds;
+                    continue;
+                }
+                state->building = false;
+                std::vector<std::function<void(QSize, QImage)>> waiting;
                 waiting.swap(state->waiting);
-            }
-            if (!built)
+                if (built)
+                    for (auto& ready : waiting)
+                        post([ready = std::move(ready), target, image = *built] { ready(target, image); });
                 return;
-            state->cached_size = size;
-            state->cached = *built;
-            for (auto& ready : waiting)
-                post([ready = std::move(ready), size, image = *built] { ready(size, image); });
+            }
         },
         forget);
     return std::nullopt;
+}
+
+int HeroCover::builds_started() const {
+    std::lock_guard lock(_state->mutex);
+    return _state->builds;
 }
 
 }  // namespace quillmar

@@ -18,11 +18,14 @@ class HeroCover {
   public:
     HeroCover(std::optional<QString> hero_path, UiPost post);
 
-    // The cover for this size if it is ready; otherwise starts building it and calls `ready`
-    // on the UI thread when done (not at all when the picture can't be made).
+    // The cover for this size if it is ready; otherwise has it built and calls `ready` on the
+    // UI thread when done (not at all when the picture can't be made, or when a newer size was
+    // asked for meanwhile). One build runs at a time: sizes asked for during it are coalesced
+    // into one more build, for the newest.
     std::optional<QImage> cover(QSize size, std::function<void(QSize, QImage)> ready);
 
     bool has_picture() const { return _state->hero_path.has_value(); }
+    int builds_started() const;
 
   private:
     struct State {
@@ -32,8 +35,10 @@ class HeroCover {
         bool source_failed = false;
         QSize cached_size;
         QImage cached;
-        QSize building;
-        std::vector<std::function<void(QSize, QImage)>> waiting;  // for the size being built
+        bool building = false;
+        QSize wanted;                                             // the newest size asked for
+        std::vector<std::function<void(QSize, QImage)>> waiting;  // for `wanted`
+        int builds = 0;                                           // started so far
     };
     std::shared_ptr<State> _state;
     UiPost _post;

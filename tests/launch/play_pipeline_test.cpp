@@ -22,7 +22,11 @@ struct StepLog {
 
     PlaySteps steps() {
         return {
-            .ensure_java = [this] { run("java"); return std::string("/opt/java/bin/java"); },
+            .ensure_java =
+                [this] {
+                    run("java");
+                    return std::string("/opt/java/bin/java");
+                },
             .ensure_pack = [this] { run("pack"); },
             .ensure_forge = [this](const std::string& java) { run("forge " + java); },
             .launch_game = [this](const std::string& java) { run("launch " + java); },
@@ -36,8 +40,9 @@ TEST(PlayWorker, StepsRunInOrderWithTheirStatusLinesAndJavaReachesForgeAndTheLau
     play_worker(log.steps(), sink);
     EXPECT_EQ(log.calls, (std::vector<std::string>{"java", "pack", "forge /opt/java/bin/java",
                                                    "launch /opt/java/bin/java"}));
-    EXPECT_EQ(sink.statuses(), (std::vector<std::string>{"Проверяем Java 17…", "Проверяем обновления сборки…",
-                                                         "Готовим Forge…", "Запускаем Minecraft…", "Игра запущена."}));
+    EXPECT_EQ(sink.statuses(),
+              (std::vector<std::string>{"Проверяем Java 17…", "Проверяем обновления сборки…",
+                                        "Готовим Forge…", "Запускаем Minecraft…", "Игра запущена."}));
 }
 
 TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
