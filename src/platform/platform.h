@@ -69,6 +69,11 @@ std::string os_version();
 // Full path of the running executable.
 std::filesystem::path executable_path();
 
+// Windows applies the show state its starter asked for to the first window shown: a launcher
+// restarted hidden after an update would stay invisible. Shows the window (given by its native
+// handle) again when this process was started hidden; does nothing elsewhere.
+void show_window_if_started_hidden(std::uintptr_t native_window);
+
 }  // namespace quillmar::platform
 
 namespace quillmar::platform {

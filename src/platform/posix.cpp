@@ -150,6 +150,8 @@ fs::path executable_path() {
     return ec ? fs::path() : self;
 }
 
+void show_window_if_started_hidden(std::uintptr_t) {}
+
 }  // namespace quillmar::platform
 
 namespace quillmar::platform {

@@ -104,6 +104,14 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     return std::nullopt;
 }
 
+void show_window_if_started_hidden(std::uintptr_t native_window) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    if ((startup.dwFlags & STARTF_USESHOWWINDOW) && startup.wShowWindow == SW_HIDE)
+        ShowWindow(reinterpret_cast<HWND>(native_window), SW_SHOWNORMAL);
+}
+
 std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
         return std::nullopt;
