@@ -116,7 +116,7 @@ std::optional<DemoData> load(const fs::path& dir) {
 DemoData ensure_demo_data(const fs::path& dir) {
     if (auto data = load(dir))
         return std::move(*data);
-    publish_folder(dir, generate);
+    publish_folder(dir, generate, [](const fs::path& folder) { return load(folder).has_value(); });
     if (auto data = load(dir))
         return std::move(*data);
     throw std::runtime_error("the demo data set in " + dir.string() + " can't be read back");

@@ -32,6 +32,14 @@ void FaultScript::record(SeenRequest request) {
     _seen[request.path].push_back(std::move(request));
 }
 
+std::map<std::string, std::size_t> FaultScript::seen_counts() const {
+    std::lock_guard lock(_mutex);
+    std::map<std::string, std::size_t> counts;
+    for (const auto& [path, requests] : _seen)
+        counts[path] = requests.size();
+    return counts;
+}
+
 std::vector<SeenRequest> FaultScript::seen(const std::string& path) const {
     std::lock_guard lock(_mutex);
     auto found = _seen.find(path);

@@ -46,6 +46,8 @@ class FaultScript {
 
     void record(SeenRequest request);
     std::vector<SeenRequest> seen(const std::string& path) const;
+    // How many requests each path has had so far.
+    std::map<std::string, std::size_t> seen_counts() const;
 
     // Waits that end early once the server stops, so a stop never waits for a delay.
     void wait(std::chrono::milliseconds duration);

@@ -125,7 +125,9 @@ void make_tls_material(const fs::path& dir) {
 TlsFiles ensure_tls_material(const fs::path& dir) {
     TlsFiles files{dir / "ca.pem", dir / "server.pem", dir / "server.key"};
     if (!usable(files))
-        publish_folder(dir, make_tls_material);
+        publish_folder(dir, make_tls_material, [](const fs::path& folder) {
+            return usable({folder / "ca.pem", folder / "server.pem", folder / "server.key"});
+        });
     return files;
 }
 

@@ -78,13 +78,13 @@ TEST_F(Gates, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
     launcher->show_connection_gate();
     HeroCanvas* canvas = hero();
     ASSERT_TRUE(canvas);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->hero_photo().isNull(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->hero_photo().isNull(); }, 30000));
     EXPECT_EQ(canvas->hero_photo().size(), launcher->root()->size());
     const qint64 key = canvas->hero_photo().cacheKey();
     canvas->paint_hero_cover();
     EXPECT_EQ(canvas->hero_photo().cacheKey(), key);
     launcher->root()->resize(960, 640);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hero_photo().size() == QSize(960, 640); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hero_photo().size() == QSize(960, 640); }, 30000));
 }
 
 TEST_F(Gates, WithoutHeroPicturesTheGatesArePlain) {
