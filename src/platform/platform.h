@@ -69,6 +69,10 @@ std::string os_version();
 // Full path of the running executable.
 std::filesystem::path executable_path();
 
+// Names the calling thread for debuggers and process lists. Linux keeps only the first 15
+// bytes of the name; failures are ignored.
+void name_this_thread(std::string_view name);
+
 }  // namespace quillmar::platform
 
 namespace quillmar::platform {

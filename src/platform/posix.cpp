@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -148,6 +149,16 @@ fs::path executable_path() {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
     return ec ? fs::path() : self;
+}
+
+void name_this_thread(std::string_view name) {
+    // The kernel refuses names longer than 15 bytes instead of cutting them.
+    std::string cut(name.substr(0, 15));
+#ifdef __APPLE__
+    ::pthread_setname_np(cut.c_str());
+#else
+    ::pthread_setname_np(::pthread_self(), cut.c_str());
+#endif
 }
 
 }  // namespace quillmar::platform
