@@ -49,7 +49,12 @@ TEST(LossyText, UndecodableBytesCanBeReplacedInstead) {
 
 TEST(LossyText, PrefixCountsCharactersNotBytes) {
     const std::tuple<std::string, std::size_t, std::string> cases[] = {
-        {"abc", 2, "ab"}, {"abc", 5, "abc"}, {"жжж", 2, "жж"}, {"a\xF0\x9F\x98\x80b", 2, "a\xF0\x9F\x98\x80"},
+        {"abc", 2, "ab"},
+        {"abc", 5, "abc"},
+        {"жжж", 2, "жж"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         2, "a\xF0\x9F\x98\x80"},
         {"ёж", 0, ""},
     };
     for (const auto& [text, count, prefix] : cases) {
