@@ -41,12 +41,15 @@ bool is_valid_utf8(std::string_view bytes) {
     return true;
 }
 
-std::string drop_invalid_utf8(std::string_view bytes) {
+namespace {
+
+std::string repair_utf8(std::string_view bytes, std::string_view replacement) {
     std::string text;
     text.reserve(bytes.size());
     for (std::size_t at = 0; at < bytes.size();) {
         const std::size_t length = utf8_sequence_length(bytes, at);
         if (length == 0) {
+            text.append(replacement);
             ++at;
             continue;
         }
@@ -54,6 +57,25 @@ std::string drop_invalid_utf8(std::string_view bytes) {
         at += length;
     }
     return text;
+}
+
+}  // namespace
+
+std::string drop_invalid_utf8(std::string_view bytes) {
+    return repair_utf8(bytes, "");
+}
+
+std::string replace_invalid_utf8(std::string_view bytes) {
+    return repair_utf8(bytes, "\xEF\xBF\xBD");
+}
+
+std::string_view utf8_prefix(std::string_view text, std::size_t count) {
+    std::size_t at = 0;
+    for (std::size_t taken = 0; taken < count && at < text.size(); ++taken) {
+        const std::size_t length = utf8_sequence_length(text, at);
+        at += length == 0 ? 1 : length;
+    }
+    return text.substr(0, at);
 }
 
 }  // namespace quillmar

@@ -16,4 +16,11 @@ bool is_valid_utf8(std::string_view bytes);
 // The text with every byte that starts no well-formed sequence dropped.
 std::string drop_invalid_utf8(std::string_view bytes);
 
+// The same, with each such byte replaced by U+FFFD, so the reader still sees that something
+// stood there.
+std::string replace_invalid_utf8(std::string_view bytes);
+
+// At most the first `count` characters of well-formed UTF-8 text; a sequence is never cut.
+std::string_view utf8_prefix(std::string_view text, std::size_t count);
+
 }  // namespace quillmar

@@ -74,6 +74,10 @@ std::filesystem::path executable_path();
 // handle) again when this process was started hidden; does nothing elsewhere.
 void show_window_if_started_hidden(std::uintptr_t native_window);
 
+// Names the calling thread for debuggers and process lists. Linux keeps only the first 15
+// bytes of the name; failures are ignored.
+void name_this_thread(std::string_view name);
+
 }  // namespace quillmar::platform
 
 namespace quillmar::platform {

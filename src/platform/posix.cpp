@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -151,6 +152,16 @@ fs::path executable_path() {
 }
 
 void show_window_if_started_hidden(std::uintptr_t) {}
+
+void name_this_thread(std::string_view name) {
+    // The kernel refuses names longer than 15 bytes instead of cutting them.
+    std::string cut(name.substr(0, 15));
+#ifdef __APPLE__
+    ::pthread_setname_np(cut.c_str());
+#else
+    ::pthread_setname_np(::pthread_self(), cut.c_str());
+#endif
+}
 
 }  // namespace quillmar::platform
 

@@ -188,6 +188,19 @@ fs::path executable_path() {
     }
 }
 
+void name_this_thread(std::string_view name) {
+    // SetThreadDescription came with Windows 10 1607; older systems simply keep the thread unnamed.
+    using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
+    auto set_description = reinterpret_cast<SetThreadDescriptionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetThreadDescription")));
+    if (!set_description)
+        return;
+    int length = MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, name.data(), static_cast<int>(name.size()), wide.data(), length);
+    set_description(GetCurrentThread(), wide.c_str());
+}
+
 }  // namespace quillmar::platform
 
 #include <shellapi.h>

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -27,6 +29,36 @@ TEST(LossyText, UndecodableBytesAreDroppedOneByOne) {
     };
     for (const auto& [bytes, text] : cases) {
         EXPECT_EQ(drop_invalid_utf8(bytes), text) << text;
+    }
+}
+
+TEST(LossyText, UndecodableBytesCanBeReplacedInstead) {
+    const std::string mark = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Привет \xF0\x9F\x98\x80", "Привет \xF0\x9F\x98\x80"},
+        {"a\xFF"
+         "b",
+         "a" + mark + "b"},
+        {"cut short \xE2\x82", "cut short " + mark + mark},
+        {"overlong \xC0\xAF/", "overlong " + mark + mark + "/"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(replace_invalid_utf8(bytes), text) << text;
+    }
+}
+
+TEST(LossyText, PrefixCountsCharactersNotBytes) {
+    const std::tuple<std::string, std::size_t, std::string> cases[] = {
+        {"abc", 2, "ab"},
+        {"abc", 5, "abc"},
+        {"жжж", 2, "жж"},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         2, "a\xF0\x9F\x98\x80"},
+        {"ёж", 0, ""},
+    };
+    for (const auto& [text, count, prefix] : cases) {
+        EXPECT_EQ(utf8_prefix(text, count), prefix) << text << " " << count;
     }
 }
 

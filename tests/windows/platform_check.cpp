@@ -120,6 +120,19 @@ int main(int argc, char** argv) {
           "own pid times out");
     check(platform::start_detached("C:\\nowhere\\missing.exe", "C:\\").has_value(), "missing program fails");
 
+    // The game's watch thread carries its whole name here (Linux cuts it to 15 bytes).
+    using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);
+    auto get_description = reinterpret_cast<GetThreadDescriptionFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetThreadDescription")));
+    if (get_description) {
+        platform::name_this_thread("quillmar-game-watch");
+        PWSTR description = nullptr;
+        check(SUCCEEDED(get_description(GetCurrentThread(), &description)) && description &&
+                  std::wstring(description) == L"quillmar-game-watch",
+              "thread name");
+        LocalFree(description);
+    }
+
     // Size and time from GetFileAttributesExW, the time as nanoseconds since the Unix epoch.
     const fs::path stat_probe = fs::temp_directory_path() / "quillmar-stat-probe.bin";
     std::ofstream(stat_probe, std::ios::binary) << "twelve bytes";

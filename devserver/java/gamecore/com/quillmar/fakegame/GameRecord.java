@@ -15,6 +15,8 @@ import java.util.List;
  * The stand-in game's body, in a library of its own so that a start without the full classpath
  * fails. It writes logs/latest.log like the game does, records the command line it was started
  * with under fake-game/ and exits with the code found in fake-game/exit_code (0 without one).
+ * With QUILLMAR_FAKE_GAME_WINDOW set to a number of seconds it first shows a window for that
+ * long (see GameWindow), so that a demo has a game to look at.
  */
 public final class GameRecord {
     private GameRecord() {}
@@ -30,6 +32,8 @@ public final class GameRecord {
         Path exitFile = record.resolve("exit_code");
         if (Files.exists(exitFile))
             code = Integer.parseInt(new String(Files.readAllBytes(exitFile), StandardCharsets.UTF_8).trim());
+
+        GameWindow.showIfAsked(args);
 
         List<String> log = new ArrayList<>();
         log.add(line("INFO", "Setting user: " + option(args, "--username", "?")));

@@ -1,0 +1,104 @@
+#include "launch/exit_report.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "core/paths.h"
+#include "core/text.h"
+#include "core/utf8.h"
+#include "launch/log_tail.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool crash_report_name(std::string_view name) {
+    constexpr std::string_view prefix = "crash-";
+    constexpr std::string_view suffix = ".txt";
+    return name.size() >= prefix.size() + suffix.size() && name.substr(0, prefix.size()) == prefix &&
+           name.substr(name.size() - suffix.size()) == suffix;
+}
+
+bool holds_marker(const std::string& line) {
+    return std::any_of(LOG_ERROR_MARKERS.begin(), LOG_ERROR_MARKERS.end(),
+                       [&](std::string_view marker) { return line.find(marker) != std::string::npos; });
+}
+
+std::string hint_of(const std::string& line) {
+    std::string hint = line;
+    if (auto colon = line.find("]:"); colon != std::string::npos)
+        hint = trim(std::string_view(line).substr(colon + 2));
+    return std::string(utf8_prefix(hint, LOG_HINT_MAX_CHARS));
+}
+
+}  // namespace
+
+std::optional<fs::path> newest_crash_report(const fs::path& game_dir, std::chrono::seconds max_age,
+                                            fs::file_time_type now) {
+    const fs::path folder = game_dir / "crash-reports";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return std::nullopt;
+    std::optional<fs::path> newest;
+    fs::file_time_type newest_time;
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        const fs::path& path = it->path();
+        if (!crash_report_name(path_utf8(path.filename())))
+            continue;
+        std::error_code time_error;
+        const fs::file_time_type modified = fs::last_write_time(path, time_error);
+        if (time_error || now - modified > max_age)
+            continue;
+        if (!newest || modified >= newest_time) {
+            newest = path;
+            newest_time = modified;
+        }
+    }
+    return newest;
+}
+
+std::string latest_log_error_hint(const fs::path& game_dir) {
+    const fs::path log = game_dir / "logs" / "latest.log";
+    std::error_code ec;
+    if (!fs::is_regular_file(log, ec))
+        return {};
+    std::string hint;
+    std::size_t seen = 0;
+    try {
+        visit_lines_backwards(log, [&](const std::string& line) {
+            if (holds_marker(line)) {
+                hint = hint_of(line);
+                return false;
+            }
+            return ++seen < LOG_HINT_LINES;
+        });
+    } catch (const fs::filesystem_error&) {
+        return {};
+    }
+    return hint;
+}
+
+GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
+                                const std::optional<fs::path>& crash_report, const std::string& hint) {
+    const std::int64_t code = exit_code.value_or(0);
+    if (code == 0 && !crash_report && hint.empty())
+        return {std::string(GAME_CLOSED_READY), Tone::muted, std::nullopt};
+    std::string message = "Minecraft завершился (код " + std::to_string(code) + ").";
+    if (crash_report)
+        message += " Crash-report: " + path_utf8(crash_report->filename());
+    if (!hint.empty())
+        message += " " + hint;
+    std::string toast = message;
+    if (crash_report)
+        toast += " · " + path_utf8(*crash_report);
+    return {message, Tone::err, toast};
+}
+
+GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code) {
+    return game_exit_report(exit_code, newest_crash_report(game_dir), latest_log_error_hint(game_dir));
+}
+
+}  // namespace quillmar

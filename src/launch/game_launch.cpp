@@ -1,0 +1,139 @@
+#include "launch/game_launch.h"
+
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "account/launcher_state.h"
+#include "core/constants.h"
+#include "core/json_rules.h"
+#include "core/uuid.h"
+#include "launch/game_command.h"
+#include "launch/memory_policy.h"
+#include "net/request_error.h"
+#include "provision/client_options.h"
+#include "provision/game_ticket.h"
+#include "provision/pack_cleanup.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool ON_WINDOWS = true;
+#else
+constexpr bool ON_WINDOWS = false;
+#endif
+
+// A setting as the state holds it, or its default when the record lacks it.
+Json setting(const LauncherSettings& settings, const char* key) {
+    if (settings.is_object() && settings.contains(key))
+        return settings[key];
+    return default_settings().value(key, Json());
+}
+
+std::string decimal_setting(const LauncherSettings& settings, const char* key) {
+    auto number = whole_number(setting(settings, key));
+    if (!number)
+        number = whole_number(default_settings().value(key, Json()));
+    return std::to_string(number.value_or(0));
+}
+
+// Works out the heap size of this launch; with ram_auto on it becomes the in-memory ram_mb,
+// which reaches the state file with its next save.
+std::int64_t launch_heap_mb(Context& ctx, const LauncherSettings& settings) {
+    const std::int64_t heap_mb = resolve_launch_ram_mb(settings);
+    if (truth_value(setting(settings, "ram_auto"))) {
+        ctx.state.with([&](LauncherState& s) {
+            if (s.contains("settings") && s["settings"].is_object())
+                s["settings"]["ram_mb"] = heap_mb;
+        });
+    }
+    return heap_mb;
+}
+
+std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<ServerInfo>& selected_server) {
+    if (selected_server)
+        return selected_server;
+    if (ctx.servers.servers().empty()) {
+        try {
+            refresh_servers(ctx);
+        } catch (const RequestError&) {
+            // Without a list the game simply starts without joining a server.
+        }
+    }
+    if (auto selected = ctx.servers.selected())
+        return selected;
+    const ServerList servers = ctx.servers.servers();
+    if (servers.empty())
+        return std::nullopt;
+    return servers.front();
+}
+
+}  // namespace
+
+fs::path single_player_flag_path(const fs::path& game_dir) {
+    return game_dir / "config" / "quillmar-local" / "open_singleplayer.flag";
+}
+
+std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
+                                                   const fs::path& java,
+                                                   const std::optional<ServerInfo>& selected_server,
+                                                   platform::GameProcess::ExitHandler on_exit) {
+    const fs::path game_dir = ctx.paths.game_dir;
+    write_vexom_session(ctx, game_dir);
+    ensure_client_options(game_dir);
+    cleanup_leftover_client_mods(game_dir);
+
+    const LauncherState state = ctx.state.snapshot();
+    const LauncherSettings settings = state.value("settings", Json::object());
+    const std::int64_t heap_mb = launch_heap_mb(ctx, settings);
+
+    std::error_code ignored;
+    fs::remove(single_player_flag_path(game_dir), ignored);
+
+    gamelib::LaunchOptions options;
+    options.player_name = string_member(state, "username");
+    options.player_uuid = uuid5_dns(options.player_name);
+    options.access_token = ctx.auth_token();
+    options.launcher_name = LAUNCHER_NAME;
+    options.launcher_version = LAUNCHER_VERSION;
+    options.game_directory = game_dir;
+    options.java_executable = java;
+    options.jvm_arguments = build_jvm_arguments(heap_mb);
+    options.custom_resolution = true;
+    options.resolution_width = decimal_setting(settings, "width");
+    options.resolution_height = decimal_setting(settings, "height");
+    std::vector<std::string> command = library.build_command(std::string(FORGE_PROFILE_ID), options);
+    if (command.empty())
+        throw std::runtime_error("the game library built an empty command line");
+
+    if (truth_value(setting(settings, "auto_connect"))) {
+        if (auto server = server_to_join(ctx, selected_server)) {
+            for (auto& argument : auto_connect_arguments(*server))
+                command.push_back(std::move(argument));
+        }
+    }
+    if (truth_value(setting(settings, "fullscreen")))
+        command.emplace_back("--fullscreen");
+
+    platform::GameProcessSpec spec;
+    spec.program = u8path(command.front());
+    spec.arguments.assign(command.begin() + 1, command.end());
+    spec.working_dir = game_dir;
+    spec.creation_flags = game_creation_flags(java, ON_WINDOWS);
+    // The ticket lives only as long as the game: the watch removes it before reporting the end.
+    auto watch = [session = vexom_session_path(game_dir),
+                  on_exit = std::move(on_exit)](platform::ExitCode code) {
+        std::error_code ignored;
+        fs::remove(session, ignored);
+        if (on_exit)
+            on_exit(code);
+    };
+    return platform::GameProcess::start(spec, std::move(watch));
+}
+
+}  // namespace quillmar

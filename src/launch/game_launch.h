@@ -1,0 +1,33 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "account/context.h"
+#include "gamelib/game_library.h"
+#include "platform/game_process.h"
+
+namespace quillmar {
+
+inline constexpr std::string_view LAUNCHER_NAME = "Quillmar";
+
+// Asks the game to open its single-player menu; a launch to play on a server removes it.
+std::filesystem::path single_player_flag_path(const std::filesystem::path& game_dir);
+
+// The last step of the play pipeline, on its worker: the game ticket, the client options, the
+// leftover mods, the heap size (written into the in-memory ram_mb when ram_auto is on), the
+// command line from `library` with the server to join and full screen appended, and the game
+// process in the game folder. `selected_server` is the player's choice; without one the
+// catalogue's selection or first server is used (the list is fetched once when empty).
+//
+// Once the game has ended, its ticket file is deleted and `on_exit` runs with the exit code, on
+// the game's watch thread, possibly before this returns. Throws the failing step's own error;
+// nothing has been started then.
+std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
+                                                   const std::filesystem::path& java,
+                                                   const std::optional<ServerInfo>& selected_server,
+                                                   platform::GameProcess::ExitHandler on_exit);
+
+}  // namespace quillmar

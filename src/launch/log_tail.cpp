@@ -1,0 +1,79 @@
+#include "launch/log_tail.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "core/text.h"
+#include "core/utf8.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+[[noreturn]] void fail(const char* what, const fs::path& path) {
+    throw fs::filesystem_error(what, path, std::make_error_code(std::errc::io_error));
+}
+
+// The line whose bytes are `head` followed by the earlier blocks' unfinished `parts` (kept in
+// reverse order, so that a line spanning many blocks costs no repeated copying).
+std::string join_line(std::string_view head, std::vector<std::string>& parts) {
+    std::string line(head);
+    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
+        line += *it;
+    parts.clear();
+    return line;
+}
+
+}  // namespace
+
+void visit_lines_backwards(const fs::path& path, const std::function<bool(const std::string&)>& visit,
+                           std::size_t block_bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("can't open the file", path);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0)
+        fail("can't read the file", path);
+
+    // Line breaks are plain ASCII bytes that never occur inside a UTF-8 sequence, so every line
+    // decodes on its own, whichever block boundary it straddled.
+    auto offer = [&](std::string_view bytes) {
+        const std::string line = trim(replace_invalid_utf8(bytes));
+        return line.empty() || visit(line);
+    };
+
+    std::vector<std::string> unfinished;  // the start of the newest line not yet complete, by block
+    std::string block;
+    auto position = static_cast<std::uint64_t>(size);
+    block_bytes = std::max<std::size_t>(block_bytes, 1);
+    while (position > 0) {
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, position));
+        position -= length;
+        block.resize(length);
+        in.seekg(static_cast<std::streamoff>(position));
+        if (!in.read(block.data(), static_cast<std::streamsize>(length)))
+            fail("can't read the file", path);
+
+        std::size_t end = block.size();
+        for (;;) {
+            const std::size_t brk = end == 0 ? std::string::npos : block.find_last_of("\r\n", end - 1);
+            if (brk == std::string::npos)
+                break;
+            const std::string line =
+                join_line(std::string_view(block).substr(brk + 1, end - brk - 1), unfinished);
+            if (!offer(line))
+                return;
+            end = brk;
+        }
+        unfinished.push_back(block.substr(0, end));
+    }
+    offer(join_line({}, unfinished));
+}
+
+}  // namespace quillmar

@@ -1,0 +1,141 @@
+#include "platform/game_process.h"
+
+#include <QProcess>
+#include <QStringList>
+
+#include <exception>
+#include <future>
+#include <iostream>
+#include <system_error>
+#include <thread>
+
+#include "core/user_error.h"
+#include "platform/platform.h"
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+namespace quillmar::platform {
+
+namespace {
+
+void configure(QProcess& process, const GameProcessSpec& spec) {
+    QStringList arguments;
+    for (const auto& argument : spec.arguments)
+        arguments << QString::fromStdString(argument);
+    process.setProgram(QString::fromStdU16String(spec.program.u16string()));
+    process.setArguments(arguments);
+    if (!spec.working_dir.empty())
+        process.setWorkingDirectory(QString::fromStdU16String(spec.working_dir.u16string()));
+    // Pipes nobody reads would stall the game once they fill up.
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+#ifdef Q_OS_WIN
+    const DWORD flags = spec.creation_flags;
+    process.setCreateProcessArgumentsModifier([flags](QProcess::CreateProcessArguments* args) {
+        // Qt hides the console of every program a windowed process starts; whether the game gets
+        // one is decided by the caller's flags alone.
+        args->flags = (args->flags & ~static_cast<DWORD>(CREATE_NO_WINDOW)) | flags;
+    });
+#endif
+}
+
+ExitCode exit_code_of(const QProcess& process) {
+    if (process.state() != QProcess::NotRunning)
+        return std::nullopt;
+#ifdef Q_OS_WIN
+    // Qt hands the DWORD over as an int: an access violation would read as a negative number.
+    return static_cast<std::int64_t>(static_cast<std::uint32_t>(process.exitCode()));
+#else
+    // After a signal Qt reports the signal's number as the code; a killed game must not read
+    // as a clean exit, so it becomes negative, as a shell's wait status would tell it apart.
+    if (process.exitStatus() == QProcess::CrashExit)
+        return -static_cast<std::int64_t>(process.exitCode() == 0 ? 1 : process.exitCode());
+    return process.exitCode();
+#endif
+}
+
+std::string describe_current_exception() {
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return error.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+ExitCode GameProcess::exit_code() const {
+    if (!_ended.load() || !_has_code.load())
+        return std::nullopt;
+    return _code.load();
+}
+
+void GameProcess::watch(std::shared_ptr<GameProcess> self, GameProcessSpec spec, ExitHandler on_exit,
+                        std::function<void(std::optional<std::string>)> started) {
+    name_this_thread(GAME_WATCH_THREAD_NAME);
+    bool announced = false;
+    auto process = std::make_unique<QProcess>();
+    try {
+        configure(*process, spec);
+        process->start();
+        if (!process->waitForStarted(-1)) {
+            announced = true;
+            started(process->errorString().toStdString());
+            return;
+        }
+        self->_pid = process->processId();
+        announced = true;
+        started(std::nullopt);
+
+        while (process->state() != QProcess::NotRunning)
+            if (!process->waitForFinished(-1))
+                break;
+    } catch (...) {
+        if (!announced) {
+            started(describe_current_exception());
+            return;
+        }
+    }
+
+    const ExitCode code = exit_code_of(*process);
+    // Destroying a QProcess kills what it runs: a game the wait lost track of goes on untouched.
+    if (process->state() == QProcess::NotRunning)
+        process.reset();
+    else
+        static_cast<void>(process.release());
+
+    if (code) {
+        self->_code = *code;
+        self->_has_code = true;
+    }
+    self->_ended = true;
+    try {
+        if (on_exit)
+            on_exit(code);
+    } catch (...) {
+        std::cerr << "quillmar: game exit handler failed: " << describe_current_exception() << std::endl;
+    }
+}
+
+std::shared_ptr<GameProcess> GameProcess::start(const GameProcessSpec& spec, ExitHandler on_exit) {
+    auto self = std::make_shared<GameProcess>();
+    auto outcome = std::make_shared<std::promise<std::optional<std::string>>>();
+    auto result = outcome->get_future();
+    auto started = [outcome](std::optional<std::string> error) { outcome->set_value(std::move(error)); };
+    // QProcess belongs to the thread that made it and waits without an event loop, so the whole
+    // life of the process stays on the watch thread.
+    try {
+        std::thread(&GameProcess::watch, self, spec, std::move(on_exit), std::move(started)).detach();
+    } catch (const std::system_error& error) {
+        throw UserError(error.what(), ErrorKind::refused);
+    }
+    if (auto error = result.get())
+        throw UserError(*error, ErrorKind::refused);
+    return self;
+}
+
+}  // namespace quillmar::platform

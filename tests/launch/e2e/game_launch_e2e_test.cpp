@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+
+#include "account/launcher_state.h"
+#include "core/paths.h"
+#include "gamelib/library.h"
+#include "launch/exit_report.h"
+#include "launch/game_launch.h"
+#include "provision/game_ticket.h"
+#include "support/context_fixture.h"
+#include "support/process_helpers.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+// The whole launch against the stand-in: Forge installed by the real library, the ticket from
+// the community API, the fake game started with the machine's Java, its end reported.
+class GameLaunchE2E : public test::ContextTest {
+  protected:
+    gamelib::Library library{*http, server.game_endpoints()};
+    const fs::path java = QUILLMAR_JAVA;
+};
+
+TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
+    Json settings = default_settings();
+    settings["fullscreen"] = true;
+    ctx = make_context({{"settings", settings}});
+    const fs::path game = ctx->paths.game_dir;
+    library.install_forge(server.game().forge_install_id, game, java, {});
+    test::write_text(game / "fake-game" / "exit_code", "3");
+
+    std::promise<platform::ExitCode> ended;
+    auto process = launch_game(*ctx, library, java, std::nullopt,
+                               [&ended](platform::ExitCode code) { ended.set_value(code); });
+    ASSERT_TRUE(process);
+    auto future = ended.get_future();
+    ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready)
+        << "the game never ended";
+    EXPECT_EQ(future.get(), 3);
+
+    const Lines command = test::read_lines(game / "fake-game" / "command.txt");
+    ASSERT_GE(command.size(), 5u);
+    EXPECT_EQ(Lines(command.end() - 5, command.end()),
+              (Lines{"--server", "127.0.0.1", "--port", "25565", "--fullscreen"}));
+    EXPECT_FALSE(fs::exists(vexom_session_path(game)));
+
+    const GameExitReport report = game_exit_report(game, 3);
+    EXPECT_EQ(report.status,
+              "Minecraft завершился (код 3). Game crashed: the fake game was told to exit with 3");
+    EXPECT_EQ(report.tone, Tone::err);
+    EXPECT_EQ(report.toast, report.status);
+}
+
+}  // namespace
+}  // namespace quillmar

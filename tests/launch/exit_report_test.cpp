@@ -1,0 +1,185 @@
+#include "launch/exit_report.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// The line the game's logger writes: time, thread and level, logger, then "]:" and the words.
+const std::string FATAL_LINE =
+    "[14:02:11] [Render thread/FATAL] [net.minecraftforge.fml.ModLoader/LOADING]: Failed to load mod "
+    "quillmarhub";
+
+std::string lines(int count, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+        out += "[14:02:11] [main/INFO] [minecraft/Minecraft]: " + text + " " + std::to_string(i) + "\n";
+    return out;
+}
+
+class ExitReportTest : public testing::Test {
+  protected:
+    test::TempDir game;
+    const fs::file_time_type now = fs::file_time_type::clock::now();
+
+    fs::path crash(const std::string& name, std::chrono::seconds age) {
+        const fs::path path = game / "crash-reports" / name;
+        fs::create_directories(path.parent_path());
+        test::write_text(path, "---- Minecraft Crash Report ----\n");
+        fs::last_write_time(path, now - age);
+        return path;
+    }
+
+    std::string hint_of_log(const std::string& text) {
+        fs::create_directories(game / "logs");
+        test::write_text(game / "logs" / "latest.log", text);
+        return latest_log_error_hint(game.path());
+    }
+};
+
+TEST_F(ExitReportTest, NewestRecentCrashReportDirectlyInItsFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::chrono::seconds>> files;
+        const char* expected;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"too old", {{"crash-2026-01-01_10.00.00-client.txt", 200s}}, nullptr},
+        {"recent", {{"crash-2026-01-01_10.00.00-client.txt", 10s}}, "crash-2026-01-01_10.00.00-client.txt"},
+        {"limit itself is recent", {{"crash-limit.txt", 180s}}, "crash-limit.txt"},
+        {"just past the limit", {{"crash-limit.txt", 181s}}, nullptr},
+        {"newest wins", {{"crash-a.txt", 100s}, {"crash-b.txt", 10s}, {"crash-c.txt", 200s}}, "crash-b.txt"},
+        {"other names skipped",
+         {{"crash-x.log", 1s}, {"Crash-y.txt", 1s}, {"report.txt", 1s}, {"crash-z.txt", 50s}},
+         "crash-z.txt"},
+        {"subfolders not searched", {{"old/crash-deep.txt", 1s}}, nullptr},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(game / "crash-reports");
+        for (const auto& [name, age] : c.files)
+            crash(name, age);
+        const auto found = newest_crash_report(game.path(), CRASH_REPORT_MAX_AGE, now);
+        if (c.expected)
+            EXPECT_EQ(found, game / "crash-reports" / c.expected) << c.name;
+        else
+            EXPECT_EQ(found, std::nullopt) << c.name;
+    }
+}
+
+TEST_F(ExitReportTest, NoCrashFolderNoReport) {
+    EXPECT_EQ(newest_crash_report(game.path(), CRASH_REPORT_MAX_AGE, now), std::nullopt);
+    test::write_text(game / "crash-reports", "a file, not a folder");
+    EXPECT_EQ(newest_crash_report(game.path(), CRASH_REPORT_MAX_AGE, now), std::nullopt);
+}
+
+TEST_F(ExitReportTest, LogHintIsTheNewestMarkerLineOfTheLastFourHundred) {
+    std::string long_words;
+    for (int i = 0; i < 300; ++i)
+        long_words += "ж";
+    std::string cut_words;
+    for (int i = 0; i < 220; ++i)
+        cut_words += "ж";
+    const std::pair<std::string, std::string> cases[] = {
+        {lines(3, "Loading") + FATAL_LINE + "\n" + lines(2, "Stopping"), "Failed to load mod quillmarhub"},
+        {"[main/ERROR]: Game crashed\n" + FATAL_LINE + "\n" + "[main/WARN]: Reported exception here\n",
+         "Reported exception here"},
+        {"plain OutOfMemoryError: Java heap space  \n", "plain OutOfMemoryError: Java heap space"},
+        {"[x]: [y]: Mod loading constructed 0 mods\n", "[y]: Mod loading constructed 0 mods"},
+        {"[x]:ModLoadingException\n", "ModLoadingException"},
+        {"[x]: Could not find any mod for modid quillmarhub\n",
+         "Could not find any mod for modid quillmarhub"},
+        {"[x]: fatal error, Fatal too, in lower case\n", ""},
+        {"[main/FATAL]: " + long_words + "\n", cut_words},
+        {FATAL_LINE + "\n" + lines(399, "after") + "\n\n   \n", "Failed to load mod quillmarhub"},
+        {FATAL_LINE + "\n" + lines(400, "after"), ""},
+        {"[main/FATAL]: bad \xFF byte\n", "bad \xEF\xBF\xBD byte"},
+        {lines(5, "all fine"), ""},
+        {"", ""},
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(hint_of_log(text), expected) << text.substr(0, 120);
+}
+
+TEST_F(ExitReportTest, NoReadableLogNoHint) {
+    EXPECT_EQ(latest_log_error_hint(game.path()), "");
+    fs::create_directories(game / "logs" / "latest.log");
+    EXPECT_EQ(latest_log_error_hint(game.path()), "");
+}
+
+TEST_F(ExitReportTest, HugeLogIsReadFromItsTail) {
+    fs::create_directories(game / "logs");
+    const fs::path log = game / "logs" / "latest.log";
+    test::write_text(log, "[main/FATAL]: an old failure at the start\n");
+    // A hole: 300 MiB on paper, almost nothing on disk.
+    fs::resize_file(log, 300ull << 20);
+    {
+        std::ofstream out(log, std::ios::binary | std::ios::app);
+        out << "\n" << FATAL_LINE << "\n" << lines(20, "Stopping");
+    }
+    ASSERT_GT(fs::file_size(log), 300ull << 20);
+    EXPECT_EQ(latest_log_error_hint(game.path()), "Failed to load mod quillmarhub");
+}
+
+TEST_F(ExitReportTest, WhatThePlayerIsTold) {
+    const fs::path report = game / "crash-reports" / "crash-2026-03-01_18.22.04-client.txt";
+    struct Case {
+        std::optional<std::int64_t> code;
+        std::optional<fs::path> crash;
+        std::string hint;
+        std::string status;
+        Tone tone;
+        std::optional<std::string> toast;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, "", "Игра закрыта. Готов к запуску.", Tone::muted, std::nullopt},
+        {std::nullopt, std::nullopt, "", "Игра закрыта. Готов к запуску.", Tone::muted, std::nullopt},
+        {0, std::nullopt, "Failed to load mod quillmarhub",
+         "Minecraft завершился (код 0). Failed to load mod quillmarhub", Tone::err,
+         "Minecraft завершился (код 0). Failed to load mod quillmarhub"},
+        {1, std::nullopt, "", "Minecraft завершился (код 1).", Tone::err, "Minecraft завершился (код 1)."},
+        {3221225477, report, "",
+         "Minecraft завершился (код 3221225477). Crash-report: crash-2026-03-01_18.22.04-client.txt",
+         Tone::err,
+         "Minecraft завершился (код 3221225477). Crash-report: crash-2026-03-01_18.22.04-client.txt · " +
+             report.string()},
+        {-9, report, "Game crashed",
+         "Minecraft завершился (код -9). Crash-report: crash-2026-03-01_18.22.04-client.txt Game crashed",
+         Tone::err,
+         "Minecraft завершился (код -9). Crash-report: crash-2026-03-01_18.22.04-client.txt Game crashed · " +
+             report.string()},
+    };
+    for (const Case& c : cases) {
+        const GameExitReport told = game_exit_report(c.code, c.crash, c.hint);
+        EXPECT_EQ(told.status, c.status);
+        EXPECT_EQ(told.tone, c.tone) << c.status;
+        EXPECT_EQ(told.toast, c.toast) << c.status;
+    }
+}
+
+TEST_F(ExitReportTest, ReportFromTheGameFolder) {
+    // Ages are relative to the moment of the report, as when the game's end is handled.
+    const fs::path recent = crash("crash-recent.txt", 10s);
+    hint_of_log(lines(2, "Loading") + FATAL_LINE + "\n");
+    GameExitReport told = game_exit_report(game.path(), 1);
+    EXPECT_EQ(told.status,
+              "Minecraft завершился (код 1). Crash-report: crash-recent.txt Failed to load mod quillmarhub");
+    EXPECT_EQ(told.toast, told.status + " · " + recent.string());
+
+    fs::remove(recent);
+    crash("crash-old.txt", 200s);
+    hint_of_log(lines(2, "Stopping"));
+    told = game_exit_report(game.path(), 0);
+    EXPECT_EQ(told.status, "Игра закрыта. Готов к запуску.");
+    EXPECT_EQ(told.tone, Tone::muted);
+    EXPECT_EQ(told.toast, std::nullopt);
+}
+
+}  // namespace
+}  // namespace quillmar
