@@ -3,7 +3,6 @@
 #include "app/launcher_fixture.h"
 #include "provision/pack_meta_cache.h"
 #include "servers/server_stats.h"
-#include "servers/ui/play_screen.h"
 #include "servers/ui/server_dialog.h"
 
 namespace quillmar {
@@ -17,17 +16,6 @@ class ServerDialogFlow : public test::LauncherTest {
     // The process-wide metadata cache must not hold another test's stand-in.
     void SetUp() override { pack_meta_cache().store({}, nullptr); }
 
-    std::vector<ServerCard*> cards() {
-        auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
-        return screen ? screen->cards() : std::vector<ServerCard*>{};
-    }
-    // Both list loads answered and their rebuilds done, so the cards stay put.
-    bool wait_cards(size_t count) {
-        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, 10000))
-            return false;
-        QTest::qWait(300);
-        return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
-    }
     // The dialogs still in the window, closed ones waiting for deletion included.
     QList<ServerDialog*> dialogs() { return launcher->root()->findChildren<ServerDialog*>("server_dialog"); }
     ServerDialog* open_dialog() {
