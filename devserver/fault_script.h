@@ -25,6 +25,8 @@ struct CannedReply {
     std::chrono::milliseconds stall{0};
     // Answers a Range request with the whole body, as servers without range support do.
     bool ignore_range = false;
+    // Sends the body in chunks, so the answer (to HEAD as well) announces no Content-Length.
+    bool chunked = false;
 };
 
 struct SeenRequest {

@@ -39,6 +39,19 @@ void cut_body(httplib::Response& response, const CannedReply& canned, FaultScrip
         });
 }
 
+void send_chunked(httplib::Response& response) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    const std::string content_type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    response.set_chunked_content_provider(content_type, [body](size_t offset, httplib::DataSink& sink) {
+        if (offset < body->size() && !sink.write(body->data() + offset, body->size() - offset))
+            return false;
+        sink.done();
+        return true;
+    });
+}
+
 }  // namespace
 
 Handler Router::wrap(Handler handler) {
@@ -66,6 +79,8 @@ Handler Router::wrap(Handler handler) {
         }
         if (canned->cut_after)
             cut_body(response, *canned, faults);
+        else if (canned->chunked)
+            send_chunked(response);
     };
 }
 

@@ -17,6 +17,7 @@
 #include "app/shell_view.h"
 #include "app/toaster.h"
 #include "servers/ui/server_card.h"
+#include "servers/ui/server_dialog.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"
 
@@ -61,7 +62,11 @@ class Launcher {
     void show_play();
     void show_settings();
     void soft_reload();
+    // Selects the server and opens its dialog (only while the shell is up).
     void select_server(const ServerInfo& server);
+    // The open server dialog's "НАЗАД" and "▶   ВОЙТИ" (the latter closes it and calls play()).
+    void close_server_dialog();
+    void enter_server();
     // The play pipeline for the selected server (UI thread).
     void play();
     bool soft_reload_busy() const { return _soft_reload_busy; }
@@ -108,6 +113,8 @@ class Launcher {
     QPointer<ShellView> _shell;
     QPointer<QLabel> status_label;
     std::map<std::string, QImage> _card_pictures;
+    // Set while a server dialog is open: cards ignore clicks then.
+    QPointer<ServerDialog> _server_modal;
     bool _soft_reload_busy = false;
 };
 

@@ -55,9 +55,12 @@ void Launcher::show_play() {
         return;
     _shell->clear_content();
     _shell->nav_state("play");
+    close_server_dialog();
     const ServerList servers = _ctx->servers.servers();
-    auto* screen = new PlayScreen(_shell->content(), servers,
-                                  [this](const ServerInfo& server) { select_server(server); });
+    auto* screen = new PlayScreen(_shell->content(), servers, [this](const ServerInfo& server) {
+        if (!_server_modal)
+            select_server(server);
+    });
     _shell->content()->layout()->addWidget(screen);
     status_label = screen->status_label();
     set_status(status, Tone::muted);
@@ -113,12 +116,6 @@ void Launcher::start_load_servers() {
         if (!ctx->servers.servers().empty())
             post([this] { show_play(); });
     });
-}
-
-void Launcher::select_server(const ServerInfo& server) {
-    _ctx->servers.select(server);
-    if (auto id = server.find("id"); id != server.end())
-        _ctx->state.update([&](LauncherState& s) { s["selected_server_id"] = *id; });
 }
 
 void Launcher::soft_reload() {

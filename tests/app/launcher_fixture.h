@@ -10,6 +10,7 @@
 
 #include "app/launcher.h"
 #include "core/json_file.h"
+#include "servers/ui/play_screen.h"
 #include "support/fake_clock.h"
 #include "support/fake_crypter.h"
 #include "support/stand_in.h"
@@ -66,6 +67,18 @@ class LauncherTest : public StandInTest {
                                10000);
     }
     Json file() { return read_json_object(paths.state_path).value_or(Json()); }
+    std::vector<ServerCard*> cards() {
+        auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
+        return screen ? screen->cards() : std::vector<ServerCard*>{};
+    }
+    // The shell and the empty play screen each load the list and each rebuild the screen; wait
+    // until both loads are answered and their rebuilds have run, so the cards stay put.
+    bool wait_cards(size_t count) {
+        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, 10000))
+            return false;
+        QTest::qWait(300);
+        return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
+    }
     std::string valid_token() { return server.sessions().open("Steve", device_id); }
     QString toast_text() {
         auto* text = launcher->root()->findChild<QLabel*>("toast_text");

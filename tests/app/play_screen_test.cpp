@@ -14,18 +14,6 @@ using namespace std::chrono_literals;
 
 class PlayScreenFlow : public test::LauncherTest {
   protected:
-    std::vector<ServerCard*> cards() {
-        auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
-        return screen ? screen->cards() : std::vector<ServerCard*>{};
-    }
-    // The shell and the empty play screen each load the list and each rebuild the screen; wait
-    // until both loads are answered and their rebuilds have run, so the cards stay put.
-    bool wait_cards(size_t count) {
-        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, 10000))
-            return false;
-        QTest::qWait(300);
-        return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
-    }
     QString status_text() {
         auto* label = launcher->root()->findChild<QLabel*>("status_label");
         return label ? label->text() : QString();

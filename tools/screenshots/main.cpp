@@ -1,4 +1,5 @@
-// Renders each gate and the shell of the launcher at 1220 × 740 into PNG files.
+// Renders each gate, the shell, the play screen and the server dialog of the launcher at
+// 1220 × 740 into PNG files.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,9 @@
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "devserver/dev_server.h"
+#include "servers/ui/play_screen.h"
 #include "servers/ui/server_card.h"
+#include "servers/ui/server_dialog.h"
 #include "ui/resources.h"
 
 using namespace quillmar;
@@ -29,6 +32,33 @@ bool save(Launcher& launcher, const QString& folder, const char* name) {
     bool ok = launcher.root()->grab().save(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", qPrintable(path));
     return ok;
+}
+
+// A launcher signed in as Steve against the stand-in, shown once its cards and avatar are there.
+std::unique_ptr<Launcher> signed_in(devserver::DevServer& server, const QString& app_dir, const char* name) {
+    const AppPaths paths = AppPaths::under(app_dir.toStdString());
+    const std::string device = "5b0e7c1a-2222-4333-8444-955566667777";
+    std::filesystem::create_directories(paths.app_dir);
+    write_json_file(paths.state_path, Json{{"device_id", device},
+                                           {"auth_token", server.sessions().open("Steve", device)},
+                                           {"username", "Steve"}});
+    auto launcher = std::make_unique<Launcher>(Launcher::Options{
+        .paths = paths,
+        .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
+        .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
+        .api_base = server.base_url()});
+    launcher->root()->resize(1220, 740);
+    launcher->root()->show();
+    const bool settled = QTest::qWaitFor(
+        [&] {
+            auto* badge = launcher->root()->findChild<UserBadge*>("user_badge");
+            return badge && badge->shows_avatar() && !launcher->root()->findChildren<ServerCard*>().isEmpty();
+        },
+        20000);
+    if (!settled)
+        std::fprintf(stderr, "%s: the cards or the avatar did not arrive\n", name);
+    QTest::qWait(1500);  // banners and card art arrive from workers
+    return launcher;
 }
 
 }  // namespace
@@ -78,6 +108,7 @@ int main(int argc, char** argv) {
                          {"id": 3, "name": "Classic", "subtitle": "Ванилла 1.19.4"}]})"},
     };
     // Only some built-in pictures, so that the third card falls back to its gradient.
+    const QByteArray resource_root = qgetenv("QUILLMAR_RESOURCE_ROOT");
     QTemporaryDir resources;
     QDir().mkpath(resources.filePath("assets"));
     for (const char* name : {"quillmar-night-expedition.png", "quillmar-mark.png"})
@@ -85,32 +116,30 @@ int main(int argc, char** argv) {
     qputenv("QUILLMAR_RESOURCE_ROOT", resources.path().toUtf8());
     int run = 0;
     for (const auto& [name, body] : lists) {
-        const AppPaths paths = AppPaths::under(appdata.filePath(QString("play-%1").arg(run++)).toStdString());
-        const std::string device = "5b0e7c1a-2222-4333-8444-955566667777";
-        std::filesystem::create_directories(paths.app_dir);
-        write_json_file(paths.state_path, Json{{"device_id", device},
-                                               {"auth_token", server.sessions().open("Steve", device)},
-                                               {"username", "Steve"}});
         server.faults().push("/api/servers", {.body = body}, 2);
-        Launcher signed_in({.paths = paths,
-                            .crypter = [](std::string_view,
-                                          platform::CryptDirection) { return std::optional<std::string>(); },
-                            .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
-                            .api_base = server.base_url()});
-        signed_in.root()->resize(1220, 740);
-        signed_in.root()->show();
-        const bool settled = QTest::qWaitFor(
-            [&] {
-                auto* badge = signed_in.root()->findChild<UserBadge*>("user_badge");
-                return badge && badge->shows_avatar() &&
-                       !signed_in.root()->findChildren<ServerCard*>().isEmpty();
-            },
-            20000);
-        if (!settled)
-            std::fprintf(stderr, "%s: the cards or the avatar did not arrive\n", name);
-        QTest::qWait(1500);  // banners and card art arrive from workers
-        ok = save(signed_in, folder, name) && ok;
+        auto play = signed_in(server, appdata.filePath(QString("play-%1").arg(run++)), name);
+        ok = save(*play, folder, name) && ok;
     }
+
+    // The dialog of the first demo server, with all built-in pictures again and its figures in.
+    if (resource_root.isEmpty())
+        qunsetenv("QUILLMAR_RESOURCE_ROOT");
+    else
+        qputenv("QUILLMAR_RESOURCE_ROOT", resource_root);
+    auto chosen = signed_in(server, appdata.filePath("dialog"), "server-dialog.png");
+    auto* screen = chosen->root()->findChild<PlayScreen*>("play_screen");
+    if (screen && !screen->cards().empty())
+        QTest::mouseClick(screen->cards().front(), Qt::LeftButton);
+    const bool figures = QTest::qWaitFor(
+        [&] {
+            auto* dialog = chosen->root()->findChild<ServerDialog*>("server_dialog");
+            return dialog && !dialog->size_line().endsWith("—") && !dialog->online_line().endsWith("—");
+        },
+        20000);
+    if (!figures)
+        std::fprintf(stderr, "server-dialog.png: the figures did not arrive\n");
+    ok = save(*chosen, folder, "server-dialog.png") && figures && ok;
+
     // Workers may still be finishing; end as the launcher does.
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 1);

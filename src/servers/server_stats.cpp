@@ -1,0 +1,119 @@
+#include "servers/server_stats.h"
+
+#include <chrono>
+#include <exception>
+
+#include "core/json_rules.h"
+#include "net/http_session.h"
+
+namespace quillmar {
+
+namespace {
+
+constexpr std::uint64_t KIB = 1024;
+constexpr std::uint64_t MIB = KIB * KIB;
+constexpr std::uint64_t GIB = MIB * KIB;
+
+// quotient + remainder / divisor to the nearest whole number, ties to the even one.
+std::uint64_t round_even(std::uint64_t quotient, std::uint64_t remainder, std::uint64_t divisor) {
+    if (2 * remainder > divisor || (2 * remainder == divisor && quotient % 2 == 1))
+        ++quotient;
+    return quotient;
+}
+
+std::uint64_t divide_rounded(std::uint64_t count, std::uint64_t unit) {
+    return round_even(count / unit, count % unit, unit);
+}
+
+// Integers in decimal and strings unchanged; any other value as its JSON text.
+std::string figure(const Json& value) {
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+// A limit that is absent, null, "" or 0 (false counts as 0) is not shown.
+bool shows_limit(const Json& limit) {
+    if (limit.is_null())
+        return false;
+    if (limit.is_string())
+        return !limit.get_ref<const std::string&>().empty();
+    if (limit.is_boolean())
+        return limit.get<bool>();
+    if (limit.is_number())
+        return limit.get<double>() != 0;
+    return true;
+}
+
+Timeouts seconds(int count) {
+    const auto limit = std::chrono::seconds(count);
+    return Timeouts{limit, limit};
+}
+
+}  // namespace
+
+std::string fmt_bytes(std::int64_t count) {
+    if (count < static_cast<std::int64_t>(KIB))
+        return std::string(NO_FIGURE);
+    const auto bytes = static_cast<std::uint64_t>(count);
+    if (bytes >= GIB) {
+        // In tenths, exactly: the remainder times ten still fits in 64 bits.
+        const std::uint64_t scaled = (bytes % GIB) * 10;
+        const std::uint64_t tenths = round_even(bytes / GIB * 10 + scaled / GIB, scaled % GIB, GIB);
+        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ГБ";
+    }
+    if (bytes >= MIB)
+        return std::to_string(divide_rounded(bytes, MIB)) + " МБ";
+    return std::to_string(divide_rounded(bytes, KIB)) + " КБ";
+}
+
+std::string online_text(int status, std::string_view body) {
+    if (status >= 400)
+        return std::string(NO_FIGURE);
+    const Json reply = Json::parse(body, nullptr, false);
+    if (!reply.is_object())
+        return std::string(NO_DATA);
+    const auto online = reply.find("online");
+    if (online == reply.end() || online->is_null())
+        return std::string(NO_DATA);
+    const auto limit = reply.find("max_players");
+    if (limit != reply.end() && shows_limit(*limit))
+        return figure(*online) + " / " + figure(*limit);
+    return figure(*online);
+}
+
+std::string pack_size_text(HttpSession& http, const BootstrapUrlSource& bootstrap_url) {
+    try {
+        const std::string url = bootstrap_url ? bootstrap_url() : std::string();
+        if (url.empty())
+            return std::string(NO_FIGURE);
+        HttpRequest request = HttpRequest::head(url).timeout(seconds(PACK_SIZE_TIMEOUT_SECONDS));
+        request.head_follows_redirects = true;
+        const HttpResponse reply = http.send(request);
+        // The length of an error page is not the archive's.
+        if (!reply.ok())
+            return std::string(NO_FIGURE);
+        const auto header = reply.headers.get("Content-Length");
+        const auto length = header ? parse_whole_number(*header) : std::optional<std::int64_t>(0);
+        if (!length || *length == 0)
+            return std::string(NO_FIGURE);
+        return fmt_bytes(*length);
+    } catch (const std::exception&) {
+        return std::string(NO_FIGURE);
+    }
+}
+
+std::string public_online_text(HttpSession& http, const std::string& api_base) {
+    try {
+        const HttpResponse reply = http.send(HttpRequest::get(api_base + "/api/public/status")
+                                                 .timeout(seconds(PUBLIC_STATUS_TIMEOUT_SECONDS)));
+        return online_text(reply.status, reply.body);
+    } catch (const std::exception&) {
+        return std::string(NO_DATA);
+    }
+}
+
+ServerStats load_stats(HttpSession& http, const std::string& api_base,
+                       const BootstrapUrlSource& bootstrap_url) {
+    return ServerStats{pack_size_text(http, bootstrap_url), public_online_text(http, api_base)};
+}
+
+}  // namespace quillmar
