@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
         quillmar::devserver::DevServer server(std::filesystem::absolute(data_dir), port);
         const auto game = server.game_endpoints();
         std::cout << "QUILLMAR_API_BASE=" << server.base_url() << "\n"
+                  << "QUILLMAR_ADOPTIUM_BASE=" << server.base_url() << "\n"
                   << "QUILLMAR_MOJANG_META_BASE=" << game.mojang_meta << "\n"
                   << "QUILLMAR_MOJANG_RESOURCES_BASE=" << game.mojang_resources << "\n"
                   << "QUILLMAR_MOJANG_LIBRARIES_BASE=" << game.mojang_libraries << "\n"

@@ -7,6 +7,7 @@
 #include "app/main_window.h"
 #include "core/build_settings.h"
 #include "core/constants.h"
+#include "platform/platform.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
 #include "ui/widget_kit.h"
@@ -41,7 +42,9 @@ Launcher::Launcher(Options options)
       _totp_limit(options.totp_limit),
       _root(std::make_unique<MainWindow>()),
       _post(_root.get()),
-      _toaster(_root.get(), _scheduler, _post) {
+      _toaster(_root.get(), _scheduler, _post),
+      _play_sources(options.play_sources ? std::move(*options.play_sources)
+                                         : PlaySources::from_build_settings()) {
     _root->setWindowTitle(ui::text(WINDOW_TITLE));
     _root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     _root->setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
@@ -60,6 +63,8 @@ Launcher::Launcher(Options options)
         auto it = s.find("username");
         return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
     }));
+    settings_values = SettingsValues::from_settings(
+        _ctx->state.with([](LauncherState& s) { return s.value("settings", Json::object()); }));
     _root->on_close = [this] { on_close(); };
     _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post);
 
@@ -75,6 +80,7 @@ Launcher::~Launcher() {
 
 int Launcher::run() {
     _root->show();
+    platform::show_window_if_started_hidden(static_cast<std::uintptr_t>(_root->winId()));
     return QApplication::exec();
 }
 

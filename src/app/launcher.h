@@ -16,9 +16,13 @@
 #include "app/progress_track.h"
 #include "app/shell_view.h"
 #include "app/toaster.h"
+#include "launch/play_setup.h"
+#include "launch/progress_line.h"
 #include "servers/ui/server_card.h"
 #include "servers/ui/server_dialog.h"
+#include "settings/settings_values.h"
 #include "ui/scheduler.h"
+#include "ui/step_bar.h"
 #include "ui/ui_post.h"
 
 namespace quillmar {
@@ -37,6 +41,7 @@ class Launcher {
         std::string api_base{};               // empty: the build setting
         double delay_scale = 1.0;             // tests shrink the watchdog, toasts and animations
         std::chrono::milliseconds totp_limit = std::chrono::seconds(300);
+        std::optional<PlaySources> play_sources{};  // nothing: the build settings
     };
 
     explicit Launcher(Options options);
@@ -82,6 +87,8 @@ class Launcher {
     QString username;
     QString password;
     QString status = "Готов к запуску";
+    // The settings as the screens show them; play and "Сохранить" save them.
+    SettingsValues settings_values;
 
   private:
     void continue_startup();
@@ -97,6 +104,14 @@ class Launcher {
     void animate_update_track();
     void apply_window_icon();
     void on_close();
+    void show_progress(bool force);
+    void stop_progress();
+    void finish_play(const std::shared_ptr<ProgressLine>& progress, bool started);
+    bool game_running() const;
+    GameHandoff game_handoff();
+    void game_started(const std::shared_ptr<platform::GameProcess>& process, int generation);
+    void poll_game_process(const std::shared_ptr<platform::GameProcess>& process, int generation);
+    void on_game_exited(int generation, platform::ExitCode exit_code);
 
     std::shared_ptr<Context> _ctx;
     Scheduler _scheduler;
@@ -112,6 +127,21 @@ class Launcher {
     QPointer<QLineEdit> _password_entry;
     QPointer<ShellView> _shell;
     QPointer<QLabel> status_label;
+    QPointer<StepBar> step_bar;
+    // The running pipeline's progress, read by a timer so that the screen changes at most ten
+    // times a second however fast the workers report.
+    std::shared_ptr<ProgressLine> _progress;
+    std::uint64_t _progress_shown = 0;
+    QTimer* _progress_timer = nullptr;
+    bool _play_preparing = false;
+    PlaySources _play_sources;
+
+    // The game of the last launch. The generation is raised on the pipeline's worker at each
+    // launch, so that a late report about an earlier game is dropped.
+    std::shared_ptr<platform::GameProcess> _game_proc;
+    int _game_proc_generation = 0;
+    std::shared_ptr<std::atomic<int>> _game_watch_generation = std::make_shared<std::atomic<int>>(0);
+    int _game_exit_handled_gen = 0;
     std::map<std::string, QImage> _card_pictures;
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;

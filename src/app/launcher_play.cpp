@@ -63,7 +63,9 @@ void Launcher::show_play() {
     });
     _shell->content()->layout()->addWidget(screen);
     status_label = screen->status_label();
+    step_bar = screen->step_bar();
     set_status(status, Tone::muted);
+    show_progress(true);
     if (servers.empty()) {
         start_load_servers();
         return;

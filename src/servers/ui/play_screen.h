@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "servers/ui/server_card.h"
+#include "ui/step_bar.h"
 
 namespace quillmar {
 
 // The shell's first page: the header, the server cards (one wide card, or two narrow ones per
-// row) and the status line.
+// row), the status line and the bar of a long step under it.
 class PlayScreen : public QWidget {
   public:
     // An empty list shows "Загружаем список…".
@@ -19,10 +20,13 @@ class PlayScreen : public QWidget {
 
     const std::vector<ServerCard*>& cards() const { return _cards; }
     QLabel* status_label() const { return _status_label; }
+    // Hidden until a long step reports progress.
+    StepBar* step_bar() const { return _step_bar; }
 
   private:
     std::vector<ServerCard*> _cards;
     QLabel* _status_label;
+    StepBar* _step_bar;
 };
 
 }  // namespace quillmar

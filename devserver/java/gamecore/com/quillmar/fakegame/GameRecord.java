@@ -14,7 +14,7 @@ import java.util.List;
 /**
  * The stand-in game's body, in a library of its own so that a start without the full classpath
  * fails. It writes logs/latest.log like the game does, records the command line it was started
- * with under fake-game/ and exits with the code found in fake-game/exit_code (0 without one).
+ * with and whether the launcher's ticket was there under fake-game/, and exits with the code found in fake-game/exit_code (0 without one).
  * With QUILLMAR_FAKE_GAME_WINDOW set to a number of seconds it first shows a window for that
  * long (see GameWindow), so that a demo has a game to look at.
  */
@@ -27,6 +27,10 @@ public final class GameRecord {
         Files.createDirectories(record);
         Files.write(record.resolve("command.txt"), escaped(commandLine(args)), StandardCharsets.UTF_8);
         Files.write(record.resolve("main_args.txt"), escaped(Arrays.asList(args)), StandardCharsets.UTF_8);
+        // Whether the launcher's game ticket was there while the game ran.
+        Path ticket = gameDir.resolve("config").resolve("quillmar-local").resolve("session.json");
+        Files.write(record.resolve("session.txt"), Arrays.asList(Files.exists(ticket) ? "present" : "missing"),
+                StandardCharsets.UTF_8);
 
         int code = 0;
         Path exitFile = record.resolve("exit_code");

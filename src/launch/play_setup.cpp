@@ -1,0 +1,44 @@
+#include "launch/play_setup.h"
+
+#include "core/build_settings.h"
+#include "gamelib/library.h"
+#include "launch/game_launch.h"
+#include "provision/ensure_forge.h"
+#include "provision/java_install.h"
+#include "provision/pack_sync.h"
+
+namespace quillmar {
+
+PlaySources PlaySources::from_build_settings() {
+    return {build_setting("QUILLMAR_ADOPTIUM_BASE"), gamelib::Endpoints::from_build_settings(), {}};
+}
+
+PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
+                     GameHandoff handoff) {
+    auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game);
+    return {
+        .ensure_java =
+            [ctx, sources, &sink] {
+                JavaProvision setup = java_provision(*ctx, sink);
+                setup.vendor_base = sources.java_vendor_base;
+                if (sources.java_search)
+                    setup.search = sources.java_search(ctx->paths.runtime_dir);
+                return ensure_java(setup);
+            },
+        .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink); },
+        .ensure_forge = [ctx, library, &sink](const std::string& java) {
+            ensure_forge(*library, ctx->paths.game_dir, java, sink);
+        },
+        .launch_game =
+            [ctx, library, handoff](const std::string& java) {
+                const int generation = handoff.next_generation();
+                auto process = launch_game(*ctx, *library, java, ctx->servers.selected(),
+                                           [exited = handoff.exited, generation](platform::ExitCode code) {
+                                               exited(generation, code);
+                                           });
+                handoff.started(process, generation);
+            },
+    };
+}
+
+}  // namespace quillmar

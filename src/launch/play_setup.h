@@ -1,0 +1,41 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "account/context.h"
+#include "gamelib/endpoints.h"
+#include "launch/play_pipeline.h"
+#include "platform/game_process.h"
+#include "provision/java_discovery.h"
+
+namespace quillmar {
+
+// Where a play request gets what it installs. The build settings by default; tests and the
+// benchmark point it at the stand-in.
+struct PlaySources {
+    std::string java_vendor_base;
+    gamelib::Endpoints game;
+    // Which installed runtimes count; the machine's PATH and system folders when empty.
+    std::function<JavaSearch(const std::filesystem::path& runtime_dir)> java_search;
+
+    static PlaySources from_build_settings();
+};
+
+// How the launch step hands the game to the screen. `started` runs on the pipeline's worker
+// once the process exists; `exited` on the game's watch thread, possibly before `started`.
+// Both carry the launch's generation, so that reports about an earlier game are told apart.
+struct GameHandoff {
+    std::function<int()> next_generation;
+    std::function<void(std::shared_ptr<platform::GameProcess>, int generation)> started;
+    std::function<void(int generation, platform::ExitCode)> exited;
+};
+
+// The launcher's steps for one request: Java, the pack, Forge and the launch of the selected
+// server, all reporting to `sink`.
+PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
+                     GameHandoff handoff);
+
+}  // namespace quillmar

@@ -1,0 +1,133 @@
+// From a card to a running game and back, through the real window, the stand-in and the fake
+// game (a Java program the stand-in serves as the game's client).
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/launcher_fixture.h"
+#include "devserver/java_runtime.h"
+#include "servers/ui/play_screen.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::string> lines_of(const fs::path& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class PlayFlow : public test::LauncherTest {
+  protected:
+    fs::path game_dir() const { return paths.game_dir; }
+    fs::path record() const { return game_dir() / "fake-game"; }
+    fs::path session_file() const { return game_dir() / "config" / "quillmar-local" / "session.json"; }
+
+    void start_signed_in() {
+        Launcher::Options options{.paths = paths,
+                                  .crypter = test::fake_crypter(),
+                                  .http = http,
+                                  .api_base = api_base,
+                                  .delay_scale = 0.01,
+                                  .totp_limit = 20s,
+                                  .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java}};
+        fs::create_directories(paths.app_dir);
+        write_state(valid_token());
+        launcher = std::make_unique<Launcher>(std::move(options));
+        launcher->root()->show();
+        ASSERT_TRUE(wait_shell());
+    }
+    // Only runtimes the launcher installed count, so the first play installs one.
+    static JavaSearch no_system_java(const fs::path& runtime_dir) {
+        return JavaSearch{.runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
+    }
+
+    std::vector<ServerCard*> cards() {
+        auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
+        return screen ? screen->cards() : std::vector<ServerCard*>{};
+    }
+    QPushButton* button(const QString& text) {
+        for (auto* candidate : launcher->root()->findChildren<QPushButton*>())
+            if (candidate->text() == text && candidate->isVisible())
+                return candidate;
+        return nullptr;
+    }
+    // Card → dialog → "▶   ВОЙТИ".
+    void enter_first_server() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, 10000));
+        QTest::qWait(300);  // a late list load rebuilds the screen once more
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, 10000));
+        QTest::mouseClick(cards()[0], Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button("▶   ВОЙТИ") != nullptr; }, 10000));
+        QTest::mouseClick(button("▶   ВОЙТИ"), Qt::LeftButton);
+    }
+    QString status_text() {
+        auto* label = launcher->root()->findChild<QLabel*>("status_label");
+        return label ? label->text() : QString();
+    }
+    bool wait_status(const QString& text, int ms = 180000) {
+        return QTest::qWaitFor([&] { return status_text() == text; }, ms);
+    }
+    std::size_t downloads_so_far() {
+        std::size_t count = 0;
+        for (const auto& [path, seen] : server.faults().seen_counts())
+            if (!path.starts_with("/api/"))
+                count += seen;
+        return count;
+    }
+};
+
+TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+
+    // The first request installs Java, the pack and Forge, then starts the game. A second press
+    // while it prepares starts nothing.
+    ASSERT_NO_FATAL_FAILURE(enter_first_server());
+    launcher->play();
+    EXPECT_EQ(status_text(), "Игра уже готовится к запуску…");
+    ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
+    EXPECT_EQ(server.faults().seen(devserver::JAVA_ASSETS_PATH).size(), 1u) << "one pipeline, one Java install";
+
+    const auto arguments = lines_of(record() / "main_args.txt");
+    const auto server_flag = std::find(arguments.begin(), arguments.end(), "--server");
+    ASSERT_NE(server_flag, arguments.end());
+    EXPECT_EQ(std::vector<std::string>(server_flag, arguments.end()),
+              (std::vector<std::string>{"--server", "127.0.0.1", "--port", "25565"}));
+    EXPECT_EQ(lines_of(record() / "session.txt"), std::vector<std::string>{"present"})
+        << "the ticket is there while the game runs";
+    EXPECT_FALSE(fs::exists(session_file())) << "and gone once it has ended";
+    EXPECT_TRUE(launcher->root()->isVisible());
+
+    // Nothing changed: the second play downloads nothing.
+    const std::size_t downloads = downloads_so_far();
+    fs::remove(record() / "main_args.txt");
+    launcher->play();
+    ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
+    EXPECT_TRUE(fs::exists(record() / "main_args.txt"));
+    EXPECT_EQ(downloads_so_far(), downloads);
+
+    // A game that ends with 1 after a FATAL line gets the report with the log's words.
+    { std::ofstream(record() / "exit_code") << "1"; }
+    launcher->play();
+    ASSERT_TRUE(wait_status(
+        "Minecraft завершился (код 1). Game crashed: the fake game was told to exit with 1"))
+        << status_text().toStdString();
+    fs::remove(record() / "exit_code");
+
+    // The API refuses the ticket: the token is dropped and the next request asks for a sign-in.
+    server.faults().push("/api/auth/game-ticket", {.status = 401, .body = R"({"detail": "no"})"});
+    launcher->play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->context().auth_token().empty(); }, 60000));
+    EXPECT_FALSE(file().contains("auth_token_enc"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, 10000));
+    launcher->play();
+    EXPECT_TRUE(wait_gate("Войди в Quillmar"));
+}
+
+}  // namespace
+}  // namespace quillmar
