@@ -16,7 +16,7 @@ namespace {
 TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     test::TempDir dir;
     const QString hero = QString::fromStdString((dir / "hero.png").string());
-    QImage picture(2400, 1500, QImage::Format_RGB32);
+    QImage picture(1200, 800, QImage::Format_RGB32);
     picture.fill(qRgb(40, 90, 60));
     ASSERT_TRUE(picture.save(hero));
 
@@ -24,14 +24,14 @@ TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     HeroCover cover(hero, UiPost(&target));
     std::vector<QSize> delivered;
     for (int step = 0; step < 30; ++step) {
-        const QSize size(1000 + step * 10, 700 + step * 5);
+        const QSize size(400 + step * 10, 300 + step * 5);
         EXPECT_FALSE(cover.cover(size, [&](QSize built, QImage image) {
             EXPECT_EQ(image.size(), built);
             delivered.push_back(built);
         }));
     }
-    const QSize last(1000 + 29 * 10, 700 + 29 * 5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 20000));
+    const QSize last(400 + 29 * 10, 300 + 29 * 5);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.empty(); }, 60000));
     EXPECT_EQ(delivered, std::vector<QSize>{last});
     EXPECT_LE(cover.builds_started(), 3);
     auto ready = cover.cover(last, [](QSize, QImage) { ADD_FAILURE() << "built again"; });

@@ -22,6 +22,10 @@ namespace fs = std::filesystem;
 using devserver::CannedReply;
 using namespace std::chrono_literals;
 
+// How long a flow may take before a wait gives up: generous, because a sanitizer build on a
+// busy machine is many times slower. Waits end as soon as their condition holds.
+inline constexpr int UI_WAIT_MS = 60000;
+
 // The launcher's sign-in against the stand-in over real HTTPS. Waits between retries go
 // through a fake clock and the UI delays are scaled down 100 times, so no test waits for
 // real seconds.
@@ -60,11 +64,11 @@ class LauncherTest : public StandInTest {
         return title ? title->text() : QString();
     }
     bool wait_gate(const QString& title) {
-        return QTest::qWaitFor([&] { return gate_title() == title; }, 10000);
+        return QTest::qWaitFor([&] { return gate_title() == title; }, UI_WAIT_MS);
     }
     bool wait_shell() {
         return QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("shell") != nullptr; },
-                               10000);
+                               UI_WAIT_MS);
     }
     Json file() { return read_json_object(paths.state_path).value_or(Json()); }
     std::vector<ServerCard*> cards() {
@@ -74,10 +78,10 @@ class LauncherTest : public StandInTest {
     // The shell and the empty play screen each load the list and each rebuild the screen; wait
     // until both loads are answered and their rebuilds have run, so the cards stay put.
     bool wait_cards(size_t count) {
-        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, 10000))
+        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, UI_WAIT_MS))
             return false;
         QTest::qWait(300);
-        return QTest::qWaitFor([&] { return cards().size() == count; }, 10000);
+        return QTest::qWaitFor([&] { return cards().size() == count; }, UI_WAIT_MS);
     }
     std::string valid_token() { return server.sessions().open("Steve", device_id); }
     QString toast_text() {
@@ -94,7 +98,7 @@ class LauncherTest : public StandInTest {
     QInputDialog* wait_totp_dialog() {
         QInputDialog* dialog = nullptr;
         bool shown = QTest::qWaitFor(
-            [&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, 10000);
+            [&] { return (dialog = launcher->root()->findChild<QInputDialog*>("totp_dialog")); }, UI_WAIT_MS);
         return shown ? dialog : nullptr;
     }
 };

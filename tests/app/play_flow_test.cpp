@@ -59,11 +59,11 @@ class PlayFlow : public test::LauncherTest {
     }
     // Card → dialog → "▶   ВОЙТИ".
     void enter_first_server() {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, test::UI_WAIT_MS));
         QTest::qWait(300);  // a late list load rebuilds the screen once more
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty(); }, test::UI_WAIT_MS));
         QTest::mouseClick(cards()[0], Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button("▶   ВОЙТИ") != nullptr; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return button("▶   ВОЙТИ") != nullptr; }, test::UI_WAIT_MS));
         QTest::mouseClick(button("▶   ВОЙТИ"), Qt::LeftButton);
     }
     QString status_text() {
@@ -124,7 +124,7 @@ TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
     launcher->play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->context().auth_token().empty(); }, 60000));
     EXPECT_FALSE(file().contains("auth_token_enc"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, test::UI_WAIT_MS));
     launcher->play();
     EXPECT_TRUE(wait_gate("Войди в Quillmar"));
 }

@@ -26,7 +26,7 @@ class PlayScreenFlow : public test::LauncherTest {
         QTest::mouseClick(launcher->root()->findChild<QPushButton*>("reload_button"), Qt::LeftButton);
     }
     bool wait_reload_done() {
-        return QTest::qWaitFor([&] { return !launcher->soft_reload_busy(); }, 10000);
+        return QTest::qWaitFor([&] { return !launcher->soft_reload_busy(); }, test::UI_WAIT_MS);
     }
 };
 
@@ -52,12 +52,12 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
     // The banner replaces the gradient shown at first.
     const QImage gradient = card_picture({}, NARROW_CARD, 0);
     EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, 10000));
+        QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, test::UI_WAIT_MS));
     // The badge shows the name and, once fetched, the avatar.
     QPointer<UserBadge> badge = launcher->root()->findChild<UserBadge*>("user_badge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->initial(), "S");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return badge && badge->shows_avatar(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return badge && badge->shows_avatar(); }, test::UI_WAIT_MS));
 }
 
 TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
@@ -84,7 +84,7 @@ TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
     start(valid_token());
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() >= 1; }, test::UI_WAIT_MS));
     QTest::qWait(300);
     while (server.faults().take(banner)) {
     }  // the builds so far had their failures; the next one finds the banner
@@ -92,13 +92,13 @@ TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
 
     const size_t asked = server.faults().seen(banner).size();
     launcher->show_play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() > asked; }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() > asked; }, test::UI_WAIT_MS))
         << "the picture made without the banner was kept";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return !cards().empty() && !cards()[0]->picture().isNull() && cards()[0]->picture() != stand_in;
         },
-        10000));
+        test::UI_WAIT_MS));
 }
 
 TEST_F(PlayScreenFlow, SoftReloadOutcomes) {

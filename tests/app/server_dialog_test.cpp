@@ -58,7 +58,7 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
             return dialog && dialog->size_line().toStdString() == size_line() &&
                    dialog->online_line() == "Онлайн: 12 / 750";
         },
-        10000))
+        test::UI_WAIT_MS))
         << dialog->size_line().toStdString() << " | " << dialog->online_line().toStdString();
     for (const auto& request : server.faults().seen("/downloads/bootstrap/" + server.data().bootstrap_name))
         EXPECT_EQ(request.method, "HEAD") << "the archive is never downloaded for its size";
@@ -146,7 +146,7 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
     EXPECT_EQ(first->online_line(), "Онлайн: —");
     // Its status request is on its way (answered 1.5 s after it arrived) when the dialog closes.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server.faults().seen("/api/public/status").size() == 1; }, 10000));
+        QTest::qWaitFor([&] { return server.faults().seen("/api/public/status").size() == 1; }, test::UI_WAIT_MS));
     QTest::keyClick(first->plate(), Qt::Key_Escape);
     ASSERT_TRUE(wait_closed());
 
@@ -154,7 +154,7 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
     QPointer<ServerDialog> second = open_dialog();
     ASSERT_TRUE(second);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return second && second->online_line() == "Онлайн: 12 / 750"; }, 10000));
+        QTest::qWaitFor([&] { return second && second->online_line() == "Онлайн: 12 / 750"; }, test::UI_WAIT_MS));
     // By now the first dialog's figures have come too.
     QTest::qWait(2000);
     ASSERT_TRUE(second);

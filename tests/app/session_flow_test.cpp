@@ -112,7 +112,7 @@ TEST_F(SignIn, LoginSendsTheTrimmedNickAndStoresTheSession) {
     start();
     type_and_sign_in("  steve ", " creeper123");
     // A wrong password (the blank is kept) is refused with the server's words.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast_text().isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !toast_text().isEmpty(); }, test::UI_WAIT_MS));
     EXPECT_EQ(toast_text(), "Неверный ник или пароль.");
     auto seen = server.faults().seen("/api/auth/login");
     ASSERT_EQ(seen.size(), 1u);
@@ -164,7 +164,7 @@ TEST_F(SignIn, TwoFactorPromptAnsweredCancelledOrWrong) {
             EXPECT_TRUE(wait_shell());
             EXPECT_EQ(file()["avatar_url"], "/api/public/avatar/Alex.png?v=1");
         } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text() == c.toast; }, 10000))
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text() == c.toast; }, test::UI_WAIT_MS))
                 << c.toast.toStdString();
         }
         launcher.reset();
