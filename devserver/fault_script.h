@@ -23,6 +23,9 @@ struct CannedReply {
     // Announce the whole body's length, send only this many bytes, wait `stall`, drop the connection.
     std::optional<std::size_t> cut_after{};
     std::chrono::milliseconds stall{0};
+    // Sends the body in blocks of this many bytes with `pace` between them: a slow server.
+    std::optional<std::size_t> paced_block{};
+    std::chrono::milliseconds pace{0};
     // Answers a Range request with the whole body, as servers without range support do.
     bool ignore_range = false;
     // Sends the body in chunks, so the answer (to HEAD as well) announces no Content-Length.

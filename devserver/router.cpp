@@ -39,6 +39,23 @@ void cut_body(httplib::Response& response, const CannedReply& canned, FaultScrip
         });
 }
 
+void pace_body(httplib::Response& response, const CannedReply& canned, FaultScript& faults) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    response.body.clear();
+    const std::string content_type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    const size_t block = std::max<size_t>(1, *canned.paced_block);
+    response.set_content_provider(
+        body->size(), content_type,
+        [body, block, pace = canned.pace, &faults](size_t offset, size_t length, httplib::DataSink& sink) {
+            const size_t count = std::min({block, length, body->size() - offset});
+            if (!sink.write(body->data() + offset, count))
+                return false;
+            faults.wait(pace);
+            return true;
+        });
+}
+
 void send_chunked(httplib::Response& response) {
     auto body = std::make_shared<std::string>(std::move(response.body));
     response.body.clear();
@@ -81,6 +98,8 @@ Handler Router::wrap(Handler handler) {
             cut_body(response, *canned, faults);
         else if (canned->chunked)
             send_chunked(response);
+        else if (canned->paced_block)
+            pace_body(response, *canned, faults);
     };
 }
 

@@ -26,9 +26,10 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
                 return ensure_java(setup);
             },
         .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink); },
-        .ensure_forge = [ctx, library, &sink](const std::string& java) {
-            ensure_forge(*library, ctx->paths.game_dir, java, sink);
-        },
+        .ensure_forge =
+            [ctx, library, &sink](const std::string& java) {
+                ensure_forge(*library, ctx->paths.game_dir, java, sink);
+            },
         .launch_game =
             [ctx, library, handoff](const std::string& java) {
                 const int generation = handoff.next_generation();

@@ -9,7 +9,8 @@ namespace quillmar {
 
 namespace {
 
-constexpr std::uint64_t PROGRESS_STEP = 2 * 1024 * 1024;
+// The screen throttles what it shows; this only spares the sink a call per network read.
+constexpr std::uint64_t PROGRESS_STEP = 256 * 1024;
 
 std::string failure_text(const std::exception_ptr& failure) {
     try {

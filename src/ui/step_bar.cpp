@@ -42,9 +42,13 @@ void StepBar::sync_animation() {
         _animation.stop();
 }
 
-void StepBar::showEvent(QShowEvent*) { sync_animation(); }
+void StepBar::showEvent(QShowEvent*) {
+    sync_animation();
+}
 
-void StepBar::hideEvent(QHideEvent*) { sync_animation(); }
+void StepBar::hideEvent(QHideEvent*) {
+    sync_animation();
+}
 
 void StepBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);

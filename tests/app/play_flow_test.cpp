@@ -29,13 +29,14 @@ class PlayFlow : public test::LauncherTest {
     fs::path session_file() const { return game_dir() / "config" / "quillmar-local" / "session.json"; }
 
     void start_signed_in() {
-        Launcher::Options options{.paths = paths,
-                                  .crypter = test::fake_crypter(),
-                                  .http = http,
-                                  .api_base = api_base,
-                                  .delay_scale = 0.01,
-                                  .totp_limit = 20s,
-                                  .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java}};
+        Launcher::Options options{
+            .paths = paths,
+            .crypter = test::fake_crypter(),
+            .http = http,
+            .api_base = api_base,
+            .delay_scale = 0.01,
+            .totp_limit = 20s,
+            .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java}};
         fs::create_directories(paths.app_dir);
         write_state(valid_token());
         launcher = std::make_unique<Launcher>(std::move(options));
@@ -44,7 +45,8 @@ class PlayFlow : public test::LauncherTest {
     }
     // Only runtimes the launcher installed count, so the first play installs one.
     static JavaSearch no_system_java(const fs::path& runtime_dir) {
-        return JavaSearch{.runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
+        return JavaSearch{
+            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
 
     std::vector<ServerCard*> cards() {
@@ -91,7 +93,8 @@ TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
     launcher->play();
     EXPECT_EQ(status_text(), "Игра уже готовится к запуску…");
     ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
-    EXPECT_EQ(server.faults().seen(devserver::JAVA_ASSETS_PATH).size(), 1u) << "one pipeline, one Java install";
+    EXPECT_EQ(server.faults().seen(devserver::JAVA_ASSETS_PATH).size(), 1u)
+        << "one pipeline, one Java install";
 
     const auto arguments = lines_of(record() / "main_args.txt");
     const auto server_flag = std::find(arguments.begin(), arguments.end(), "--server");
@@ -114,8 +117,8 @@ TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
     // A game that ends with 1 after a FATAL line gets the report with the log's words.
     { std::ofstream(record() / "exit_code") << "1"; }
     launcher->play();
-    ASSERT_TRUE(wait_status(
-        "Minecraft завершился (код 1). Game crashed: the fake game was told to exit with 1"))
+    ASSERT_TRUE(
+        wait_status("Minecraft завершился (код 1). Game crashed: the fake game was told to exit with 1"))
         << status_text().toStdString();
     fs::remove(record() / "exit_code");
 

@@ -51,8 +51,8 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
     }
     // The banner replaces the gradient shown at first.
     const QImage gradient = card_picture({}, NARROW_CARD, 0);
-    EXPECT_TRUE(
-        QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; }, test::UI_WAIT_MS));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != gradient; },
+                                test::UI_WAIT_MS));
     // The badge shows the name and, once fetched, the avatar.
     QPointer<UserBadge> badge = launcher->root()->findChild<UserBadge*>("user_badge");
     ASSERT_TRUE(badge);
@@ -92,7 +92,8 @@ TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
 
     const size_t asked = server.faults().seen(banner).size();
     launcher->show_play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() > asked; }, test::UI_WAIT_MS))
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.faults().seen(banner).size() > asked; }, test::UI_WAIT_MS))
         << "the picture made without the banner was kept";
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {

@@ -145,16 +145,16 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
     EXPECT_EQ(first->size_line(), "Вес сборки: —");
     EXPECT_EQ(first->online_line(), "Онлайн: —");
     // Its status request is on its way (answered 1.5 s after it arrived) when the dialog closes.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server.faults().seen("/api/public/status").size() == 1; }, test::UI_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen("/api/public/status").size() == 1; },
+                                test::UI_WAIT_MS));
     QTest::keyClick(first->plate(), Qt::Key_Escape);
     ASSERT_TRUE(wait_closed());
 
     click(1);
     QPointer<ServerDialog> second = open_dialog();
     ASSERT_TRUE(second);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return second && second->online_line() == "Онлайн: 12 / 750"; }, test::UI_WAIT_MS));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second && second->online_line() == "Онлайн: 12 / 750"; },
+                                test::UI_WAIT_MS));
     // By now the first dialog's figures have come too.
     QTest::qWait(2000);
     ASSERT_TRUE(second);

@@ -1,5 +1,5 @@
-// Renders each gate, the shell, the play screen and the server dialog of the launcher at
-// 1220 × 740 into PNG files.
+// Renders each gate, the shell, the play screen, the server dialog and a play (mid-download and
+// its exit report) of the launcher at 1220 × 740 into PNG files.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -17,6 +17,7 @@
 #include "servers/ui/server_card.h"
 #include "servers/ui/server_dialog.h"
 #include "ui/resources.h"
+#include "ui/step_bar.h"
 
 using namespace quillmar;
 
@@ -46,7 +47,8 @@ std::unique_ptr<Launcher> signed_in(devserver::DevServer& server, const QString&
         .paths = paths,
         .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
         .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
-        .api_base = server.base_url()});
+        .api_base = server.base_url(),
+        .play_sources = PlaySources{server.base_url(), server.game_endpoints(), {}}});
     launcher->root()->resize(1220, 740);
     launcher->root()->show();
     const bool settled = QTest::qWaitFor(
@@ -139,6 +141,37 @@ int main(int argc, char** argv) {
     if (!figures)
         std::fprintf(stderr, "server-dialog.png: the figures did not arrive\n");
     ok = save(*chosen, folder, "server-dialog.png") && figures && ok;
+
+    // A play whose pack download stalls halfway, then a game that ends with an error.
+    auto player = signed_in(server, appdata.filePath("play"), "play-progress.png");
+    const std::string bootstrap = "/downloads/bootstrap/" + server.data().bootstrap_name;
+    server.faults().push(bootstrap, {.pass_through = true,
+                                     .paced_block = server.data().bootstrap_zip.size() / 20,
+                                     .pace = std::chrono::milliseconds(400)});
+    const auto record = AppPaths::under(appdata.filePath("play").toStdString()).game_dir / "fake-game";
+    std::filesystem::create_directories(record);
+    write_file_atomic(record / "exit_code", "1");
+    player->play();
+    auto status = [&] {
+        auto* label = player->root()->findChild<QLabel*>("status_label");
+        return label ? label->text() : QString();
+    };
+    const bool stalled = QTest::qWaitFor(
+        [&] {
+            auto* bar = player->root()->findChild<StepBar*>("step_bar");
+            return bar && bar->isVisible() && bar->fraction().value_or(0) > 0.4 && status().contains("МБ/с");
+        },
+        60000);
+    if (!stalled)
+        std::fprintf(stderr, "play-progress.png: no progress while the pack downloads (%s)\n",
+                     qPrintable(status()));
+    ok = save(*player, folder, "play-progress.png") && stalled && ok;
+    const bool ended = QTest::qWaitFor([&] { return status().startsWith("Minecraft завершился"); }, 240000);
+    if (!ended)
+        std::fprintf(stderr, "play-exit-report.png: the game's end was not reported (%s)\n",
+                     qPrintable(status()));
+    QTest::qWait(600);  // the toast slides in
+    ok = save(*player, folder, "play-exit-report.png") && ended && ok;
 
     // Workers may still be finishing; end as the launcher does.
     std::fflush(nullptr);
