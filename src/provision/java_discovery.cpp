@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <set>
 #include <system_error>
+#include <tuple>
 
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -203,13 +207,84 @@ std::vector<fs::path> system_java_candidates(const JavaSearch& search) {
     return list;
 }
 
-std::optional<std::string> java_path(const JavaSearch& search, int minimum) {
-    std::vector<ProbedJava> probed;
+namespace {
+
+constexpr int PROBE_WORKERS = 4;
+
+// A runtime is known by its real file and that file's size and time.
+using ProbeKey = std::tuple<std::string, std::int64_t, std::int64_t>;
+
+std::optional<ProbeKey> probe_key(const fs::path& executable) {
+    std::error_code error;
+    const fs::path real = fs::canonical(executable, error);
+    const auto stat = platform::regular_file_stat(executable);
+    if (error || !stat)
+        return std::nullopt;
+    return ProbeKey{path_utf8(real), stat->size, stat->mtime_ns};
+}
+
+std::mutex probe_mutex;
+std::map<ProbeKey, int> probed_majors;  // successful probes only: a time-out is tried again
+
+}  // namespace
+
+std::optional<FoundJava> find_java(const JavaSearch& search, int minimum) {
+    std::vector<ProbedJava> candidates;
     for (const auto& path : managed_java_candidates(search))
-        probed.push_back({path_utf8(path), true, java_major(path, search.probe_timeout)});
+        candidates.push_back({path_utf8(path), true, std::nullopt});
     for (const auto& path : system_java_candidates(search))
-        probed.push_back({path_utf8(path), false, java_major(path, search.probe_timeout)});
-    return choose_java(probed, minimum);
+        candidates.push_back({path_utf8(path), false, std::nullopt});
+
+    // Links to one runtime (java-17 and java-1.17.0 folders, /usr/bin/java) share one probe.
+    std::vector<std::optional<ProbeKey>> keys;
+    std::map<ProbeKey, std::optional<int>> majors;
+    std::vector<std::size_t> to_probe;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        keys.push_back(probe_key(u8path(candidates[i].path)));
+        std::lock_guard lock(probe_mutex);
+        if (!keys.back()) {
+            to_probe.push_back(i);
+        } else if (auto known = probed_majors.find(*keys.back()); known != probed_majors.end()) {
+            majors[*keys.back()] = known->second;
+        } else if (majors.emplace(*keys.back(), std::nullopt).second) {
+            to_probe.push_back(i);
+        }
+    }
+    std::vector<std::optional<int>> results(to_probe.size());
+    run_parallel(
+        to_probe.size(), PROBE_WORKERS,
+        [&](std::size_t job, std::stop_token) {
+            results[job] = java_major(u8path(candidates[to_probe[job]].path), search.probe_timeout);
+        },
+        FailurePolicy::finish_all);
+    for (std::size_t job = 0; job < to_probe.size(); ++job) {
+        const auto& key = keys[to_probe[job]];
+        if (!key) {
+            candidates[to_probe[job]].major = results[job];
+            continue;
+        }
+        majors[*key] = results[job];
+        if (results[job]) {
+            std::lock_guard lock(probe_mutex);
+            probed_majors[*key] = *results[job];
+        }
+    }
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (keys[i])
+            candidates[i].major = majors[*keys[i]];
+
+    auto chosen = choose_java(candidates, minimum);
+    if (!chosen)
+        return std::nullopt;
+    for (const auto& candidate : candidates)
+        if (candidate.path == *chosen)
+            return FoundJava{*chosen, *candidate.major};
+    return std::nullopt;
+}
+
+std::optional<std::string> java_path(const JavaSearch& search, int minimum) {
+    auto found = find_java(search, minimum);
+    return found ? std::optional<std::string>(found->path) : std::nullopt;
 }
 
 std::string host_arch() {

@@ -43,7 +43,15 @@ std::vector<std::filesystem::path> managed_java_candidates(const JavaSearch& sea
 // The PATH's runtime, then those below each system root; each file once.
 std::vector<std::filesystem::path> system_java_candidates(const JavaSearch& search);
 
-// Probes every candidate and picks one (see choose_java); nothing when none qualifies.
+struct FoundJava {
+    std::string path;
+    int major = 0;
+};
+
+// Probes every candidate and picks one (see choose_java); nothing when none qualifies. Each
+// distinct file is probed once, a few at a time, and a file that is unchanged since an earlier
+// successful probe in this run is not started again: a second play costs no Java start.
+std::optional<FoundJava> find_java(const JavaSearch& search, int minimum = JAVA_MAJOR_REQUIRED);
 std::optional<std::string> java_path(const JavaSearch& search, int minimum = JAVA_MAJOR_REQUIRED);
 
 // "x64" or "aarch64", for the vendor's API.

@@ -183,13 +183,12 @@ std::string install_temurin_17(const JavaProvision& setup) {
 }
 
 std::string ensure_java(const JavaProvision& setup) {
-    const auto existing = java_path(setup.search);
-    std::optional<int> major;
-    if (existing) {
-        major = java_major(u8path(*existing), setup.search.probe_timeout);
-        if (major == JAVA_PREFERRED_MAJOR)
-            return *existing;
-    }
+    const auto found = find_java(setup.search);
+    const std::optional<std::string> existing =
+        found ? std::optional<std::string>(found->path) : std::nullopt;
+    const std::optional<int> major = found ? std::optional<int>(found->major) : std::nullopt;
+    if (major == JAVA_PREFERRED_MAJOR)
+        return *existing;
     try {
         return install_temurin_17(setup);
     } catch (...) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <cstdlib>
 
 #include "core/paths.h"
@@ -183,6 +185,35 @@ TEST_F(JavaMachineTest, PathAndFolderNamingOneFileListItOnceAtThePathPlace) {
 
     search.system_roots.push_back(temp / "jvm/b-jdk");  // JAVA_HOME naming a folder searched already
     EXPECT_EQ(system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
+}
+
+// A second play must not start every runtime again: each real file is probed once while it
+// stays as it is, however many names lead to it.
+TEST_F(JavaMachineTest, EachRuntimeFileIsProbedOnceWhileItIsUnchanged) {
+    const fs::path log = temp / "probes.log";
+    const fs::path java = temp / "jvm/c-jdk/bin/java";
+    auto write_counting_java = [&](const std::string& version) {
+        fs::create_directories(java.parent_path());
+        std::ofstream(java) << "#!/bin/sh\necho probe >> '" << log.string() << "'\necho '"
+                            << test::openjdk_line(version) << "' >&2\n";
+        fs::permissions(java, fs::perms::owner_all, fs::perm_options::replace);
+    };
+    auto probes = [&] {
+        std::ifstream in(log);
+        return static_cast<int>(std::count(std::istreambuf_iterator<char>(in), {}, '\n'));
+    };
+    write_counting_java("17.0.10");
+    fs::create_directories(temp / "jvm/c-link/bin");
+    fs::create_symlink(java, temp / "jvm/c-link/bin/java");
+
+    EXPECT_EQ(find_java(search).value().major, 17);
+    EXPECT_EQ(probes(), 1) << "two names, one file";
+    EXPECT_EQ(chosen(), path_utf8(java));
+    EXPECT_EQ(probes(), 1) << "unchanged since the last probe";
+
+    write_counting_java("21.0.2.1");  // a different size: another runtime now
+    EXPECT_EQ(find_java(search).value().major, 21);
+    EXPECT_EQ(probes(), 2);
 }
 
 TEST(JavaSearchEnvironment, JavaHomeSearchedOnlyWhenSet) {
