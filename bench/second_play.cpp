@@ -72,15 +72,17 @@ class GameEnds {
     GameHandoff handoff() {
         return {.next_generation = [this] { return ++_generation; },
                 .started = [](std::shared_ptr<platform::GameProcess>, int) {},
-                .exited = [this](int generation, platform::ExitCode) {
-                    std::lock_guard lock(_mutex);
-                    _ended = generation;
-                    _changed.notify_all();
-                }};
+                .exited =
+                    [this](int generation, platform::ExitCode) {
+                        std::lock_guard lock(_mutex);
+                        _ended = generation;
+                        _changed.notify_all();
+                    }};
     }
     void wait_for_last() {
         std::unique_lock lock(_mutex);
-        if (!_changed.wait_for(lock, std::chrono::minutes(2), [this] { return _ended == _generation.load(); }))
+        if (!_changed.wait_for(lock, std::chrono::minutes(2),
+                               [this] { return _ended == _generation.load(); }))
             throw std::runtime_error("the game did not end");
     }
 
@@ -100,7 +102,8 @@ int main() {
     try {
         std::cout << "load_average_start: " << load_average() << std::endl;
         WorkDir work(fs::temp_directory_path() / ("quillmar-bench-play-" + std::to_string(::getpid())));
-        const devserver::DiskPack pack = devserver::write_sparse_pack(work.path / "source", FILE_COUNT, PACK_BYTES);
+        const devserver::DiskPack pack =
+            devserver::write_sparse_pack(work.path / "source", FILE_COUNT, PACK_BYTES);
         devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
 
         const std::string device = "0d6c6f7e-1111-4222-8333-944455556666";
@@ -109,11 +112,10 @@ int main() {
                       {"username", "Steve"},
                       {"settings", {{"auto_connect", true}}}};
         auto http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string());
-        auto ctx = std::make_shared<Context>(std::move(state), AppPaths::under(work.path / "app"),
-                                             [](std::string_view, platform::CryptDirection) {
-                                                 return std::optional<std::string>();
-                                             },
-                                             http, server.base_url());
+        auto ctx = std::make_shared<Context>(
+            std::move(state), AppPaths::under(work.path / "app"),
+            [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); }, http,
+            server.base_url());
         refresh_servers(*ctx);
         // The machine's own Java 17, as a player who has one: found, not installed.
         const PlaySources sources{server.base_url(), server.game_endpoints(), {}};
@@ -155,8 +157,8 @@ int main() {
             probes.push_back(timed([&] { java_major(java); }));
             pack_checks.push_back(timed([&] { ensure_pack(*ctx, sink); }));
             tickets.push_back(timed([&] {
-                const HttpResponse issued =
-                    http->send(HttpRequest::post(ctx->api_base + "/api/auth/game-ticket").bearer(ctx->auth_token()));
+                const HttpResponse issued = http->send(
+                    HttpRequest::post(ctx->api_base + "/api/auth/game-ticket").bearer(ctx->auth_token()));
                 const std::string ticket = Json::parse(issued.body).value("token", "");
                 http->send(HttpRequest::get(ctx->api_base + "/api/session").bearer(ticket));
             }));
