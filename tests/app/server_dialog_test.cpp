@@ -59,7 +59,8 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
                    dialog->online_line() == "Онлайн: 12 / 750";
         },
         test::UI_WAIT_MS))
-        << dialog->size_line().toStdString() << " | " << dialog->online_line().toStdString();
+        << (dialog ? dialog->size_line().toStdString() + " | " + dialog->online_line().toStdString()
+                   : std::string("the dialog was closed"));
     for (const auto& request : server.faults().seen("/downloads/bootstrap/" + server.data().bootstrap_name))
         EXPECT_EQ(request.method, "HEAD") << "the archive is never downloaded for its size";
 
