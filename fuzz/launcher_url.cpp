@@ -1,6 +1,6 @@
 // Addresses from the pack metadata, resolved against the API's base: the first byte picks the
 // base, the rest is the reference. Whatever is accepted is https on the base's very origin,
-// plain printable ASCII, and resolves to itself again.
+// printable ASCII up to its fragment, and resolves to itself again.
 #include "provision/launcher_url.h"
 #include "core/text.h"
 #include "support/fuzz_support.h"
@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     fuzz::check(base.origin != nullptr, "an address was accepted on a plain http base", url);
     fuzz::check(lower_case(url).starts_with(base.origin), "an address on another origin was accepted", url);
-    for (unsigned char c : url)
+    // The fragment never leaves this machine, and the URL parser keeps its bytes as they came.
+    for (unsigned char c : url.substr(0, url.find('#')))
         fuzz::check(c > 0x20 && c < 0x7f, "an accepted address holds a blank, control or non-ASCII byte",
                     url);
     fuzz::check(resolve_launcher_url(url, base.api_base) == url,
