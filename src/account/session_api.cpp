@@ -8,6 +8,8 @@ namespace quillmar {
 
 namespace {
 
+constexpr const char* LOGIN_UNREACHABLE = "Не удалось связаться с Quillmar. Проверьте интернет.";
+
 bool string_equals(const Json& reply, const char* key, const std::string& value) {
     auto it = reply.find(key);
     return it != reply.end() && it->is_string() && it->get_ref<const std::string&>() == value;
@@ -55,14 +57,7 @@ bool session_belongs_to_device(const Json& reply, const std::string& device_id) 
            (string_equals(reply, "deviceId", device_id) || string_equals(reply, "device_id", device_id));
 }
 
-SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
-                           const std::string& device_id, Timeouts timeouts) {
-    HttpResponse response;
-    try {
-        response = http.send(HttpRequest::get(api_base + "/api/session").bearer(token).timeout(timeouts));
-    } catch (const RequestError& error) {
-        return {SessionVerdict::unreachable, {}, 0, error.network_kind()};
-    }
+SessionCheck judge_session_reply(const HttpResponse& response, const std::string& device_id) {
     if (!response.ok())
         return {SessionVerdict::rejected, {}, response.status, ""};
     auto reply = parse_json(response.body);
@@ -71,6 +66,17 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
     if (!is_complete(*reply, {"username"}) || !session_belongs_to_device(*reply, device_id))
         return {SessionVerdict::rejected, {}, response.status, ""};
     return {SessionVerdict::confirmed, *reply, response.status, ""};
+}
+
+SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
+                           const std::string& device_id, Timeouts timeouts) {
+    HttpResponse response;
+    try {
+        response = http.send(HttpRequest::get(api_base + "/api/session").bearer(token).timeout(timeouts));
+    } catch (const RequestError& error) {
+        return {SessionVerdict::unreachable, {}, 0, error.network_kind()};
+    }
+    return judge_session_reply(response, device_id);
 }
 
 void store_avatar_meta(LauncherState& state, const Json& reply) {
@@ -87,10 +93,20 @@ void store_avatar_meta(LauncherState& state, const Json& reply) {
     state["avatar_url"] = address;
 }
 
+Json accept_login_reply(const HttpResponse& response) {
+    if (!response.ok())
+        throw UserError(response_message(response, "Не удалось войти. Повторите попытку."));
+    auto reply = parse_json(response.body);
+    if (!reply)
+        throw UserError(LOGIN_UNREACHABLE);
+    if (!is_complete(*reply, {"token", "username"}))
+        throw UserError("Сервер вернул неполный ответ.");
+    return *reply;
+}
+
 Json perform_login(HttpSession& http, const std::string& api_base, const std::string& nick,
                    const std::string& password, const std::string& device_id,
                    const std::function<std::string()>& ask_totp_code) {
-    static const char* UNREACHABLE = "Не удалось связаться с Quillmar. Проверьте интернет.";
     Json body = {{"username", nick}, {"password", password}, {"device_id", device_id}};
     const std::string url = api_base + "/api/auth/login";
     HttpResponse response;
@@ -110,16 +126,9 @@ Json perform_login(HttpSession& http, const std::string& api_base, const std::st
             }
         }
     } catch (const RequestError&) {
-        throw UserError(UNREACHABLE);
+        throw UserError(LOGIN_UNREACHABLE);
     }
-    if (!response.ok())
-        throw UserError(response_message(response, "Не удалось войти. Повторите попытку."));
-    auto reply = parse_json(response.body);
-    if (!reply)
-        throw UserError(UNREACHABLE);
-    if (!is_complete(*reply, {"token", "username"}))
-        throw UserError("Сервер вернул неполный ответ.");
-    return *reply;
+    return accept_login_reply(response);
 }
 
 }  // namespace quillmar

@@ -24,12 +24,20 @@ struct SessionCheck {
 // A session reply belongs to this installation when its deviceId or its device_id equals ours.
 bool session_belongs_to_device(const Json& reply, const std::string& device_id);
 
-// GET /api/session with the token, judged by the rules shared by start-up and the reload.
+// The verdict on a reply to GET /api/session that arrived (the rules shared by start-up and the
+// reload); never unreachable for a failed status, never confirmed without a complete reply.
+SessionCheck judge_session_reply(const HttpResponse& response, const std::string& device_id);
+
+// GET /api/session with the token, judged by judge_session_reply.
 SessionCheck check_session(HttpSession& http, const std::string& api_base, const std::string& token,
                            const std::string& device_id, Timeouts timeouts);
 
 // Copies has_avatar, avatar_rev and avatar_url of a login or session reply into the state.
 void store_avatar_meta(LauncherState& state, const Json& reply);
+
+// The login's last reply: the success reply (an object with token and username and a readable
+// avatar_rev), or UserError with the sentence to show.
+Json accept_login_reply(const HttpResponse& response);
 
 // The login with its two-factor step. Returns the success reply (an object with token and
 // username and a readable avatar_rev); throws UserError with the sentence to show.

@@ -193,7 +193,10 @@ void check_members(const std::vector<Member>& members, const fs::path& root) {
     for (const auto& member : members) {
         if (!folders.folders_are_real(member.path))
             refuse();
-        if (!member.hardlink.empty() && !folders.folders_are_real(member.hardlink))
+        // A hard link to a link is that link under a new name, read from a folder of the
+        // archive's choosing.
+        if (!member.hardlink.empty() &&
+            (!folders.folders_are_real(member.hardlink) || folders.is_link(member.hardlink)))
             refuse();
         if (member.type == AE_IFLNK && !link_target(member, folders))
             refuse();

@@ -17,8 +17,9 @@ struct ArchiveLimits {
 // Extracts a ZIP or tar.gz archive into `destination` (made when missing), overwriting files
 // that exist. Every member is checked before anything is written: names that are absolute,
 // name a drive, climb out with "..", or lead outside through a link (one on disk or one of
-// the archive's own), links whose target leads outside, and anything but files, folders and
-// links are refused with UserError(UNSAFE_ARCHIVE_PATH), and then nothing is extracted.
+// the archive's own), links whose target leads outside, hard links to links, and anything but
+// files, folders and links are refused with UserError(UNSAFE_ARCHIVE_PATH), and then nothing is
+// extracted.
 // Backslashes in names count as separators. Other failures throw std::runtime_error with
 // libarchive's text. More members or bytes (counted as written, whatever the headers claim)
 // than `limits` allow: UserError(ARCHIVE_TOO_LARGE), with what was written so far left in place

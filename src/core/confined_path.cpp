@@ -56,18 +56,25 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
         return _root;
     const size_t slash = normal->rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : normal->substr(0, slash);
+    // Where the file system can't tell where a path leads (a name too long, a loop of links),
+    // it can't be shown to stay inside either.
+    std::error_code error;
     auto known = _folders.find(folder);
     if (known == _folders.end()) {
-        fs::path resolved = folder.empty() ? _root : fs::weakly_canonical(_root / u8path(folder));
-        known = _folders.emplace(folder, contains(resolved) ? std::optional(resolved) : std::nullopt).first;
+        fs::path resolved = folder.empty() ? _root : fs::weakly_canonical(_root / u8path(folder), error);
+        const bool inside = !error && contains(resolved);
+        known = _folders.emplace(folder, inside ? std::optional(resolved) : std::nullopt).first;
     }
     if (!known->second)
         return std::nullopt;
     // A plain name in a folder inside stays inside, unless it is a link.
     fs::path resolved = *known->second / u8path(std::string_view(*normal).substr(slash + 1));
-    if (fs::is_symlink(resolved)) {
-        resolved = fs::weakly_canonical(resolved);
-        if (!contains(resolved))
+    const fs::file_status status = fs::symlink_status(resolved, error);
+    if (error && status.type() != fs::file_type::not_found)
+        return std::nullopt;
+    if (fs::is_symlink(status)) {
+        resolved = fs::weakly_canonical(resolved, error);
+        if (error || !contains(resolved))
             return std::nullopt;
     }
     return resolved;

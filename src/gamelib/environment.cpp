@@ -109,7 +109,7 @@ bool rules_allow(const Json& rules, const Environment& environment) {
     for (const auto& rule : rules) {
         if (!rule.is_object() || !rule_applies(rule, environment))
             continue;
-        allowed = rule.value("action", "") == "allow";
+        allowed = string_member(rule, "action") == "allow";
     }
     return allowed;
 }

@@ -32,7 +32,8 @@ std::optional<Json> read_installed_version(const fs::path& game_dir, const std::
     if (!is_safe_version_id(id))
         return std::nullopt;
     auto version = read_json_object(u8path(GameLayout(game_dir).version_json(id)));
-    if (!version || version->value("id", "") != id)
+    // Members of the wrong type read as absent: a damaged file is not installed, it doesn't fail.
+    if (!version || string_member(*version, "id") != id)
         return std::nullopt;
     return version;
 }
@@ -50,7 +51,7 @@ std::vector<InstalledVersion> list_installed_versions(const fs::path& game_dir) 
         auto version = read_installed_version(game_dir, id);
         if (!version)
             continue;
-        versions.push_back({id, version->value("inheritsFrom", ""), version->value("type", "")});
+        versions.push_back({id, string_member(*version, "inheritsFrom"), string_member(*version, "type")});
     }
     std::sort(versions.begin(), versions.end(), [](const auto& a, const auto& b) { return a.id < b.id; });
     return versions;
@@ -66,7 +67,7 @@ Json load_merged_version(const fs::path& game_dir, const std::string& id) {
         auto version = read_installed_version(game_dir, next);
         if (!version)
             throw UserError("Версия " + next + " не установлена.");
-        next = version->value("inheritsFrom", "");
+        next = string_member(*version, "inheritsFrom");
         chain.push_back(std::move(*version));
     }
     Json merged = chain.back();

@@ -107,7 +107,8 @@ std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
     auto d = to_int(day), y = to_int(year);
     auto m = month_number(month);
     auto t = time_of_day(clock);
-    if (!d || !y || !m || !t || (year.size() != 2 && year.size() != 4))
+    // A day beyond 31 must not reach std::chrono::day, which keeps only its low byte (257 is 1).
+    if (!d || *d > 31 || !y || !m || !t || (year.size() != 2 && year.size() != 4))
         return std::nullopt;
     int full_year = *y;
     if (year.size() == 2)

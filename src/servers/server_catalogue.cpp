@@ -111,13 +111,8 @@ std::optional<ServerInfo> ServerCatalogue::replace(ServerList servers, const Jso
     return choice;
 }
 
-std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,
-                                        const std::string& token, Timeouts timeouts) {
-    HttpResponse response =
-        http.send(HttpRequest::get(api_base + "/api/servers").bearer(token).timeout(timeouts));
-    if (!response.ok())
-        return std::nullopt;
-    Json body = Json::parse(response.body, nullptr, false);
+ServerList parse_server_list(const std::string& body_text) {
+    Json body = Json::parse(body_text, nullptr, false);
     if (body.is_discarded() || !body.is_object())
         throw RequestError("JSONDecodeError", "the server list is not a JSON object");
     ServerList servers;
@@ -131,6 +126,15 @@ std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& ap
         }
     }
     return servers;
+}
+
+std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,
+                                        const std::string& token, Timeouts timeouts) {
+    HttpResponse response =
+        http.send(HttpRequest::get(api_base + "/api/servers").bearer(token).timeout(timeouts));
+    if (!response.ok())
+        return std::nullopt;
+    return parse_server_list(response.body);
 }
 
 }  // namespace quillmar

@@ -39,6 +39,11 @@ class ServerCatalogue {
     std::optional<ServerInfo> _selected;
 };
 
+// The body of a success reply to GET /api/servers: its "servers" list (absent or null: empty).
+// Throws RequestError("JSONDecodeError") for a body that isn't an object or a list that isn't a
+// list of objects.
+ServerList parse_server_list(const std::string& body);
+
 // GET /api/servers with the session token. Nothing for a failed status; a transport failure or
 // an unusable body throws RequestError.
 std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,

@@ -70,6 +70,9 @@ TEST(Rules, RealRulesOnEverySystem) {
         {"a rule that applies to nothing", Json::parse(R"([{"action": "allow", "os": {"name": "beos"}}])"),
          false, false, false, false},
         {"disallow alone", Json::parse(R"([{"action": "disallow"}])"), false, false, false, false},
+        // found by fuzzing: an action of another type escaped as a JSON type error
+        {"an action that isn't text", Json::parse(R"([{"action": "allow"}, {"action": 1}])"), false, false,
+         false, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(rules_allow(c.rules, Environment::for_windows()), c.windows) << c.item << " on Windows";

@@ -22,15 +22,22 @@ TEST_F(VersionStore, ListsOnlyVersionsThatNameThemselves) {
     put("renamed", R"({"id": "something-else"})");
     put("broken", R"({"id": "broken")");
     put("array", R"(["id"])");
+    // found by fuzzing: members of another type escaped as JSON type errors
+    put("numbered", R"({"id": 5})");
+    put("odd-members", R"({"id": "odd-members", "inheritsFrom": 7, "type": null})");
     std::filesystem::create_directories(game / "versions/empty");
     test::write_text(game / "versions/stray.json", "{}");
 
     const auto versions = list_installed_versions(game.path());
-    ASSERT_EQ(versions.size(), 2u);
+    ASSERT_EQ(versions.size(), 3u);
     EXPECT_EQ(versions[0].id, "1.20.1");
     EXPECT_EQ(versions[0].type, "release");
     EXPECT_EQ(versions[1].id, "1.20.1-forge-47.4.20");
     EXPECT_EQ(versions[1].inherits_from, "1.20.1");
+    EXPECT_EQ(versions[2].id, "odd-members");
+    EXPECT_EQ(versions[2].inherits_from, "");
+    EXPECT_EQ(versions[2].type, "");
+    EXPECT_EQ(load_merged_version(game.path(), "odd-members")["id"], "odd-members");
 }
 
 TEST_F(VersionStore, NothingInstalledIsAnEmptyList) {

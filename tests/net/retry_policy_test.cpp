@@ -56,6 +56,9 @@ TEST(RetryPolicy, RetryAfterValues) {
         {"fri, 01 mar 2024 12:00:07 gmt", seconds(7)},
         {"Fri, 01 Mar 2024 11:00:00 GMT", seconds(0)},  // already past
         {"Fri, 30 Feb 2024 12:00:00 GMT", std::nullopt},
+        // caught by the fuzz target: days that wrapped around to the first of the month
+        {"Fri, 257 Mar 2024 12:00:07 GMT", std::nullopt},
+        {"Fri Mar 257 12:00:07 2024", std::nullopt},
         {"Fri, 01 Mar 2024 25:00:00 GMT", std::nullopt},
         {"Fri, 01 Mar 2024 12:00:07 CET", std::nullopt},
         // Far ahead: no overflow, and no wait longer than a day.

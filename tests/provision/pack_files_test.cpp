@@ -83,6 +83,7 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
     fs::create_directories(temp / "elsewhere");
     fs::create_directory_symlink(temp / "elsewhere", game / "linked");
     fs::create_directory_symlink(game / "config", game / "inner");
+    fs::create_directory_symlink("loop", game / "loop");
     const fs::path root = fs::canonical(game);
 
     const std::pair<const char*, const char*> inside[] = {
@@ -94,8 +95,12 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
         EXPECT_EQ(safe_patch_path(game, relative), root / expected) << relative;
 
     const std::string absolute = (temp / "elsewhere/x.jar").string();
-    for (const std::string escaping : {"../x.jar", "mods/../../x.jar", "..\\x.jar", absolute.c_str(),
-                                       "/etc/passwd", "\\x.jar", "C:/x.jar", "C:x.jar", "linked/x.jar"}) {
+    // Paths the file system can't follow to their end can't be shown to stay inside either: a
+    // name longer than it allows (found by fuzzing) and a loop of links.
+    const std::string too_long = "mods/" + std::string(300, 'o') + ".jar";
+    for (const std::string escaping :
+         {"../x.jar", "mods/../../x.jar", "..\\x.jar", absolute.c_str(), "/etc/passwd", "\\x.jar", "C:/x.jar",
+          "C:x.jar", "linked/x.jar", too_long.c_str(), "loop", "loop/x.jar"}) {
         try {
             safe_patch_path(game, escaping);
             ADD_FAILURE() << escaping << " was accepted";

@@ -109,6 +109,9 @@ TEST_F(SafeUnpackTest, RefusesHardLinksOutsideAndSpecialFiles) {
     const std::vector<std::pair<std::string, std::vector<ArchiveMember>>> cases = {
         {"hard link climbing out", {{"lib/a.so", Kind::hardlink, "", "../outside/secret"}}},
         {"hard link to an absolute path", {{"lib/a.so", Kind::hardlink, "", (outside / "secret").string()}}},
+        // a second name for the link, in a folder from which its target leads out (found by fuzzing)
+        {"hard link to the archive's own link",
+         {{"lib/up", Kind::symlink, "", "../first.txt"}, {"h", Kind::hardlink, "", "lib/up"}}},
         {"character device", {{"dev/tty", Kind::device}}},
         {"named pipe", {{"pipe", Kind::fifo}}},
     };
@@ -127,6 +130,14 @@ TEST_F(SafeUnpackTest, RefusesMembersThatWouldGoThroughALinkOnDisk) {
         EXPECT_FALSE(fs::exists(dest / "config")) << format_name(format);
         EXPECT_TRUE(fs::is_empty(outside)) << format_name(format);
     }
+    // A hard link to a link on disk would be a new name for the way out.
+    fs::remove_all(dest);
+    fs::create_directories(dest);
+    test::write_text(outside / "secret", "player's");
+    fs::create_symlink(outside / "secret", dest / "linked");
+    test::write_archive(archive, ArchiveFormat::tar_gz, {{"h", Kind::hardlink, "", "linked"}});
+    EXPECT_THROW(safe_unpack(archive, dest), UserError);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dest / "h")));
 }
 
 // A bomb is counted by what it really expands to, not by what its headers claim.

@@ -1,0 +1,78 @@
+#include "support/fuzz_support.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace quillmar::fuzz {
+
+namespace fs = std::filesystem;
+
+void fail(std::string_view what, std::string_view detail) {
+    std::fprintf(stderr, "property failed: %.*s\n", static_cast<int>(what.size()), what.data());
+    if (!detail.empty())
+        std::fprintf(stderr, "  %.*s\n", static_cast<int>(detail.size()), detail.data());
+    std::abort();
+}
+
+Scratch::Scratch(std::string_view target)
+    : _path(fs::temp_directory_path() /
+            ("quillmar-fuzz-" + std::string(target) + "-" + std::to_string(::getpid()))) {
+    fs::remove_all(_path);
+    fs::create_directories(_path);
+}
+
+Scratch::~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(_path, ignored);
+}
+
+const fs::path& Scratch::fresh() {
+    // A previous input may have left a read-only folder or a link loop behind: nothing in it
+    // may survive into the next input.
+    std::error_code error;
+    fs::remove_all(_path, error);
+    if (error)
+        fail("cannot empty the scratch folder", error.message());
+    fs::create_directories(_path);
+    return _path;
+}
+
+void write_bytes(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush())
+        fail("cannot write", path.string());
+}
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        fail("cannot read", path.string());
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TokenCrypter marker_crypter() {
+    constexpr std::string_view MARKER = "fz1";
+    return [=](std::string_view bytes, platform::CryptDirection direction) -> std::optional<std::string> {
+        if (direction == platform::CryptDirection::protect) {
+            std::string blob(MARKER);
+            for (char c : bytes)
+                blob.push_back(static_cast<char>(c ^ 0x5a));
+            return blob;
+        }
+        if (!bytes.starts_with(MARKER))
+            return std::nullopt;
+        std::string plain;
+        for (char c : bytes.substr(MARKER.size()))
+            plain.push_back(static_cast<char>(c ^ 0x5a));
+        return plain;
+    };
+}
+
+}  // namespace quillmar::fuzz
