@@ -9,6 +9,10 @@ namespace quillmar {
 
 namespace fs = std::filesystem;
 
+namespace {
+constexpr size_t MAX_NAME_BYTES = 255;
+}  // namespace
+
 std::optional<std::string> normalize_relative_path(std::string_view text) {
     if (text.empty())
         return std::string();
@@ -54,6 +58,13 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
         return std::nullopt;
     if (normal->empty())
         return _root;
+    // No file system takes a name this long; whether lookup reports it depends on the file
+    // system and on which folders exist, so it is refused here, the same everywhere.
+    for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1) {
+        end = normal->find('/', start);
+        if ((end == std::string::npos ? normal->size() : end) - start > MAX_NAME_BYTES)
+            return std::nullopt;
+    }
     const size_t slash = normal->rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : normal->substr(0, slash);
     // Where the file system can't tell where a path leads (a name too long, a loop of links),

@@ -93,11 +93,14 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
     };
     for (const auto& [relative, expected] : inside)
         EXPECT_EQ(safe_patch_path(game, relative), root / expected) << relative;
+    const std::string longest = "config/" + std::string(251, 'o') + ".cfg";
+    EXPECT_EQ(safe_patch_path(game, longest), root / longest);
 
     const std::string absolute = (temp / "elsewhere/x.jar").string();
     // Paths the file system can't follow to their end can't be shown to stay inside either: a
     // name longer than it allows (found by fuzzing) and a loop of links.
-    const std::string too_long = "mods/" + std::string(300, 'o') + ".jar";
+    // Refused whether or not its folder exists: what lookup reports differs between file systems.
+    const std::string too_long = "mods/" + std::string(252, 'o') + ".jar";
     for (const std::string escaping :
          {"../x.jar", "mods/../../x.jar", "..\\x.jar", absolute.c_str(), "/etc/passwd", "\\x.jar", "C:/x.jar",
           "C:x.jar", "linked/x.jar", too_long.c_str(), "loop", "loop/x.jar"}) {
