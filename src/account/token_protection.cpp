@@ -57,9 +57,12 @@ struct TokenCrypter::Vault {
             give_up(reply.error);
             return "";
         }
-        std::string token = reply.secret && is_valid_utf8(*reply.secret) ? *reply.secret : "";
-        known.emplace(device_id, token);
-        return token;
+        if (reply.secret && !is_valid_utf8(*reply.secret)) {
+            known.reset();  // so that the next save replaces or clears it
+            return "";
+        }
+        known.emplace(device_id, reply.secret.value_or(""));
+        return known->second;
     }
 };
 

@@ -30,7 +30,7 @@ class TokenCrypter {
     template <typename Seal>
     requires std::is_invocable_r_v<std::optional<std::string>, Seal&, std::string_view,
                                    platform::CryptDirection>
-    TokenCrypter(Seal seal) : _seal(std::move(seal)) {}  // NOLINT: DPAPI and the tests' fakes convert
+    TokenCrypter(Seal seal) : _seal(std::move(seal)) {}  // implicit: DPAPI's function and lambdas convert
 
     explicit TokenCrypter(std::shared_ptr<TokenVault> vault);
 
