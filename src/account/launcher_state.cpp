@@ -74,6 +74,12 @@ void repair_settings(Json& settings) {
         settings["gpu_preference"] = std::string(GPU_MODES[0]);
 }
 
+// The vault keys the token by it; "" when the record has none to offer.
+std::string device_id_of(const LauncherState& state) {
+    auto id = state.find("device_id");
+    return id != state.end() && id->is_string() ? id->get<std::string>() : "";
+}
+
 void repair_soft_update(LauncherState& state) {
     if (!state.contains("soft_update") || !state["soft_update"].is_object())
         state["soft_update"] = Json::object();
@@ -97,7 +103,7 @@ LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
         Json stored = state["auth_token_enc"];
         state.erase("auth_token_enc");
         if (stored.is_string() && !stored.get_ref<const std::string&>().empty())
-            state["auth_token"] = unprotect_token(stored.get<std::string>(), crypter);
+            state["auth_token"] = unprotect_token(stored.get<std::string>(), crypter, device_id_of(state));
     }
     if (!state.contains("device_id"))
         state["device_id"] = uuid4();
@@ -119,12 +125,12 @@ Json serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
     Json copy = state;
     copy.erase("auth_token");
     copy.erase("auth_token_enc");
+    // A missing token goes through protection too: a vault must let go of the one it holds.
     auto token = state.find("auth_token");
-    if (token != state.end() && token->is_string()) {
-        std::string protected_token = protect_token(token->get<std::string>(), crypter);
-        if (!protected_token.empty())
-            copy["auth_token_enc"] = protected_token;
-    }
+    std::string plain = token != state.end() && token->is_string() ? token->get<std::string>() : "";
+    std::string protected_token = protect_token(plain, crypter, device_id_of(state));
+    if (!protected_token.empty())
+        copy["auth_token_enc"] = protected_token;
     return copy;
 }
 

@@ -31,7 +31,8 @@ const LauncherSettings& default_settings();
 // file. The returned record holds the plain token under "auth_token" when one was stored.
 LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter);
 
-// The on-disk form: no "auth_token", the protected token last as "auth_token_enc".
+// The on-disk form: no "auth_token", the protected token last as "auth_token_enc". A crypter
+// with a vault stores the token there, or empties it when the record has none.
 Json serialize_state(const LauncherState& state, const TokenCrypter& crypter);
 
 // Writes the file atomically; throws std::filesystem::filesystem_error when it can't, and the

@@ -11,6 +11,7 @@
 #include "maintenance/update_apply.h"
 #include "platform/owned_file.h"
 #include "platform/platform.h"
+#include "platform/secret_service.h"
 #include "support/fake_clock.h"
 
 using namespace quillmar;
@@ -103,6 +104,9 @@ int main(int argc, char** argv) {
     auto plain = blob ? platform::dpapi_crypt(*blob, platform::CryptDirection::unprotect) : std::nullopt;
     check(plain && *plain == token, "DPAPI round trip");
     check(!platform::dpapi_crypt("not a blob", platform::CryptDirection::unprotect), "DPAPI refuses garbage");
+    check(platform::system_secret_keeping() == platform::SecretKeeping::dpapi, "DPAPI keeps the secrets");
+    check(!platform::secret_lookup({"org.quillmar.Launcher", "device_id", "x"}, std::chrono::seconds(1)).ok,
+          "no secret service");
 
     auto memory = platform::total_physical_memory_bytes();
     check(memory && *memory > (256ull << 20), "GlobalMemoryStatusEx total");

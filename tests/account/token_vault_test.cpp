@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "account/launcher_state.h"
+#include "account/state_store.h"
+#include "support/fake_crypter.h"
+#include "support/fake_vault.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+using test::FakeVault;
+using test::TempDir;
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class VaultState : public testing::Test {
+  protected:
+    TempDir dir;
+    AppPaths paths = AppPaths::under(dir / "Quillmar");
+    std::shared_ptr<FakeVault> vault = std::make_shared<FakeVault>();
+
+    // One run of the launcher: its own crypter over the same secret service.
+    std::unique_ptr<StateStore> start() {
+        TokenCrypter crypter(vault);
+        return std::make_unique<StateStore>(load_state(paths, crypter), paths, crypter);
+    }
+    std::string file_bytes() { return test::read_text(paths.state_path); }
+    Json file_json() { return Json::parse(file_bytes()); }
+};
+
+TEST_F(VaultState, TheFileKeepsAMarkerAndARestartFindsTheToken) {
+    auto run = start();
+    const std::string device = run->snapshot()["device_id"];
+    run->update([](LauncherState& s) { s["auth_token"] = "tok-\xd1\x82"; });
+
+    EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:");
+    EXPECT_EQ(file_bytes().find("tok-"), std::string::npos);
+    EXPECT_EQ(vault->tokens, (std::map<std::string, std::string>{{device, "tok-\xd1\x82"}}));
+
+    auto restarted = start();
+    EXPECT_EQ(restarted->snapshot()["auth_token"], "tok-\xd1\x82");
+    EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:");
+}
+
+TEST_F(VaultState, SavesAskTheVaultOnlyWhenTheTokenChanges) {
+    auto run = start();
+    EXPECT_EQ(vault->calls, 1) << "a start without a token empties the vault once";
+    const std::string device = run->snapshot()["device_id"];
+    struct Step {
+        const char* name;
+        std::function<void(LauncherState&)> change;
+        int calls;  // since the start
+        const char* kept;
+    };
+    const Step steps[] = {
+        {"sign-in", [](LauncherState& s) { s["auth_token"] = "a"; }, 2, "a"},
+        {"settings save", [](LauncherState& s) { s["settings"]["fullscreen"] = true; }, 2, "a"},
+        {"same token again", [](LauncherState& s) { s["auth_token"] = "a"; }, 2, "a"},
+        {"new token", [](LauncherState& s) { s["auth_token"] = "b"; }, 3, "b"},
+        {"logout", [](LauncherState& s) { s.erase("auth_token"); }, 4, nullptr},
+        {"save after logout", [](LauncherState& s) { s["username"] = "x"; }, 4, nullptr},
+        {"emptied token", [](LauncherState& s) { s["auth_token"] = ""; }, 4, nullptr},
+    };
+    for (const auto& step : steps) {
+        ASSERT_TRUE(run->update(step.change)) << step.name;
+        EXPECT_EQ(vault->calls, step.calls) << step.name;
+        if (step.kept) {
+            EXPECT_EQ(vault->tokens[device], step.kept) << step.name;
+            EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:") << step.name;
+        } else {
+            EXPECT_FALSE(vault->tokens.contains(device)) << step.name;
+            EXPECT_FALSE(file_json().contains("auth_token_enc")) << step.name;
+        }
+    }
+}
+
+TEST_F(VaultState, AVaultThatDoesNotAnswerLeavesTheTokenOutAndIsReportedOnce) {
+    vault->answering = false;
+    testing::internal::CaptureStderr();
+    auto run = start();
+    run->update([](LauncherState& s) { s["auth_token"] = "secret"; });
+    run->update([](LauncherState& s) { s["auth_token"] = "other"; });
+    run->save();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(count_of(log, "secret service is unavailable (nobody home)"), 1u) << log;
+    EXPECT_EQ(count_of(log, "\n"), 1u) << log;
+    EXPECT_EQ(vault->calls, 1) << "the run goes on without the vault after its first silence";
+    EXPECT_FALSE(file_json().contains("auth_token_enc"));
+    EXPECT_EQ(file_bytes().find("other"), std::string::npos);
+    EXPECT_EQ(run->snapshot()["auth_token"], "other") << "the record in memory keeps the sign-in";
+}
+
+TEST_F(VaultState, StoredTextsAVaultCrypterReads) {
+    struct Case {
+        const char* name;
+        std::string stored;
+        std::string device;
+        std::map<std::string, std::string> vault_holds;
+        std::string token;
+        int calls;
+    };
+    const Case cases[] = {
+        {"marker", "secret-service:", "d1", {{"d1", "abc"}}, "abc", 1},
+        {"marker with text after it", "secret-service:xyz", "d1", {{"d1", "abc"}}, "abc", 1},
+        {"another device's token", "secret-service:", "d2", {{"d1", "abc"}}, "", 1},
+        {"bytes that aren't UTF-8", "secret-service:", "d1", {{"d1", "a\xff"}}, "", 1},
+        {"no device id", "secret-service:", "", {{"", "abc"}}, "", 0},
+        {"a Windows blob", "dpapi:QUJD", "d1", {{"d1", "abc"}}, "", 0},
+        {"plain token", "plain", "d1", {{"d1", "abc"}}, "plain", 0},
+    };
+    for (const auto& c : cases) {
+        auto fresh = std::make_shared<FakeVault>();
+        fresh->tokens = c.vault_holds;
+        EXPECT_EQ(unprotect_token(c.stored, TokenCrypter(fresh), c.device), c.token) << c.name;
+        EXPECT_EQ(fresh->calls, c.calls) << c.name;
+    }
+    // The Windows rule stays: a text that isn't "dpapi:" is a plain token there.
+    EXPECT_EQ(unprotect_token("secret-service:", test::fake_crypter(), "d1"), "secret-service:");
+}
+
+}  // namespace
+}  // namespace quillmar
