@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
+#include "ui/translations.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -55,6 +56,7 @@ Launcher::Launcher(Options options)
     _root->setPalette(palette);
 
     ui::install_font_fallbacks();
+    ui::install_dialog_translations();
     apply_window_icon();
     if (qApp && !qApp->styleSheet().contains("QComboBox"))
         qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());

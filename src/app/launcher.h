@@ -21,6 +21,7 @@
 #include "servers/ui/server_card.h"
 #include "servers/ui/server_dialog.h"
 #include "settings/settings_values.h"
+#include "settings/ui/settings_screen.h"
 #include "ui/scheduler.h"
 #include "ui/step_bar.h"
 #include "ui/ui_post.h"
@@ -66,6 +67,11 @@ class Launcher {
     void open_launcher();
     void show_play();
     void show_settings();
+    // The settings screen's actions (UI thread).
+    void save_settings();
+    void reset_settings();
+    void show_hw_diagnostics();
+    void open_game_folder();
     void soft_reload();
     // Selects the server and opens its dialog (only while the shell is up).
     void select_server(const ServerInfo& server);
@@ -145,6 +151,8 @@ class Launcher {
     std::map<std::string, QImage> _card_pictures;
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
+    QPointer<SettingsScreen> _settings_screen;
+    bool _diagnostics_busy = false;
     bool _soft_reload_busy = false;
 };
 

@@ -115,8 +115,12 @@ void Launcher::start_load_servers() {
         } catch (const RequestError&) {
             return;  // the screen keeps what it shows; opening it again tries again
         }
+        // The list shows on the play screen; a player on another screen stays there.
         if (!ctx->servers.servers().empty())
-            post([this] { show_play(); });
+            post([this] {
+                if (_shell && _shell->screen() == "play")
+                    show_play();
+            });
     });
 }
 

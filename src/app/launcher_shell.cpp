@@ -24,13 +24,6 @@ QWidget* Launcher::content() const {
     return _shell ? _shell->content() : nullptr;
 }
 
-void Launcher::show_settings() {
-    if (!_shell)
-        return;
-    _shell->clear_content();
-    _shell->nav_state("settings");
-}
-
 void Launcher::set_status(const QString& message, Tone tone) {
     status = message;
     if (!status_label)

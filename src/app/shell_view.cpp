@@ -103,6 +103,7 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
 }
 
 void ShellView::nav_state(const std::string& screen) {
+    _screen = screen;
     auto style = [](QPushButton* item, bool active, std::string_view idle_text) {
         ui::ButtonColors colors =
             active ? ui::ButtonColors{std::string(theme::NAV_ACTIVE), std::string(theme::GREEN_LIGHT),

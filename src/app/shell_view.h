@@ -31,6 +31,7 @@ class ShellView : public QWidget {
 
     // Marks the navigation item of the screen now shown: "play" or "settings".
     void nav_state(const std::string& screen);
+    const std::string& screen() const { return _screen; }
     // Empties the content area; the top bar stays.
     void clear_content();
     void refresh_update_banner();
@@ -41,6 +42,7 @@ class ShellView : public QWidget {
     QWidget* _badge_slot;
     QPushButton* _nav_play;
     QPushButton* _nav_settings;
+    std::string _screen;
 };
 
 }  // namespace quillmar

@@ -1,5 +1,6 @@
 #include "launch/game_launch.h"
 
+#include <iostream>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -10,6 +11,7 @@
 #include "core/json_rules.h"
 #include "core/uuid.h"
 #include "launch/game_command.h"
+#include "launch/gpu_mode.h"
 #include "launch/memory_policy.h"
 #include "net/request_error.h"
 #include "provision/client_options.h"
@@ -125,6 +127,14 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     spec.arguments.assign(command.begin() + 1, command.end());
     spec.working_dir = game_dir;
     spec.creation_flags = game_creation_flags(java, ON_WINDOWS);
+    const platform::GpuPreference gpu = gpu_preference_of(string_member(settings, "gpu_preference"));
+    if constexpr (ON_WINDOWS) {
+        // The system reads its choice as the program starts; a refusal only costs the choice.
+        if (!platform::apply_gpu_preference(spec.program, gpu))
+            std::cerr << "quillmar: the GPU preference could not be written" << std::endl;
+    } else {
+        spec.environment = gpu_offload_environment(gpu);
+    }
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
     auto watch = [session = vexom_session_path(game_dir),
                   on_exit = std::move(on_exit)](platform::ExitCode code) {

@@ -13,6 +13,10 @@ PlaySources PlaySources::from_build_settings() {
     return {build_setting("QUILLMAR_ADOPTIUM_BASE"), gamelib::Endpoints::from_build_settings(), {}};
 }
 
+JavaSearch PlaySources::search_in(const std::filesystem::path& runtime_dir) const {
+    return java_search ? java_search(runtime_dir) : JavaSearch::from_environment(runtime_dir);
+}
+
 PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
                      GameHandoff handoff) {
     auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game);
@@ -21,8 +25,7 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
             [ctx, sources, &sink] {
                 JavaProvision setup = java_provision(*ctx, sink);
                 setup.vendor_base = sources.java_vendor_base;
-                if (sources.java_search)
-                    setup.search = sources.java_search(ctx->paths.runtime_dir);
+                setup.search = sources.search_in(ctx->paths.runtime_dir);
                 return ensure_java(setup);
             },
         .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink); },

@@ -22,6 +22,8 @@ struct PlaySources {
     std::function<JavaSearch(const std::filesystem::path& runtime_dir)> java_search;
 
     static PlaySources from_build_settings();
+    // The search a play request uses, for the tools that report on it too.
+    JavaSearch search_in(const std::filesystem::path& runtime_dir) const;
 };
 
 // How the launch step hands the game to the screen. `started` runs on the pipeline's worker

@@ -1,6 +1,7 @@
 #include "platform/game_process.h"
 
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStringList>
 
 #include <exception>
@@ -28,6 +29,12 @@ void configure(QProcess& process, const GameProcessSpec& spec) {
     process.setArguments(arguments);
     if (!spec.working_dir.empty())
         process.setWorkingDirectory(QString::fromStdU16String(spec.working_dir.u16string()));
+    if (!spec.environment.empty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : spec.environment)
+            environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+        process.setProcessEnvironment(environment);
+    }
     // Pipes nobody reads would stall the game once they fill up.
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quillmar::platform {
@@ -19,6 +20,8 @@ struct GameProcessSpec {
     std::vector<std::string> arguments{};  // after the program
     std::filesystem::path working_dir{};   // empty: this process's folder
     std::uint32_t creation_flags = 0;      // Windows only: exactly these, with Qt's own unicode flag
+    // Set on top of this process's own environment.
+    std::vector<std::pair<std::string, std::string>> environment{};
 };
 
 // The exit status as the system reports it: unsigned 32-bit on Windows; on other systems the

@@ -154,6 +154,11 @@ TEST_F(SignIn, TwoFactorPromptAnsweredCancelledOrWrong) {
         QInputDialog* dialog = wait_totp_dialog();
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->labelText(), "Код двухфакторной защиты (из приложения):");
+        QStringList buttons;
+        for (auto* button : dialog->findChildren<QPushButton*>())
+            buttons << button->text();
+        buttons.sort();
+        EXPECT_EQ(buttons, QStringList({"ОК", "Отмена"})) << "the prompt speaks the interface's language";
         if (c.code) {
             dialog->setTextValue(*c.code);
             dialog->accept();

@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "core/paths.h"
 #include "maintenance/update_apply.h"
+#include "platform/gpu_preference.h"
 #include "platform/owned_file.h"
 #include "platform/platform.h"
 #include "platform/secret_service.h"
@@ -89,6 +91,36 @@ void check_owned_files(const fs::path& folder) {
 }
 
 }  // namespace
+
+// The registry value the system's graphics settings read for a program, if any.
+std::optional<std::wstring> gpu_entry(const fs::path& program) {
+    wchar_t value[64] = {};
+    DWORD bytes = sizeof value;
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\DirectX\\UserGpuPreferences",
+                     program.wstring().c_str(), RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
+        return std::nullopt;
+    return std::wstring(value);
+}
+
+void check_gpu_preference(const fs::path& folder) {
+    const fs::path java = folder / "runtime" / "bin" / "javaw.exe";
+    using platform::GpuPreference;
+    check(platform::apply_gpu_preference(java, GpuPreference::high_performance) &&
+              gpu_entry(java) == L"GpuPreference=2;",
+          "GPU preference: the discrete card written");
+    check(platform::apply_gpu_preference(java, GpuPreference::power_saving) &&
+              gpu_entry(java) == L"GpuPreference=1;",
+          "GPU preference: changed to the integrated card");
+    check(platform::apply_gpu_preference(java, GpuPreference::system) && !gpu_entry(java),
+          "GPU preference: the launcher's own entry removed");
+    // An entry the player made in the system's settings is theirs: "system" leaves it.
+    const fs::path other = folder / "other" / "javaw.exe";
+    const std::wstring own = L"GpuPreference=2;";
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\DirectX\\UserGpuPreferences",
+                    other.wstring().c_str(), REG_SZ, own.c_str(), DWORD((own.size() + 1) * sizeof(wchar_t)));
+    check(platform::apply_gpu_preference(other, GpuPreference::system) && gpu_entry(other) == own,
+          "GPU preference: the player's own entry kept");
+}
 
 int main(int argc, char** argv) {
     auto arguments = platform::command_line_arguments(argc, argv);
@@ -194,6 +226,8 @@ int main(int argc, char** argv) {
               log.find("replace failed after retries") != std::string::npos,
           "locked destination: " + std::to_string(static_cast<int>(outcome)));
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
+
+    check_gpu_preference(root);
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

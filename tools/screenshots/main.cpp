@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -141,6 +143,40 @@ int main(int argc, char** argv) {
     if (!figures)
         std::fprintf(stderr, "server-dialog.png: the figures did not arrive\n");
     ok = save(*chosen, folder, "server-dialog.png") && figures && ok;
+
+    // The settings: the whole column (taller than the window), then the report box over the screen.
+    chosen->close_server_dialog();
+    chosen->show_settings();
+    QTest::qWait(300);
+    if (auto* column = chosen->root()->findChild<QWidget*>("settings_column")) {
+        const QString path = QDir(folder).filePath("settings.png");
+        const bool saved = column->grab().save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        ok = saved && ok;
+    } else {
+        ok = false;
+    }
+    chosen->show_hw_diagnostics();
+    QMessageBox* box = nullptr;
+    if (QTest::qWaitFor([&] { return (box = chosen->root()->findChild<QMessageBox*>("diagnostics_box")); },
+                        60000)) {
+        QTest::qWait(200);
+        // The box is a window of its own: draw it where it stands over the launcher.
+        QPixmap picture = chosen->root()->grab();
+        QPainter painter(&picture);
+        const QPixmap plate = box->grab();
+        painter.drawPixmap((picture.width() - plate.width()) / 2, (picture.height() - plate.height()) / 2,
+                           plate);
+        painter.end();
+        const QString path = QDir(folder).filePath("settings-diagnostics.png");
+        const bool saved = picture.save(path);
+        std::printf("%s %s\n", saved ? "wrote" : "FAILED", qPrintable(path));
+        ok = saved && ok;
+        box->close();
+    } else {
+        std::fprintf(stderr, "settings-diagnostics.png: the report did not open\n");
+        ok = false;
+    }
 
     // A play whose pack download stalls halfway, then a game that ends with an error.
     auto player = signed_in(server, appdata.filePath("play"), "play-progress.png");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -54,6 +55,31 @@ TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
               "Minecraft завершился (код 3). Game crashed: the fake game was told to exit with 3");
     EXPECT_EQ(report.tone, Tone::err);
     EXPECT_EQ(report.toast, report.status);
+}
+
+// Linux has no system setting for the card: the discrete mode reaches the game as the offload
+// drivers' variables, and the other modes leave the environment as it was.
+TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
+    ctx = make_context({{"settings", default_settings()}});
+    const fs::path game = ctx->paths.game_dir;
+    library.install_forge(server.game().forge_install_id, game, java, {});
+    const std::pair<std::string_view, bool> modes[] = {{GPU_MODES[2], true}, {GPU_MODES[1], false}};
+    for (const auto& [mode, offloaded] : modes) {
+        ctx->state.update([&](LauncherState& s) { s["settings"]["gpu_preference"] = std::string(mode); });
+        std::promise<platform::ExitCode> ended;
+        auto process = launch_game(*ctx, library, java, std::nullopt,
+                                   [&ended](platform::ExitCode code) { ended.set_value(code); });
+        auto future = ended.get_future();
+        ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready) << mode;
+        const Lines environment = test::read_lines(game / "fake-game" / "environment.txt");
+        auto has = [&](const std::string& line) {
+            return std::find(environment.begin(), environment.end(), line) != environment.end();
+        };
+        EXPECT_EQ(has("DRI_PRIME=1"), offloaded) << mode;
+        EXPECT_EQ(has("__NV_PRIME_RENDER_OFFLOAD=1"), offloaded) << mode;
+        EXPECT_EQ(has("__GLX_VENDOR_LIBRARY_NAME=nvidia"), offloaded) << mode;
+        EXPECT_FALSE(environment.empty()) << "the game's own environment is kept";
+    }
 }
 
 }  // namespace

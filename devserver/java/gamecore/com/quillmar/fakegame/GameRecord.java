@@ -10,11 +10,12 @@ import java.time.format.DateTimeFormatter;
 import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.List;
+import java.util.TreeMap;
 
 /**
  * The stand-in game's body, in a library of its own so that a start without the full classpath
- * fails. It writes logs/latest.log like the game does, records the command line it was started
- * with and whether the launcher's ticket was there under fake-game/, and exits with the code found in fake-game/exit_code (0 without one).
+ * fails. It writes logs/latest.log like the game does, records the command line and environment it was
+ * started with and whether the launcher's ticket was there under fake-game/, and exits with the code found in fake-game/exit_code (0 without one).
  * With QUILLMAR_FAKE_GAME_WINDOW set to a number of seconds it first shows a window for that
  * long (see GameWindow), so that a demo has a game to look at.
  */
@@ -31,6 +32,11 @@ public final class GameRecord {
         Path ticket = gameDir.resolve("config").resolve("quillmar-local").resolve("session.json");
         Files.write(record.resolve("session.txt"), Arrays.asList(Files.exists(ticket) ? "present" : "missing"),
                 StandardCharsets.UTF_8);
+
+        // The environment it was started with, one NAME=value per line in name order.
+        List<String> environment = new ArrayList<>();
+        new TreeMap<>(System.getenv()).forEach((name, value) -> environment.add(name + "=" + value));
+        Files.write(record.resolve("environment.txt"), escaped(environment), StandardCharsets.UTF_8);
 
         int code = 0;
         Path exitFile = record.resolve("exit_code");

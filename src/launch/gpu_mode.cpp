@@ -1,0 +1,26 @@
+#include "launch/gpu_mode.h"
+
+#include "account/launcher_state.h"
+
+namespace quillmar {
+
+platform::GpuPreference gpu_preference_of(std::string_view mode_text) {
+    if (mode_text == GPU_MODES[1])
+        return platform::GpuPreference::power_saving;
+    if (mode_text == GPU_MODES[2])
+        return platform::GpuPreference::high_performance;
+    return platform::GpuPreference::system;
+}
+
+std::vector<std::pair<std::string, std::string>> gpu_offload_environment(platform::GpuPreference preference) {
+    if (preference != platform::GpuPreference::high_performance)
+        return {};
+    return {
+        {"DRI_PRIME", "1"},
+        {"__NV_PRIME_RENDER_OFFLOAD", "1"},
+        {"__GLX_VENDOR_LIBRARY_NAME", "nvidia"},
+        {"__VK_LAYER_NV_optimus", "NVIDIA_only"},
+    };
+}
+
+}  // namespace quillmar

@@ -1,0 +1,72 @@
+#include "settings/diagnostics.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "core/constants.h"
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double GIB = 1073741824.0;
+
+std::string one_decimal(double value) {
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+DiagnosticsFigures gather_diagnostics(const AppPaths& paths, const JavaSearch& search) {
+    DiagnosticsFigures figures;
+    figures.total_mb = system_ram_mb();
+    if (auto found = find_java(search))
+        figures.java = DiagnosticsJava{found->path, found->major};
+    figures.free_bytes = platform::free_disk_bytes(paths.app_dir);
+    std::error_code error;
+    figures.game_dir_exists = fs::is_directory(paths.game_dir, error);
+    figures.game_dir = paths.game_dir;
+    return figures;
+}
+
+std::string diagnostics_report(const DiagnosticsFigures& figures) {
+    const std::string memory =
+        figures.total_mb ? "~" + std::to_string(static_cast<std::int64_t>(std::nearbyint(*figures.total_mb / 1024.0))) +
+                               " ГБ"
+                         : "неизвестно";
+    std::string java = "не найдена";
+    if (figures.java)
+        java = figures.java->path + " (major " +
+               (figures.java->major ? std::to_string(*figures.java->major) : std::string("?")) + ")";
+    const std::string disk = figures.free_bytes
+                                 ? one_decimal(double(*figures.free_bytes) / GIB) + " ГБ свободно на диске лаунчера"
+                                 : "диск недоступен";
+    const std::string lines[] = {
+        "Лаунчер " + std::string(LAUNCHER_VERSION),
+        "ОЗУ ПК: " + memory,
+        "Авто -Xmx: " + std::to_string(recommend_ram_mb(figures.total_mb)) +
+            " МБ · потолок: " + std::to_string(ram_ceiling_mb(figures.total_mb)) + " МБ",
+        "Java: " + java,
+        "Диск: " + disk,
+        "Папка игры: " + std::string(figures.game_dir_exists ? "есть" : "нет") + " — " +
+            path_utf8(figures.game_dir),
+        "",
+        "Если игра падает с OutOfMemory — поставь Комфорт/Ульт или включи Авто-RAM.",
+        "Если файлы битые — удали папку game и нажми «Играть» (перекачка).",
+    };
+    std::string report;
+    for (const std::string& line : lines) {
+        if (&line != &lines[0])
+            report += '\n';
+        report += line;
+    }
+    return report;
+}
+
+}  // namespace quillmar

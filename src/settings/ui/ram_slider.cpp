@@ -1,0 +1,76 @@
+#include "settings/ui/ram_slider.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "ui/widget_kit.h"
+
+namespace quillmar {
+
+namespace {
+constexpr int TRACK_PEN = 10;
+constexpr int KNOB_RADIUS = 10;
+constexpr int DOT_RADIUS = 4;
+}  // namespace
+
+RamSlider::RamSlider(QWidget* parent, SettingsValues& values, RamFacts facts, std::function<void()> changed)
+    : QWidget(parent), _values(values), _facts(facts), _changed(std::move(changed)) {
+    setObjectName("ram_slider");
+    setFixedHeight(RAM_SLIDER_HEIGHT);
+    setAutoFillBackground(true);
+    refresh();
+}
+
+void RamSlider::refresh() {
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui::color(_values.ram_auto ? "#101820" : theme::PANEL));
+    setPalette(palette);
+    setCursor(_values.ram_auto ? Qt::ArrowCursor : Qt::PointingHandCursor);
+    update();
+}
+
+void RamSlider::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const int width = ram_slider_drawing_width(this->width());
+    const double x = ram_knob_x(ram_slider_value(_values, _facts), this->width());
+    const double y = RAM_SLIDER_TRACK_Y;
+    painter.setPen(QPen(ui::color("#1a2c36"), TRACK_PEN, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(RAM_SLIDER_INSET, y), QPointF(width - RAM_SLIDER_INSET, y));
+    painter.setPen(QPen(ui::color(theme::GREEN), TRACK_PEN, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(RAM_SLIDER_INSET, y), QPointF(x, y));
+    painter.setPen(QPen(ui::color(theme::INK), 2));
+    painter.setBrush(ui::color(theme::GREEN_LIGHT));
+    painter.drawEllipse(QPointF(x, y), KNOB_RADIUS, KNOB_RADIUS);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ui::color("#e8fff4"));
+    painter.drawEllipse(QPointF(x, y), DOT_RADIUS, DOT_RADIUS);
+}
+
+void RamSlider::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return;
+    _drag = true;
+    pick(event->position().x());
+}
+
+void RamSlider::mouseMoveEvent(QMouseEvent* event) {
+    if (_drag && (event->buttons() & Qt::LeftButton))
+        pick(event->position().x());
+}
+
+void RamSlider::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        _drag = false;
+}
+
+void RamSlider::pick(double x) {
+    if (_values.ram_auto)
+        return;
+    ram_from_x(_values, x, width());
+    update();
+    if (_changed)
+        _changed();
+}
+
+}  // namespace quillmar

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QUrl>
+
+#include "app/launcher_fixture.h"
+#include "launch/memory_policy.h"
+#include "settings/settings_layout.h"
+#include "settings/ui/settings_screen.h"
+#include "support/process_helpers.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Stands in for the desktop's file browser: records the folders it is asked to show.
+class FolderOpener : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> opened;
+  public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+class SettingsScreenFlow : public test::LauncherTest {
+  protected:
+    void SetUp() override {
+        Launcher::Options options{.paths = paths,
+                                  .crypter = test::fake_crypter(),
+                                  .http = http,
+                                  .api_base = api_base,
+                                  .delay_scale = 0.01,
+                                  .totp_limit = 20s,
+                                  .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_java}};
+        fs::create_directories(paths.app_dir);
+        write_state(valid_token());
+        launcher = std::make_unique<Launcher>(std::move(options));
+        launcher->root()->show();
+        ASSERT_TRUE(wait_shell());
+        open_settings();
+    }
+    static JavaSearch no_java(const fs::path& runtime_dir) {
+        return JavaSearch{.runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
+    }
+    // Opens the screen and waits until its column is laid out where it belongs.
+    void open_settings() {
+        QTest::mouseClick(launcher->root()->findChild<QPushButton*>("nav_settings"), Qt::LeftButton);
+        ASSERT_TRUE(screen());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            QWidget* column = screen()->column();
+            const ColumnPlacement placement = settings_column(column->parentWidget()->width());
+            return column->x() == placement.x && column->width() == placement.width;
+        }));
+    }
+    bool shows_toast(const QString& text) {
+        return QTest::qWaitFor([&] { return toast_text() == text; }, test::UI_WAIT_MS);
+    }
+    SettingsScreen* screen() { return launcher->root()->findChild<SettingsScreen*>("settings_screen"); }
+    template <class T>
+    T* named(const char* name) {
+        return screen()->findChild<T*>(name);
+    }
+    QPushButton* button(const QString& text) {
+        for (auto* candidate : screen()->findChildren<QPushButton*>())
+            if (candidate->text() == text)
+                return candidate;
+        ADD_FAILURE() << "no button " << text.toStdString();
+        return nullptr;
+    }
+    void click(const QString& text) { QTest::mouseClick(button(text), Qt::LeftButton); }
+    void type_into(const char* entry, const QString& text) {
+        auto* field = named<QLineEdit>(entry);
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+    Json saved_settings() { return file().value("settings", Json()); }
+};
+
+TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
+    const Json before = saved_settings();
+    // "Авто-RAM" is on for a new player: the recommendation replaces ram_mb at once.
+    EXPECT_EQ(launcher->settings_values.ram_mb, std::to_string(recommend_ram_mb()));
+    EXPECT_TRUE(screen()->ram_figure_text().endsWith(" авто"));
+
+    type_into("width_entry", "1000");
+    EXPECT_EQ(launcher->settings_values.width, "1000");
+    click("2560×1440 · 2K");
+    EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "2560");
+    EXPECT_EQ(named<QLineEdit>("height_entry")->text(), "1440");
+    // The caption flips its switch just as the switch does.
+    QTest::mouseClick(screen()->toggle("fullscreen")->caption(), Qt::LeftButton);
+    QTest::mouseClick(screen()->toggle("auto_connect")->knob_area(), Qt::LeftButton);
+    named<QComboBox>("gpu_mode")->setCurrentIndex(2);
+    click("Мин · 4 ГБ");
+    EXPECT_FALSE(screen()->toggle("ram_auto")->on()) << "a profile frees the slider";
+    EXPECT_EQ(screen()->ram_figure_text(), "4096 МБ  ·  4.0 ГБ");
+    // Free now, the slider takes a click at its right end.
+    RamSlider* slider = screen()->slider();
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, 14));
+    EXPECT_EQ(launcher->settings_values.ram_mb, "12288");
+
+    QTest::mouseClick(launcher->root()->findChild<QPushButton*>("nav_play"), Qt::LeftButton);
+    open_settings();
+    EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "2560");
+    EXPECT_TRUE(screen()->toggle("fullscreen")->on());
+    EXPECT_FALSE(screen()->toggle("auto_connect")->on());
+    EXPECT_FALSE(screen()->toggle("ram_auto")->on());
+    EXPECT_EQ(named<QComboBox>("gpu_mode")->currentText(), "Использовать дискретную видеокарту");
+    EXPECT_EQ(screen()->ram_figure_text(), "12288 МБ  ·  12.0 ГБ");
+    EXPECT_EQ(saved_settings(), before) << "nothing is written before «Сохранить»";
+
+    click("Сохранить");
+    EXPECT_TRUE(shows_toast("Настройки сохранены."));
+    const Json expected = {
+        {"ram_mb", 12288},      {"ram_auto", false},    {"width", 2560},        {"height", 1440},
+        {"fullscreen", true},   {"auto_connect", false}, {"auto_update", true}, {"hide_on_play", true},
+        {"gpu_preference", "Использовать дискретную видеокарту"},
+    };
+    EXPECT_EQ(saved_settings(), expected);
+}
+
+TEST_F(SettingsScreenFlow, RefusedValuesAreToldAndNothingIsWritten) {
+    const Json before = saved_settings();
+    // The messages alternate, so that each case must raise its own toast.
+    const std::tuple<const char*, const char*, const char*> cases[] = {
+        {"799", "720", WINDOW_SIZE_OUT_OF_RANGE},
+        {"", "720", SETTINGS_NOT_WHOLE_NUMBERS},
+        {"7681", "720", WINDOW_SIZE_OUT_OF_RANGE},
+        {"12a0", "720", SETTINGS_NOT_WHOLE_NUMBERS},
+        {"1234567890123456789012345678901234567890", "720", WINDOW_SIZE_OUT_OF_RANGE},  // whole, just too big
+        {"1 600", "720", SETTINGS_NOT_WHOLE_NUMBERS},
+        {"1600", "599", WINDOW_SIZE_OUT_OF_RANGE},
+    };
+    for (const auto& [width, height, message] : cases) {
+        type_into("width_entry", width);
+        type_into("height_entry", height);
+        click("Сохранить");
+        EXPECT_TRUE(shows_toast(message)) << width << "×" << height;
+        EXPECT_EQ(saved_settings(), before) << width << "×" << height;
+    }
+}
+
+TEST_F(SettingsScreenFlow, ResetBringsBackTheDefaultsWithoutSaving) {
+    click("3840×2160 · 4K");
+    QTest::mouseClick(screen()->toggle("hide_on_play"), Qt::LeftButton);
+    click("Комфорт · 6 ГБ");
+    click("Сохранить");
+    const Json saved = saved_settings();
+    ASSERT_EQ(saved.value("width", 0), 3840);
+
+    click("Сброс");
+    EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "1280");
+    EXPECT_EQ(named<QLineEdit>("height_entry")->text(), "720");
+    EXPECT_TRUE(screen()->toggle("hide_on_play")->on());
+    EXPECT_TRUE(screen()->toggle("ram_auto")->on());
+    EXPECT_EQ(launcher->settings_values.ram_mb, std::to_string(recommend_ram_mb()));
+    EXPECT_TRUE(screen()->ram_figure_text().endsWith(" авто"));
+    EXPECT_EQ(saved_settings(), saved);
+}
+
+TEST_F(SettingsScreenFlow, TheColumnIsCentredAndTheWheelScrollsItFromAnywhere) {
+    QScrollBar* bar = screen()->scroller()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the column is taller than the window";
+    auto wheel = [&](QWidget* target, int delta) {
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta), Qt::NoButton,
+                          {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(target, &event);
+    };
+    // Over the top bar, outside the column: one notch down, then half a notch that does nothing.
+    wheel(launcher->root()->findChild<QPushButton*>("nav_play"), -120);
+    const int one_unit = bar->value();
+    EXPECT_GT(one_unit, 0);
+    wheel(named<QLineEdit>("width_entry"), 60);
+    EXPECT_EQ(bar->value(), one_unit);
+    wheel(named<QLineEdit>("width_entry"), -240);
+    EXPECT_EQ(bar->value(), std::min(3 * one_unit, bar->maximum()));
+}
+
+TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
+    click("Диагностика ПК");
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (box = launcher->root()->findChild<QMessageBox*>("diagnostics_box")) != nullptr; },
+        test::UI_WAIT_MS));
+    EXPECT_EQ(box->windowTitle(), "Диагностика Quillmar");
+    const QStringList lines = box->text().split('\n');
+    ASSERT_EQ(lines.size(), 9);
+    EXPECT_EQ(lines[3], "Java: не найдена");
+    EXPECT_EQ(lines[5].toStdString(), "Папка игры: нет — " + path_utf8(paths.game_dir));
+    ASSERT_EQ(box->buttons().size(), 1);
+    EXPECT_EQ(box->buttons().front()->text(), "ОК") << "Qt's own texts load in Russian";
+    QPushButton* diagnostics = named<QPushButton>("diagnostics_button");
+    ASSERT_TRUE(diagnostics);
+    EXPECT_TRUE(diagnostics->isEnabled());
+    EXPECT_EQ(diagnostics->text(), "Диагностика ПК");
+    box->close();
+}
+
+TEST_F(SettingsScreenFlow, TheGameFolderIsCreatedAndHandedToTheDesktop) {
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    click("Папка игры");
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(fs::is_directory(paths.game_dir));
+    ASSERT_EQ(opener.opened.size(), 1);
+    EXPECT_EQ(fs::path(opener.opened.front().toLocalFile().toStdU16String()), paths.game_dir);
+}
+
+TEST_F(SettingsScreenFlow, AGameFolderThatCantBeMadeIsToldNotSwallowed) {
+    fs::create_directories(paths.game_dir.parent_path());
+    test::write_text(paths.game_dir, "a file in the way");
+    FolderOpener opener;
+    QDesktopServices::setUrlHandler("file", &opener, "open");
+    click("Папка игры");
+    QDesktopServices::unsetUrlHandler("file");
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text().startsWith("Не удалось создать папку игры: "); },
+                                test::UI_WAIT_MS))
+        << toast_text().toStdString();
+}
+
+}  // namespace
+}  // namespace quillmar
+
+#include "settings_screen_test.moc"
