@@ -74,8 +74,8 @@ void Launcher::show_hw_diagnostics() {
                 toast("Не удалось собрать диагностику.", Tone::err);
                 return;
             }
-            auto* box = new QMessageBox(QMessageBox::Information, DIAGNOSTICS_TITLE, QString::fromStdString(report),
-                                        QMessageBox::Ok, _root.get());
+            auto* box = new QMessageBox(QMessageBox::Information, DIAGNOSTICS_TITLE,
+                                        QString::fromStdString(report), QMessageBox::Ok, _root.get());
             box->setObjectName("diagnostics_box");
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();

@@ -16,7 +16,8 @@ constexpr wchar_t OWN_KEY[] = L"Software\\Quillmar\\Launcher\\GpuPreferences";
 
 std::optional<std::wstring> read_value(const wchar_t* key, const std::wstring& name) {
     DWORD bytes = 0;
-    if (RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), RRF_RT_REG_SZ, nullptr, nullptr, &bytes) !=
+        ERROR_SUCCESS)
         return std::nullopt;
     std::wstring value(bytes / sizeof(wchar_t), L'\0');
     if (RegGetValueW(HKEY_CURRENT_USER, key, name.c_str(), RRF_RT_REG_SZ, nullptr, value.data(), &bytes) !=
@@ -28,7 +29,8 @@ std::optional<std::wstring> read_value(const wchar_t* key, const std::wstring& n
 
 bool write_value(const wchar_t* key, const std::wstring& name, const std::wstring& value) {
     const DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    return RegSetKeyValueW(HKEY_CURRENT_USER, key, name.c_str(), REG_SZ, value.c_str(), bytes) == ERROR_SUCCESS;
+    return RegSetKeyValueW(HKEY_CURRENT_USER, key, name.c_str(), REG_SZ, value.c_str(), bytes) ==
+           ERROR_SUCCESS;
 }
 
 bool delete_value(const wchar_t* key, const std::wstring& name) {

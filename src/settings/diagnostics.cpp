@@ -37,16 +37,17 @@ DiagnosticsFigures gather_diagnostics(const AppPaths& paths, const JavaSearch& s
 
 std::string diagnostics_report(const DiagnosticsFigures& figures) {
     const std::string memory =
-        figures.total_mb ? "~" + std::to_string(static_cast<std::int64_t>(std::nearbyint(*figures.total_mb / 1024.0))) +
-                               " ГБ"
-                         : "неизвестно";
+        figures.total_mb
+            ? "~" + std::to_string(static_cast<std::int64_t>(std::nearbyint(*figures.total_mb / 1024.0))) +
+                  " ГБ"
+            : "неизвестно";
     std::string java = "не найдена";
     if (figures.java)
         java = figures.java->path + " (major " +
                (figures.java->major ? std::to_string(*figures.java->major) : std::string("?")) + ")";
-    const std::string disk = figures.free_bytes
-                                 ? one_decimal(double(*figures.free_bytes) / GIB) + " ГБ свободно на диске лаунчера"
-                                 : "диск недоступен";
+    const std::string disk =
+        figures.free_bytes ? one_decimal(double(*figures.free_bytes) / GIB) + " ГБ свободно на диске лаунчера"
+                           : "диск недоступен";
     const std::string lines[] = {
         "Лаунчер " + std::string(LAUNCHER_VERSION),
         "ОЗУ ПК: " + memory,

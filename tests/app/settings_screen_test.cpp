@@ -30,13 +30,14 @@ class FolderOpener : public QObject {
 class SettingsScreenFlow : public test::LauncherTest {
   protected:
     void SetUp() override {
-        Launcher::Options options{.paths = paths,
-                                  .crypter = test::fake_crypter(),
-                                  .http = http,
-                                  .api_base = api_base,
-                                  .delay_scale = 0.01,
-                                  .totp_limit = 20s,
-                                  .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_java}};
+        Launcher::Options options{
+            .paths = paths,
+            .crypter = test::fake_crypter(),
+            .http = http,
+            .api_base = api_base,
+            .delay_scale = 0.01,
+            .totp_limit = 20s,
+            .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_java}};
         fs::create_directories(paths.app_dir);
         write_state(valid_token());
         launcher = std::make_unique<Launcher>(std::move(options));
@@ -45,7 +46,8 @@ class SettingsScreenFlow : public test::LauncherTest {
         open_settings();
     }
     static JavaSearch no_java(const fs::path& runtime_dir) {
-        return JavaSearch{.runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
+        return JavaSearch{
+            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
     // Opens the screen and waits until its column is laid out where it belongs.
     void open_settings() {
@@ -118,8 +120,14 @@ TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
     click("Сохранить");
     EXPECT_TRUE(shows_toast("Настройки сохранены."));
     const Json expected = {
-        {"ram_mb", 12288},      {"ram_auto", false},    {"width", 2560},        {"height", 1440},
-        {"fullscreen", true},   {"auto_connect", false}, {"auto_update", true}, {"hide_on_play", true},
+        {"ram_mb", 12288},
+        {"ram_auto", false},
+        {"width", 2560},
+        {"height", 1440},
+        {"fullscreen", true},
+        {"auto_connect", false},
+        {"auto_update", true},
+        {"hide_on_play", true},
         {"gpu_preference", "Использовать дискретную видеокарту"},
     };
     EXPECT_EQ(saved_settings(), expected);
@@ -168,8 +176,8 @@ TEST_F(SettingsScreenFlow, TheColumnIsCentredAndTheWheelScrollsItFromAnywhere) {
     QScrollBar* bar = screen()->scroller()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the column is taller than the window";
     auto wheel = [&](QWidget* target, int delta) {
-        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta), Qt::NoButton,
-                          {}, Qt::NoScrollPhase, false);
+        QWheelEvent event(QPointF(5, 5), target->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, delta),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
         QApplication::sendEvent(target, &event);
     };
     // Over the top bar, outside the column: one notch down, then half a notch that does nothing.

@@ -18,9 +18,10 @@ SettingsValues manual(std::string ram_mb) {
 TEST(RamSlider, PointerPositionsPickWholeStepsHalvesGoingToTheEvenStep) {
     const std::tuple<int, double, std::int64_t> cases[] = {
         // widget width, pointer x, value
-        {420, 10, 4096},  {420, -40, 4096},  {420, 210, 8192}, {420, 410, 12288},
-        {420, 900, 12288}, {420, 35, 4608},  {500, 25, 4096},  {500, 55, 5120},
-        {300, 210, 8192},  // narrower than the drawing's minimum: drawn and read as 420
+        {420, 10, 4096}, {420, -40, 4096}, {420, 210, 8192}, {420, 410, 12288}, {420, 900, 12288},
+        {420, 35, 4608}, {500, 25, 4096},  {500, 55, 5120},  {300, 210, 8192},  // narrower than the drawing's
+                                                                                // minimum: drawn and read as
+                                                                                // 420
     };
     for (const auto& [width, x, value] : cases) {
         EXPECT_EQ(ram_at_x(x, width), value) << width << " @ " << x;
@@ -35,8 +36,8 @@ TEST(RamSlider, PointerPositionsPickWholeStepsHalvesGoingToTheEvenStep) {
 
 TEST(RamSlider, ShownValueFollowsTheModeAndSurvivesOddText) {
     const std::pair<const char*, std::int64_t> cases[] = {
-        {"8192", 8192},  {"6144.9", 6144}, {" 5000 ", 5000}, {"99999", 12288}, {"1000", 4096},
-        {"-5", 4096},    {"abc", 6144},    {"", 6144},       {"12e3", 12000}, {"inf", 6144},
+        {"8192", 8192}, {"6144.9", 6144}, {" 5000 ", 5000}, {"99999", 12288}, {"1000", 4096},
+        {"-5", 4096},   {"abc", 6144},    {"", 6144},       {"12e3", 12000},  {"inf", 6144},
     };
     for (const auto& [text, value] : cases)
         EXPECT_EQ(ram_slider_value(manual(text), BIG_MACHINE), value) << text;
@@ -61,8 +62,10 @@ TEST(RamSlider, LockedWhileAutomaticAndTheToggleAppliesTheRecommendation) {
 TEST(RamSlider, ProfilesAreHeldBetweenTheMinimumAndTheMachinesCeiling) {
     const RamFacts twelve_thousand{4096, 5856};
     const std::tuple<std::int64_t, RamFacts, std::int64_t> cases[] = {
-        {8192, twelve_thousand, 5856}, {4096, EIGHT_GIB_MACHINE, 4096},
-        {6144, BIG_MACHINE, 6144},     {8192, BIG_MACHINE, 8192},
+        {8192, twelve_thousand, 5856},
+        {4096, EIGHT_GIB_MACHINE, 4096},
+        {6144, BIG_MACHINE, 6144},
+        {8192, BIG_MACHINE, 8192},
     };
     for (const auto& [profile, facts, value] : cases) {
         SettingsValues values = manual("6144");

@@ -21,10 +21,14 @@ constexpr int HINT_WRAP_PX = 640;
 // One wheel unit is a tenth of the visible height, as a canvas scrolls by default.
 constexpr int UNITS_PER_PAGE = 10;
 
+// A filled panel. The colour goes through the palette, not a style sheet, so that it stays
+// on this widget instead of cascading into everything inside.
 QWidget* plain(QWidget* parent, std::string_view background = theme::BG) {
     auto* widget = new QWidget(parent);
-    widget->setAttribute(Qt::WA_StyledBackground);
-    widget->setStyleSheet(QString("background: %1;").arg(ui::text(background)));
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, ui::color(background));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
     return widget;
 }
 
@@ -41,8 +45,8 @@ ui::ButtonOptions field_button(int pad_x, int pad_y) {
 
 }  // namespace
 
-SettingsScreen::SettingsScreen(QWidget* parent, SettingsValues& values, RamFacts facts, const QString& ram_hint,
-                               SettingsActions actions)
+SettingsScreen::SettingsScreen(QWidget* parent, SettingsValues& values, RamFacts facts,
+                               const QString& ram_hint, SettingsActions actions)
     : QWidget(parent), _values(values), _facts(facts), _ram_hint(ram_hint), _actions(std::move(actions)) {
     setObjectName("settings_screen");
     auto* layout = new QVBoxLayout(this);
@@ -71,14 +75,16 @@ QWidget* SettingsScreen::build_column() {
     layout->setContentsMargins(40, 28, 40, 28);
     layout->setSpacing(0);
 
-    layout->addWidget(ui::label(column, "ПАРАМЕТРЫ",
-                                {.background = theme::BG, .foreground = theme::GREEN_LIGHT,
-                                 .font = ui::body_font(9, true)}));
+    layout->addWidget(ui::label(
+        column, "ПАРАМЕТРЫ",
+        {.background = theme::BG, .foreground = theme::GREEN_LIGHT, .font = ui::body_font(9, true)}));
     layout->addSpacing(6);
-    layout->addWidget(ui::label(column, "Игра и железо", {.background = theme::BG, .font = ui::display_font(26)}));
+    layout->addWidget(
+        ui::label(column, "Игра и железо", {.background = theme::BG, .font = ui::display_font(26)}));
     layout->addSpacing(6);
-    layout->addWidget(ui::label(column, "Настрой под свой ПК и сохрани перед запуском.",
-                                {.background = theme::BG, .foreground = theme::MUTED, .font = ui::body_font(10)}));
+    layout->addWidget(
+        ui::label(column, "Настрой под свой ПК и сохрани перед запуском.",
+                  {.background = theme::BG, .foreground = theme::MUTED, .font = ui::body_font(10)}));
     layout->addSpacing(20);
 
     build_memory(card(column, "Память",
@@ -106,7 +112,8 @@ QWidget* SettingsScreen::build_column() {
     QWidget* actions = plain(column);
     auto* row = row_layout(actions, 8);
     row->setContentsMargins(0, 10, 0, 16);
-    row->addWidget(ui::button(actions, "Сохранить", _actions.save, {.amber = true, .pad_x = 24, .pad_y = 13}));
+    row->addWidget(
+        ui::button(actions, "Сохранить", _actions.save, {.amber = true, .pad_x = 24, .pad_y = 13}));
     row->addWidget(ui::button(actions, "Сброс", _actions.reset, field_button(18, 13)));
     row->addWidget(ui::button(actions, "Папка игры", _actions.open_folder, field_button(18, 13)));
     row->addStretch(1);
@@ -152,11 +159,12 @@ QLineEdit* SettingsScreen::entry(QWidget* parent, std::string& value, const char
     field->setObjectName(name);
     field->setFont(ui::body_font(11, true));
     // Filters nothing: the values are checked when they are saved.
-    field->setStyleSheet(QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 4px 6px;"
-                                 " selection-background-color: %4; }"
-                                 "QLineEdit:focus { border-color: %5; }")
-                             .arg(ui::text(theme::FIELD), ui::text(theme::TEXT), ui::text(theme::LINE),
-                                  ui::text(theme::ACCENT_DEEP), ui::text(theme::GREEN)));
+    field->setStyleSheet(
+        QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 4px 6px;"
+                " selection-background-color: %4; }"
+                "QLineEdit:focus { border-color: %5; }")
+            .arg(ui::text(theme::FIELD), ui::text(theme::TEXT), ui::text(theme::LINE),
+                 ui::text(theme::ACCENT_DEEP), ui::text(theme::GREEN)));
     QPalette palette = field->palette();
     palette.setColor(QPalette::Text, ui::color(theme::TEXT));
     field->setPalette(palette);
@@ -286,8 +294,8 @@ void SettingsScreen::show_values() {
         _width->setText(QString::fromStdString(_values.width));
     if (_height->text().toStdString() != _values.height)
         _height->setText(QString::fromStdString(_values.height));
-    const bool* flags[] = {&_values.ram_auto, &_values.fullscreen, &_values.auto_connect, &_values.auto_update,
-                           &_values.hide_on_play};
+    const bool* flags[] = {&_values.ram_auto, &_values.fullscreen, &_values.auto_connect,
+                           &_values.auto_update, &_values.hide_on_play};
     const char* keys[] = {"ram_auto", "fullscreen", "auto_connect", "auto_update", "hide_on_play"};
     for (size_t i = 0; i < std::size(keys); ++i)
         if (auto it = _toggles.find(keys[i]); it != _toggles.end())
@@ -310,8 +318,7 @@ void SettingsScreen::show_ram() {
     if (!_slider || !_figure)
         return;
     _slider->update();
-    _figure->setText(
-        QString::fromStdString(ram_figure(ram_slider_value(_values, _facts), _values.ram_auto)));
+    _figure->setText(QString::fromStdString(ram_figure(ram_slider_value(_values, _facts), _values.ram_auto)));
 }
 
 void SettingsScreen::set_diagnostics_busy(bool busy) {
@@ -322,7 +329,7 @@ void SettingsScreen::set_diagnostics_busy(bool busy) {
 void SettingsScreen::place_column() {
     const ColumnPlacement placement = settings_column(_stage->width());
     const int height = _column->hasHeightForWidth() ? _column->heightForWidth(placement.width)
-                                                     : _column->sizeHint().height();
+                                                    : _column->sizeHint().height();
     _column->setGeometry(placement.x, 0, placement.width, height);
     _stage->setMinimumHeight(height);
 }

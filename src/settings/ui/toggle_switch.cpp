@@ -32,10 +32,13 @@ void paint_switch(QWidget* area, bool on) {
 
 }  // namespace
 
-ToggleSwitch::ToggleSwitch(QWidget* parent, const QString& caption, bool on, std::function<void(bool)> flipped)
+ToggleSwitch::ToggleSwitch(QWidget* parent, const QString& caption, bool on,
+                           std::function<void(bool)> flipped)
     : QWidget(parent), _on(on), _flipped(std::move(flipped)) {
-    setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QString("ToggleSwitch { background: %1; }").arg(ui::text(theme::PANEL)));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, ui::color(theme::PANEL));
+    setPalette(palette);
+    setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
