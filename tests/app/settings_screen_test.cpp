@@ -30,6 +30,11 @@ class FolderOpener : public QObject {
 class SettingsScreenFlow : public test::LauncherTest {
   protected:
     void SetUp() override {
+        fs::create_directories(paths.app_dir);
+        write_state(valid_token());
+        launch();
+    }
+    void launch() {
         Launcher::Options options{
             .paths = paths,
             .crypter = test::fake_crypter(),
@@ -38,8 +43,6 @@ class SettingsScreenFlow : public test::LauncherTest {
             .delay_scale = 0.01,
             .totp_limit = 20s,
             .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_java}};
-        fs::create_directories(paths.app_dir);
-        write_state(valid_token());
         launcher = std::make_unique<Launcher>(std::move(options));
         launcher->root()->show();
         ASSERT_TRUE(wait_shell());
@@ -131,6 +134,14 @@ TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
         {"gpu_preference", "Использовать дискретную видеокарту"},
     };
     EXPECT_EQ(saved_settings(), expected);
+
+    // A restart shows what was saved.
+    launcher.reset();
+    launch();
+    EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "2560");
+    EXPECT_TRUE(screen()->toggle("fullscreen")->on());
+    EXPECT_EQ(named<QComboBox>("gpu_mode")->currentText(), "Использовать дискретную видеокарту");
+    EXPECT_EQ(screen()->ram_figure_text(), "12288 МБ  ·  12.0 ГБ");
 }
 
 TEST_F(SettingsScreenFlow, RefusedValuesAreToldAndNothingIsWritten) {
