@@ -151,6 +151,8 @@ class Launcher {
     std::map<std::string, QImage> _card_pictures;
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
+    // A server list came while a dialog was open; the play screen shows it once the dialog closes.
+    bool _servers_waiting = false;
     QPointer<SettingsScreen> _settings_screen;
     bool _diagnostics_busy = false;
     bool _soft_reload_busy = false;

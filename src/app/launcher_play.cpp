@@ -118,7 +118,12 @@ void Launcher::start_load_servers() {
         // The list shows on the play screen; a player on another screen stays there.
         if (!ctx->servers.servers().empty())
             post([this] {
-                if (_shell && _shell->screen() == "play")
+                if (!_shell || _shell->screen() != "play")
+                    return;
+                // Rebuilding would close an open server dialog: the list waits for it to close.
+                if (_server_modal)
+                    _servers_waiting = true;
+                else
                     show_play();
             });
     });

@@ -42,6 +42,11 @@ void Launcher::close_server_dialog() {
     if (_server_modal)
         _server_modal->dismiss();
     _server_modal = nullptr;
+    if (_servers_waiting) {
+        _servers_waiting = false;
+        if (_shell && _shell->screen() == "play")
+            show_play();
+    }
 }
 
 void Launcher::enter_server() {

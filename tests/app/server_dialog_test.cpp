@@ -167,5 +167,28 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
     EXPECT_TRUE(dialogs().isEmpty());
 }
 
+TEST_F(ServerDialogFlow, AListArrivingWhileTheDialogIsOpenWaitsForItToClose) {
+    // The shell asks for the list twice; the second answer comes 1.5 s late.
+    server.faults().push("/api/servers", {.pass_through = true});
+    server.faults().push("/api/servers", {.delay = 1500ms, .pass_through = true});
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cards().size() == 4; }, test::UI_WAIT_MS));
+    QPointer<ServerCard> card = cards()[0];
+    click(0);
+    QPointer<ServerDialog> dialog = open_dialog();
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, test::UI_WAIT_MS));
+    QTest::qWait(2500);
+    EXPECT_TRUE(dialog && !dialog->dismissed()) << "the late list closed the dialog";
+    EXPECT_TRUE(card) << "the cards behind the dialog were rebuilt";
+
+    QTest::keyClick(dialog->plate(), Qt::Key_Escape);
+    ASSERT_TRUE(wait_closed());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !card && cards().size() == 4; }, test::UI_WAIT_MS))
+        << "the waiting list shows once the dialog is closed";
+}
+
 }  // namespace
 }  // namespace quillmar
