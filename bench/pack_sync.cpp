@@ -7,6 +7,7 @@
 //   ..._latency_30ms           both again with the stand-in waiting 30 ms before each file
 //   hash_vs_sha256sum          a sync that must hash every file vs sha256sum -c over them
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,6 +51,24 @@ double median_seconds(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(seconds_of(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
+// other programs sharing the machine (system calls count, waiting for a core does not).
+double median_cpu_seconds(int runs, const std::function<void()>& work) {
+    auto cpu_now = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpu_now();
+        work();
+        times.push_back(cpu_now() - start);
+    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -142,12 +161,15 @@ struct Bench {
         std::vector<std::string> paths;
         for (const auto& file : pack.files)
             paths.push_back((setup.game_dir / file.path).string());
-        const double baseline = median_seconds(NOCHANGE_RUNS, [&] {
+        const auto stat_all = [&] {
             struct stat status {};
             for (const auto& path : paths)
                 if (::stat(path.c_str(), &status) != 0)
                     throw std::runtime_error("missing " + path);
-        });
+        };
+        const double baseline = median_seconds(NOCHANGE_RUNS, stat_all);
+        const double launcher_cpu = median_cpu_seconds(NOCHANGE_RUNS, [&] { ensure_pack(setup); });
+        const double baseline_cpu = median_cpu_seconds(NOCHANGE_RUNS, stat_all);
         // Where the time goes: the parts of the check one by one.
         const double record = median_seconds(NOCHANGE_RUNS, [&] { PackRecord::load(setup.game_dir); });
         const PackRecord loaded = PackRecord::load(setup.game_dir);
@@ -166,6 +188,9 @@ struct Bench {
         print("nochange_rest_ms", (launcher - record - files - cleanup) * 1000);
         print("nochange_stat_ms", baseline * 1000);
         print("nochange_vs_stat", launcher / baseline);
+        print("nochange_launcher_cpu_ms", launcher_cpu * 1000);
+        print("nochange_stat_cpu_ms", baseline_cpu * 1000);
+        print("nochange_vs_stat_cpu", launcher_cpu / baseline_cpu);
     }
 
     void hash_everything() {

@@ -16,6 +16,8 @@ constexpr size_t MAX_NAME_BYTES = 255;
 std::optional<std::string> normalize_relative_path(std::string_view text) {
     if (text.empty())
         return std::string();
+    if (!text.ends_with('/') && is_plain_relative_path(text))
+        return std::string(text);  // the usual case, already in its one form
     if (text.front() == '/' || text.front() == '\\' || text.find(':') != std::string_view::npos)
         return std::nullopt;
     std::vector<std::string_view> steps;
@@ -66,7 +68,8 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
             return std::nullopt;
     }
     const size_t slash = normal->rfind('/');
-    const Folder& where = folder(slash == std::string::npos ? std::string() : normal->substr(0, slash));
+    const Folder& where =
+        folder(slash == std::string::npos ? std::string_view() : std::string_view(*normal).substr(0, slash));
     if (!where.resolved)
         return std::nullopt;
     // A plain name in a folder inside stays inside, unless it is a link.
@@ -85,7 +88,7 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
     return resolved;
 }
 
-ConfinedRoot::Folder& ConfinedRoot::folder(const std::string& normal) {
+ConfinedRoot::Folder& ConfinedRoot::folder(std::string_view normal) {
     auto known = _folders.find(normal);
     if (known != _folders.end())
         return known->second;
@@ -109,7 +112,7 @@ ConfinedRoot::Folder& ConfinedRoot::folder(const std::string& normal) {
         folder.may_hold_links = folder.may_hold_links || walk_error;
         folder.resolved = std::move(resolved);
     }
-    return _folders.emplace(normal, std::move(folder)).first->second;
+    return _folders.emplace(std::string(normal), std::move(folder)).first->second;
 }
 
 bool is_plain_relative_path(std::string_view path) {

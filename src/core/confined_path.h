@@ -42,10 +42,10 @@ class ConfinedRoot {
         std::optional<std::filesystem::path> resolved;  // nothing when it leads outside
         bool may_hold_links = true;
     };
-    Folder& folder(const std::string& normal);
+    Folder& folder(std::string_view normal);
 
     std::filesystem::path _root;
-    std::map<std::string, Folder> _folders;  // by normalized path
+    std::map<std::string, Folder, std::less<>> _folders;  // by normalized path
 };
 
 }  // namespace quillmar

@@ -32,7 +32,8 @@ std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const 
     UnchangedFiles unchanged{current, {}};
     if (!current)
         for (size_t i = 0; i < meta.files.size(); ++i)
-            unchanged.files.set(meta.files[i].path, {lower_case(meta.files[i].sha256), sigs[i].size, sigs[i].mtime_ns});
+            unchanged.files.set(meta.files[i].path,
+                                {lower_case(meta.files[i].sha256), sigs[i].size, sigs[i].mtime_ns});
     return unchanged;
 }
 

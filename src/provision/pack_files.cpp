@@ -51,7 +51,7 @@ fs::path pack_path(ConfinedRoot& root, std::string_view relative) {
 
 fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
     fs::path target = pack_path(root, relative);
-    if (target == root.root())
+    if (target.native() == root.root().native())  // both resolved: the text tells
         throw UserError(PATCH_PATH_ESCAPES);
     return target;
 }
