@@ -27,9 +27,8 @@ StallProbe* StallProbe::install_from_environment(QCoreApplication& app) {
     if (!target || !*target)
         return nullptr;
     auto* probe = new StallProbe(&app);
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, probe, [probe, path = std::string(target)] {
-        std::ofstream(path) << probe->report();
-    });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, probe,
+                     [probe, path = std::string(target)] { std::ofstream(path) << probe->report(); });
     return probe;
 }
 

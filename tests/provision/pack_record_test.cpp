@@ -14,8 +14,8 @@ const std::string DIGEST(64, 'a');
 const std::string OTHER(64, 'B');
 
 std::string entry(const std::string& digest, long long size, long long mtime) {
-    return R"({"sha256": ")" + digest + R"(", "size": )" + std::to_string(size) +
-           R"(, "mtime_ns": )" + std::to_string(mtime) + "}";
+    return R"({"sha256": ")" + digest + R"(", "size": )" + std::to_string(size) + R"(, "mtime_ns": )" +
+           std::to_string(mtime) + "}";
 }
 
 // What the whole object says: the fingerprints of "files", in order, a repeated key taking
@@ -43,14 +43,20 @@ TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
         R"({"files": {"f": {"sha256": 5, "size": 1, "mtime_ns": 2}, "s": {"sha256": ")" + DIGEST +
             R"(", "size": 1.5, "mtime_ns": 2}, "m": {"sha256": ")" + DIGEST +
             R"(", "size": 1}, "n": {"sha256": {"x": [1]}, "size": 1, "mtime_ns": 2}, "r": {"sha256": [], "sha256": ")" +
-            DIGEST + R"(", "size": 3, "mtime_ns": 4, "note": {"deep": [{"size": "x"}]}}, "arr": [1, 2], "u": {"sha256": ")" +
+            DIGEST +
+            R"(", "size": 3, "mtime_ns": 4, "note": {"deep": [{"size": "x"}]}}, "arr": [1, 2], "u": {"sha256": ")" +
             DIGEST + R"(", "size": 18446744073709551615, "mtime_ns": -4}}})",
         // "files" twice: the later one counts, whatever it is
         R"({"files": {"a": )" + good + R"(}, "version": {"v": [1, {"w": null}]}, "files": []})",
         R"({"files": [{"a": )" + good + R"(}], "files": {"b": )" + good + "}}",
-        R"({"version": 1, "version": [true, "x"], "bootstrap": null, "other": {"files": {"c": )" + good + "}}}",
+        R"({"version": 1, "version": [true, "x"], "bootstrap": null, "other": {"files": {"c": )" + good +
+            "}}}",
         // no record at all
-        R"([{"files": {}}])", R"({"files": {"a": )" + good + "}} trailing", R"({"files": )", "", "7",
+        R"([{"files": {}}])",
+        R"({"files": {"a": )" + good + "}} trailing",
+        R"({"files": )",
+        "",
+        "7",
     };
     test::TempDir dir;
     for (const auto& text : texts) {
@@ -66,7 +72,8 @@ TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
         const auto expected = expected_files(document);
         EXPECT_EQ(record.files().items(), expected);
         for (const auto& [path, fingerprint] : expected)
-            EXPECT_EQ(record.fingerprint(path) ? *record.fingerprint(path) : PackFileFingerprint{}, fingerprint);
+            EXPECT_EQ(record.fingerprint(path) ? *record.fingerprint(path) : PackFileFingerprint{},
+                      fingerprint);
     }
 }
 
@@ -75,7 +82,8 @@ TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
 TEST(PackRecordLoad, ChangesKeepUnknownMembersAndAnUnchangedRecordIsNotRewritten) {
     test::TempDir dir;
     const fs::path file = dir / PACK_RECORD_NAME;
-    test::write_text(file, R"({"mine": [1, 2], "version": "v1", "files": {"a": )" + entry(DIGEST, 5, 7) + "}}");
+    test::write_text(file,
+                     R"({"mine": [1, 2], "version": "v1", "files": {"a": )" + entry(DIGEST, 5, 7) + "}}");
     PackRecord record = PackRecord::load(dir.path());
     record.set_version("v2");
     FingerprintMap files;
