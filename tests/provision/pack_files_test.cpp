@@ -87,6 +87,7 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
     // A folder of plain files with one link among them: the link alone leads out.
     for (const char* name : {"config/a.toml", "config/z.toml"})
         test::write_text(game / name, "x");
+    test::write_text(temp / "elsewhere/x.toml", "outside");
     fs::create_symlink(temp / "elsewhere/x.toml", game / "config/leak.toml");
     const fs::path root = fs::canonical(game);
 
