@@ -1,10 +1,13 @@
 // pack_sync: the pack synchronisation against plain tools, on loopback through the stand-in.
 // Prints "name: value" lines; each ratio is the launcher's time over the baseline's in this
 // same run (lower is better):
-//   nochange_vs_stat    an unchanged pack confirmed, metadata cached, vs stat() of its files
-//   first_sync_vs_curl  a first sync vs curl fetching the same files 4 at a time + sha256sum -c
-//   hash_vs_sha256sum   a sync that must hash every file vs sha256sum -c over them
+//   nochange_vs_stat           an unchanged pack confirmed, metadata cached, vs stat() of its files
+//   first_sync_vs_curl         a first sync vs curl fetching the same files 4 at a time + sha256sum -c
+//   first_sync_vs_curl_nohash  the same vs curl alone: what checking the files costs on top
+//   ..._latency_30ms           both again with the stand-in waiting 30 ms before each file
+//   hash_vs_sha256sum          a sync that must hash every file vs sha256sum -c over them
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,9 @@
 #include "core/json_file.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
+#include "provision/pack_check.h"
+#include "provision/pack_cleanup.h"
+#include "provision/pack_record.h"
 #include "provision/pack_sync.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +39,7 @@ constexpr int FILE_COUNT = 1000;
 constexpr std::uint64_t PACK_BYTES = 1ull << 30;
 constexpr int NOCHANGE_RUNS = 30;
 constexpr int HASH_RUNS = 3;
+constexpr std::chrono::milliseconds DISTANT_LATENCY{30};
 
 double seconds_of(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -44,6 +51,24 @@ double median_seconds(int runs, const std::function<void()>& work) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i)
         times.push_back(seconds_of(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
+// other programs sharing the machine (system calls count, waiting for a core does not).
+double median_cpu_seconds(int runs, const std::function<void()>& work) {
+    auto cpu_now = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpu_now();
+        work();
+        times.push_back(cpu_now() - start);
+    }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
 }
@@ -96,7 +121,9 @@ struct Bench {
         return list;
     }
 
-    void first_sync() {
+    // `suffix` names the figures of a variant ("_latency_30ms").
+    void first_sync(const std::string& suffix = "") {
+        fs::remove_all(setup.game_dir);
         ::sync();
         const double launcher = seconds_of([&] { ensure_pack(setup); });
         if (!read_json_object(setup.game_dir / ".quillmar_pack.json"))
@@ -111,34 +138,59 @@ struct Bench {
         write_lines(work / "curl.config", config);
         const fs::path list = checksum_list();
         ::sync();
-        const double baseline = seconds_of([&] {
+        const double fetch = seconds_of([&] {
             run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel "
                 "--parallel-max 4 --cacert '" +
                 server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
-            run("cd '" + out.string() + "' && sha256sum --quiet --check '" + list.string() + "'");
         });
+        const double check = seconds_of(
+            [&] { run("cd '" + out.string() + "' && sha256sum --quiet --check '" + list.string() + "'"); });
         fs::remove_all(out);
-        print("first_sync_launcher_s", launcher);
-        print("first_sync_curl_s", baseline);
-        print("first_sync_vs_curl", launcher / baseline);
+        print("first_sync_launcher_s" + suffix, launcher);
+        print("first_sync_curl_s" + suffix, fetch + check);
+        print("first_sync_curl_nohash_s" + suffix, fetch);
+        print("first_sync_vs_curl" + suffix, launcher / (fetch + check));
+        print("first_sync_vs_curl_nohash" + suffix, launcher / fetch);
     }
 
     void no_change() {
-        fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);  // in the cache from here on
+        const auto meta =
+            fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);  // cached from here on
         ensure_pack(setup);
         const double launcher = median_seconds(NOCHANGE_RUNS, [&] { ensure_pack(setup); });
         std::vector<std::string> paths;
         for (const auto& file : pack.files)
             paths.push_back((setup.game_dir / file.path).string());
-        const double baseline = median_seconds(NOCHANGE_RUNS, [&] {
+        const auto stat_all = [&] {
             struct stat status {};
             for (const auto& path : paths)
                 if (::stat(path.c_str(), &status) != 0)
                     throw std::runtime_error("missing " + path);
+        };
+        const double baseline = median_seconds(NOCHANGE_RUNS, stat_all);
+        const double launcher_cpu = median_cpu_seconds(NOCHANGE_RUNS, [&] { ensure_pack(setup); });
+        const double baseline_cpu = median_cpu_seconds(NOCHANGE_RUNS, stat_all);
+        // Where the time goes: the parts of the check one by one.
+        const double record = median_seconds(NOCHANGE_RUNS, [&] { PackRecord::load(setup.game_dir); });
+        const PackRecord loaded = PackRecord::load(setup.game_dir);
+        const double files = median_seconds(NOCHANGE_RUNS, [&] {
+            ConfinedRoot confiner(setup.game_dir);
+            const auto unchanged = check_unchanged_files(*meta, loaded, confiner);
+            if (!unchanged || !unchanged->record_current)
+                throw std::runtime_error("the unchanged pack did not pass as unchanged");
         });
+        const double cleanup =
+            median_seconds(NOCHANGE_RUNS, [&] { cleanup_pack_leftovers(setup.game_dir, meta->files); });
         print("nochange_launcher_ms", launcher * 1000);
+        print("nochange_record_read_ms", record * 1000);
+        print("nochange_file_checks_ms", files * 1000);
+        print("nochange_cleanup_ms", cleanup * 1000);
+        print("nochange_rest_ms", (launcher - record - files - cleanup) * 1000);
         print("nochange_stat_ms", baseline * 1000);
         print("nochange_vs_stat", launcher / baseline);
+        print("nochange_launcher_cpu_ms", launcher_cpu * 1000);
+        print("nochange_stat_cpu_ms", baseline_cpu * 1000);
+        print("nochange_vs_stat_cpu", launcher_cpu / baseline_cpu);
     }
 
     void hash_everything() {
@@ -159,6 +211,19 @@ struct Bench {
     }
 };
 
+// A stand-in serving `pack` and a launcher set up against it, each round with its own cache.
+void with_stand_in(const devserver::DiskPack& pack, const fs::path& work,
+                   const std::function<void(Bench&)>& rounds) {
+    devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
+    HttpSession http(system_clock(), server.ca_file().string());
+    PackMetaCache cache(system_clock());
+    SilentSink sink;
+    PackSyncSetup setup{http,  server.base_url(), work / "game", work / "updates",
+                        cache, system_clock(),    sink};
+    Bench bench{pack, server, setup, work};
+    rounds(bench);
+}
+
 }  // namespace
 
 int main() {
@@ -175,16 +240,16 @@ int main() {
         print("files", FILE_COUNT);
         print("pack_mib", static_cast<double>(PACK_BYTES) / (1 << 20));
 
-        devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
-        HttpSession http(system_clock(), server.ca_file().string());
-        PackMetaCache cache(system_clock());
-        SilentSink sink;
-        PackSyncSetup setup{
-            http, server.base_url(), work.path / "game", work.path / "updates", cache, system_clock(), sink};
-        Bench bench{pack, server, setup, work.path};
-        bench.first_sync();
-        bench.no_change();
-        bench.hash_everything();
+        with_stand_in(pack, work.path, [](Bench& bench) {
+            bench.first_sync();
+            bench.no_change();
+            bench.hash_everything();
+        });
+        // A distant server: the waits, not the machine, set the pace.
+        pack.latency = DISTANT_LATENCY;
+        with_stand_in(pack, work.path, [](Bench& bench) {
+            bench.first_sync("_latency_" + std::to_string(DISTANT_LATENCY.count()) + "ms");
+        });
         std::cout << "load_average_end: " << load_average() << std::endl;
     } catch (const std::exception& error) {
         std::cerr << "pack_sync: " << error.what() << std::endl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -16,6 +17,9 @@ struct DiskPack {
     std::string version;
     std::filesystem::path root;  // each file at root / its pack path
     std::vector<PackFile> files;
+    // Waited before each file's answer, to play a distant server; set it before the server
+    // that serves the pack starts.
+    std::chrono::milliseconds latency{0};
 
     const PackFile* find(const std::string& path) const;
 

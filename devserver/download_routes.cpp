@@ -1,5 +1,6 @@
 #include <fstream>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "devserver/demo_catalogue.h"
@@ -63,6 +64,8 @@ void add_download_routes(Router& router, RouteContext& context) {
     router.get(R"(/downloads/files/(.+))",
                [&context](const httplib::Request& request, httplib::Response& response) {
                    if (context.disk_pack) {
+                       if (context.disk_pack->latency.count() > 0)
+                           std::this_thread::sleep_for(context.disk_pack->latency);
                        if (const PackFile* file = context.disk_pack->find(request.matches[1]))
                            reply_disk_file(response, *context.disk_pack, *file);
                        else

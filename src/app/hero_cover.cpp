@@ -5,8 +5,8 @@
 
 namespace quillmar {
 
-HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post)
-    : _state(std::make_shared<State>()), _post(std::move(post)) {
+HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool)
+    : _state(std::make_shared<State>()), _post(std::move(post)), _pool(std::move(pool)) {
     _state->hero_path = std::move(hero_path);
 }
 
@@ -32,8 +32,8 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
         state->building = false;
         state->waiting.clear();
     };
-    ui::run_detached(
-        "cover",
+    ui::run_pooled(
+        _pool, "cover",
         [state = _state, post = _post, size] {
             for (QSize target = size;;) {
                 QImage source;

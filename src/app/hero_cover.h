@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/worker_pool.h"
 #include "ui/ui_post.h"
 
 namespace quillmar {
@@ -16,7 +17,8 @@ namespace quillmar {
 // from one gate to the next (same window size) costs nothing. The hero file is decoded once.
 class HeroCover {
   public:
-    HeroCover(std::optional<QString> hero_path, UiPost post);
+    // Builds run on `pool`.
+    HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool);
 
     // The cover for this size if it is ready; otherwise has it built and calls `ready` on the
     // UI thread when done (not at all when the picture can't be made, or when a newer size was
@@ -42,6 +44,7 @@ class HeroCover {
     };
     std::shared_ptr<State> _state;
     UiPost _post;
+    WorkerPool _pool;
 };
 
 }  // namespace quillmar

@@ -68,7 +68,7 @@ Launcher::Launcher(Options options)
     settings_values = SettingsValues::from_settings(
         _ctx->state.with([](LauncherState& s) { return s.value("settings", Json::object()); }));
     _root->on_close = [this] { on_close(); };
-    _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post);
+    _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures);
 
     show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.

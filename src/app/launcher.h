@@ -16,6 +16,7 @@
 #include "app/progress_track.h"
 #include "app/shell_view.h"
 #include "app/toaster.h"
+#include "core/worker_pool.h"
 #include "launch/play_setup.h"
 #include "launch/progress_line.h"
 #include "servers/ui/server_card.h"
@@ -105,6 +106,7 @@ class Launcher {
     void set_username_field(const QString& nick);
     void build_user_badge();
     void paint_card(ServerCard* card, const ServerInfo& server);
+    std::vector<QPointer<ServerCard>> take_card_job(const std::string& key);
     void start_load_servers();
     void soft_reload_reauth();
     void animate_update_track();
@@ -149,6 +151,10 @@ class Launcher {
     std::shared_ptr<std::atomic<int>> _game_watch_generation = std::make_shared<std::atomic<int>>(0);
     int _game_exit_handled_gen = 0;
     std::map<std::string, QImage> _card_pictures;
+    // Cards waiting for a picture under way, by its key: a screen built again joins the job.
+    std::map<std::string, std::vector<QPointer<ServerCard>>> _card_jobs;
+    // Pictures, banners, avatars and covers: each waits its turn rather than taking a thread.
+    WorkerPool _pictures{2};
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
     // A server list came while a dialog was open; the play screen shows it once the dialog closes.

@@ -37,7 +37,7 @@ void Launcher::build_user_badge() {
     auto* badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(badge);
     QPointer<UserBadge> target(badge);
-    ui::run_detached("avatar", [ctx = _ctx, post = _post, target] {
+    ui::run_pooled(_pictures, "avatar", [ctx = _ctx, post = _post, target] {
         auto path = cached_avatar_path(*ctx);
         if (!path)
             return;
@@ -87,25 +87,41 @@ void Launcher::paint_card(ServerCard* card, const ServerInfo& server) {
         return;
     }
     card->set_picture(card_picture({}, size, position));
-    QPointer<ServerCard> target(card);
-    // Should the worker fail, the card keeps the gradient it already shows.
-    ui::run_detached("card picture", [this, ctx = _ctx, post = _post, target, server, size, position, key] {
-        std::vector<fs::path> sources;
-        const auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server);
-        if (banner)
-            sources.push_back(*banner);
-        if (auto themed = themed_file(string_member(server, "name"), find_asset))
-            sources.push_back(*themed);
-        QImage picture = card_picture(sources, size, position);
-        // A stand-in for a banner that didn't come is not kept: the next build asks again.
-        const bool keep = banner || trim(string_member(server, "banner_url")).empty();
-        post([this, target, picture, key, keep] {
-            if (keep)
-                _card_pictures[key] = picture;
-            if (target)
-                target->set_picture(picture);
-        });
-    });
+    auto [job, first] = _card_jobs.try_emplace(key);
+    job->second.emplace_back(card);
+    if (!first)
+        return;  // under way for an earlier build of the screen
+    // Should the worker fail, the cards keep the gradient they already show.
+    ui::run_pooled(
+        _pictures, "card picture",
+        [this, ctx = _ctx, post = _post, server, size, position, key] {
+            std::vector<fs::path> sources;
+            const auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server);
+            if (banner)
+                sources.push_back(*banner);
+            if (auto themed = themed_file(string_member(server, "name"), find_asset))
+                sources.push_back(*themed);
+            QImage picture = card_picture(sources, size, position);
+            // A stand-in for a banner that didn't come is not kept: the next build asks again.
+            const bool keep = banner || trim(string_member(server, "banner_url")).empty();
+            post([this, picture, key, keep] {
+                if (keep)
+                    _card_pictures[key] = picture;
+                for (const auto& target : take_card_job(key))
+                    if (target)
+                        target->set_picture(picture);
+            });
+        },
+        [this, post = _post, key] { post([this, key] { take_card_job(key); }); });
+}
+
+std::vector<QPointer<ServerCard>> Launcher::take_card_job(const std::string& key) {
+    std::vector<QPointer<ServerCard>> waiting;
+    if (auto job = _card_jobs.find(key); job != _card_jobs.end()) {
+        waiting = std::move(job->second);
+        _card_jobs.erase(job);
+    }
+    return waiting;
 }
 
 void Launcher::start_load_servers() {

@@ -10,6 +10,7 @@
 #include "app/launcher.h"
 #include "maintenance/update_apply.h"
 #include "platform/platform.h"
+#include "ui/stall_probe.h"
 
 using namespace quillmar;
 
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
     purge_legacy_bat_updaters(paths.update_dir);
 
     QApplication app(argc, argv);
+    ui::StallProbe::install_from_environment(app);
 #ifndef _WIN32
     // Archive member names are UTF-8; under a "C" locale libarchive can't convert them.
     if (const char* codeset = nl_langinfo(CODESET); !codeset || std::strcmp(codeset, "UTF-8") != 0)

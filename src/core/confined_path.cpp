@@ -16,6 +16,8 @@ constexpr size_t MAX_NAME_BYTES = 255;
 std::optional<std::string> normalize_relative_path(std::string_view text) {
     if (text.empty())
         return std::string();
+    if (!text.ends_with('/') && is_plain_relative_path(text))
+        return std::string(text);  // the usual case, already in its one form
     if (text.front() == '/' || text.front() == '\\' || text.find(':') != std::string_view::npos)
         return std::nullopt;
     std::vector<std::string_view> steps;
@@ -66,20 +68,15 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
             return std::nullopt;
     }
     const size_t slash = normal->rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : normal->substr(0, slash);
-    // Where the file system can't tell where a path leads (a name too long, a loop of links),
-    // it can't be shown to stay inside either.
-    std::error_code error;
-    auto known = _folders.find(folder);
-    if (known == _folders.end()) {
-        fs::path resolved = folder.empty() ? _root : fs::weakly_canonical(_root / u8path(folder), error);
-        const bool inside = !error && contains(resolved);
-        known = _folders.emplace(folder, inside ? std::optional(resolved) : std::nullopt).first;
-    }
-    if (!known->second)
+    const Folder& where =
+        folder(slash == std::string::npos ? std::string_view() : std::string_view(*normal).substr(0, slash));
+    if (!where.resolved)
         return std::nullopt;
     // A plain name in a folder inside stays inside, unless it is a link.
-    fs::path resolved = *known->second / u8path(std::string_view(*normal).substr(slash + 1));
+    fs::path resolved = *where.resolved / u8path(std::string_view(*normal).substr(slash + 1));
+    if (!where.may_hold_links)
+        return resolved;
+    std::error_code error;
     const fs::file_status status = fs::symlink_status(resolved, error);
     if (error && status.type() != fs::file_type::not_found)
         return std::nullopt;
@@ -89,6 +86,33 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
             return std::nullopt;
     }
     return resolved;
+}
+
+ConfinedRoot::Folder& ConfinedRoot::folder(std::string_view normal) {
+    auto known = _folders.find(normal);
+    if (known != _folders.end())
+        return known->second;
+    Folder folder;
+    // Where the file system can't tell where a path leads (a name too long, a loop of links),
+    // it can't be shown to stay inside either.
+    std::error_code error;
+    fs::path resolved = normal.empty() ? _root : fs::weakly_canonical(_root / u8path(normal), error);
+    if (!error && contains(resolved)) {
+        // One read of the folder spares a look at each name in it: a folder without links (or
+        // not there yet) can hold none. Only when the read fails is each name looked at.
+        std::error_code open_error;
+        fs::directory_iterator it(resolved, open_error);
+        folder.may_hold_links = open_error && open_error != std::errc::no_such_file_or_directory;
+        std::error_code walk_error;
+        for (const fs::directory_iterator end; !folder.may_hold_links && it != end;
+             it.increment(walk_error)) {
+            std::error_code type_error;
+            folder.may_hold_links = it->is_symlink(type_error) || type_error;
+        }
+        folder.may_hold_links = folder.may_hold_links || walk_error;
+        folder.resolved = std::move(resolved);
+    }
+    return _folders.emplace(std::string(normal), std::move(folder)).first->second;
 }
 
 bool is_plain_relative_path(std::string_view path) {

@@ -31,16 +31,21 @@ class ConfinedRoot {
     const std::filesystem::path& root() const { return _root; }
 
     // The resolved path of `relative` under the root (the root itself for ""), or nothing when
-    // the text or a link on the way leads outside. Folders are resolved once per instance, so
-    // a link made afterwards needs a new instance.
+    // the text or a link on the way leads outside. Folders are resolved, and searched for
+    // links, once per instance, so a link made afterwards needs a new instance.
     std::optional<std::filesystem::path> resolve(std::string_view relative);
 
     bool contains(const std::filesystem::path& resolved) const;
 
   private:
+    struct Folder {
+        std::optional<std::filesystem::path> resolved;  // nothing when it leads outside
+        bool may_hold_links = true;
+    };
+    Folder& folder(std::string_view normal);
+
     std::filesystem::path _root;
-    // normalized folder -> resolved folder, or nothing when it leads outside
-    std::map<std::string, std::optional<std::filesystem::path>> _folders;
+    std::map<std::string, Folder, std::less<>> _folders;  // by normalized path
 };
 
 }  // namespace quillmar

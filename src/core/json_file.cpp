@@ -96,7 +96,14 @@ std::optional<std::string> read_file_bytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // Block reads: a character at a time costs more than the parse of a large record.
+    std::string bytes;
+    std::error_code ignored;
+    if (const auto size = fs::file_size(path, ignored); !ignored)
+        bytes.reserve(static_cast<size_t>(size));
+    char block[64 * 1024];
+    while (in.read(block, sizeof block) || in.gcount() > 0)
+        bytes.append(block, static_cast<size_t>(in.gcount()));
     if (in.bad())
         return std::nullopt;
     return bytes;

@@ -33,6 +33,11 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) {
 
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size();) {
+        // Plain ASCII, most of any file the launcher reads, needs no decoding.
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
         const std::size_t length = utf8_sequence_length(bytes, at);
         if (length == 0)
             return false;

@@ -1,5 +1,6 @@
 #include "provision/pack_cleanup.h"
 
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -36,31 +37,34 @@ std::vector<std::pair<std::string, fs::path>> mod_jars(const fs::path& game_dir)
     return jars;
 }
 
-}  // namespace
-
-void cleanup_managed_mod_aliases(const fs::path& game_dir, const std::vector<std::string>& keep_paths) {
-    std::set<std::string> keep;
-    for (const auto& path : keep_paths) {
-        std::string text = path;
-        for (char& c : text)
-            if (c == '\\')
-                c = '/';
-        if (text.starts_with("mods/"))
-            keep.insert(lower_case(text.substr(text.rfind('/') + 1)));
-    }
-    for (const auto& [name, path] : mod_jars(game_dir)) {
-        std::error_code ignored;
-        if (!keep.contains(name) && has_prefix(name, _MANAGED_MOD_PREFIXES))
-            fs::remove(path, ignored);
-    }
+// The lower-case name the pack keeps in mods/ through this listed path, if any.
+std::optional<std::string> kept_mod_name(std::string text) {
+    for (char& c : text)
+        if (c == '\\')
+            c = '/';
+    if (!text.starts_with("mods/"))
+        return std::nullopt;
+    return lower_case(text.substr(text.rfind('/') + 1));
 }
 
-void cleanup_leftover_client_mods(const fs::path& game_dir) {
-    for (const auto& [name, path] : mod_jars(game_dir)) {
-        std::error_code ignored;
-        if (has_prefix(name, _LEFTOVER_MOD_PREFIXES))
-            fs::remove(path, ignored);
-    }
+using ModJars = std::vector<std::pair<std::string, fs::path>>;
+
+// The jars of `jars` that carry one of the pack's own prefixes under a name it doesn't list.
+template <typename Listed, typename PathOf>
+std::set<std::string> managed_aliases(const ModJars& jars, const Listed& listed, PathOf path_of) {
+    std::set<std::string> aliases;
+    for (const auto& [name, path] : jars)
+        if (has_prefix(name, _MANAGED_MOD_PREFIXES))
+            aliases.insert(name);
+    if (aliases.empty())
+        return aliases;  // usually: then the listed paths need no look
+    for (const auto& item : listed)
+        if (auto name = kept_mod_name(path_of(item)))
+            aliases.erase(*name);
+    return aliases;
+}
+
+void remove_leftover_folders(const fs::path& game_dir) {
     for (auto dir : _LEFTOVER_CONFIG_DIRS) {
         std::error_code ignored;
         const fs::path path = game_dir / u8path(dir);
@@ -76,6 +80,38 @@ void cleanup_leftover_client_mods(const fs::path& game_dir) {
         else if (fs::is_regular_file(status))
             fs::remove(path, ignored);
     }
+}
+
+}  // namespace
+
+void cleanup_managed_mod_aliases(const fs::path& game_dir, const std::vector<std::string>& keep_paths) {
+    const ModJars jars = mod_jars(game_dir);
+    const auto aliases = managed_aliases(jars, keep_paths, [](const std::string& path) { return path; });
+    for (const auto& [name, path] : jars) {
+        std::error_code ignored;
+        if (aliases.contains(name))
+            fs::remove(path, ignored);
+    }
+}
+
+void cleanup_leftover_client_mods(const fs::path& game_dir) {
+    for (const auto& [name, path] : mod_jars(game_dir)) {
+        std::error_code ignored;
+        if (has_prefix(name, _LEFTOVER_MOD_PREFIXES))
+            fs::remove(path, ignored);
+    }
+    remove_leftover_folders(game_dir);
+}
+
+void cleanup_pack_leftovers(const fs::path& game_dir, const std::vector<PackFileEntry>& listed) {
+    const ModJars jars = mod_jars(game_dir);
+    const auto aliases = managed_aliases(jars, listed, [](const PackFileEntry& entry) { return entry.path; });
+    for (const auto& [name, path] : jars) {
+        std::error_code ignored;
+        if (aliases.contains(name) || has_prefix(name, _LEFTOVER_MOD_PREFIXES))
+            fs::remove(path, ignored);
+    }
+    remove_leftover_folders(game_dir);
 }
 
 }  // namespace quillmar

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "provision/pack_meta.h"
+
 namespace quillmar {
 
 // Name prefixes (lower case) of the pack's own mods: an older file of one of these goes when
@@ -92,5 +94,8 @@ void cleanup_managed_mod_aliases(const std::filesystem::path& game_dir,
 // Deletes jars of dropped mods directly in mods/ and the folders they left behind. Failures
 // are ignored; a folder whose removal fails stays as far as it got.
 void cleanup_leftover_client_mods(const std::filesystem::path& game_dir);
+
+// Both of the above for the pack's listed files, with one read of mods/.
+void cleanup_pack_leftovers(const std::filesystem::path& game_dir, const std::vector<PackFileEntry>& listed);
 
 }  // namespace quillmar

@@ -23,8 +23,9 @@ std::optional<FileStatSig> matching_stat_sig(const fs::path& path, const std::st
     auto sig = file_stat_sig(path);
     if (!sig || !is_valid_sha256(digest))
         return std::nullopt;
-    if (fingerprint && lower_case(fingerprint->sha256) == digest && fingerprint->size == sig->size &&
-        fingerprint->mtime_ns == sig->mtime_ns)
+    // The launcher records digests in lower case: the copy for any other case is the rare one.
+    if (fingerprint && fingerprint->size == sig->size && fingerprint->mtime_ns == sig->mtime_ns &&
+        (fingerprint->sha256 == digest || lower_case(fingerprint->sha256) == digest))
         return sig;
     if (sha256_file(path) != digest)
         return std::nullopt;
@@ -46,6 +47,13 @@ fs::path pack_path(ConfinedRoot& root, std::string_view relative) {
     if (!resolved)
         throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
     return *resolved;
+}
+
+fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
+    fs::path target = pack_path(root, relative);
+    if (target.native() == root.root().native())  // both resolved: the text tells
+        throw UserError(PATCH_PATH_ESCAPES);
+    return target;
 }
 
 fs::path safe_patch_path(const fs::path& destination, std::string_view relative) {

@@ -38,6 +38,8 @@ inline constexpr const char* PATCH_PATH_ESCAPES = "patch path escapes game direc
 // A metadata path resolved under `root` (see ConfinedRoot); UserError(PATCH_PATH_ESCAPES) for
 // one that leads outside.
 std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
+// pack_path for a file: the root itself is refused too.
+std::filesystem::path pack_file_path(ConfinedRoot& root, std::string_view relative);
 
 std::filesystem::path safe_patch_path(const std::filesystem::path& destination, std::string_view relative);
 

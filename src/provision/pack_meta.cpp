@@ -1,5 +1,7 @@
 #include "provision/pack_meta.h"
 
+#include <algorithm>
+
 #include "core/text.h"
 
 namespace quillmar {
@@ -88,15 +90,14 @@ std::optional<PackFileFingerprint> PackFileFingerprint::from_json(const Json& va
 }
 
 bool is_valid_sha256(std::string_view text) {
+    const auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    // Checked for every pack file on every start: the usual bare digest needs no copy.
+    if (text.size() == 64 && std::all_of(text.begin(), text.end(), hex))
+        return true;
     const std::string digest = trim(text);
-    if (digest.size() != 64)
-        return false;
-    for (char c : digest) {
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex)
-            return false;
-    }
-    return true;
+    return digest.size() == 64 && std::all_of(digest.begin(), digest.end(), hex);
 }
 
 }  // namespace quillmar

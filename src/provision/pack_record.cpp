@@ -1,5 +1,7 @@
 #include "provision/pack_record.h"
 
+#include <unordered_set>
+
 #include "core/json_file.h"
 #include "core/utf8.h"
 
@@ -7,11 +9,211 @@ namespace quillmar {
 
 namespace {
 
-const Json& member(const Json& object, const char* key) {
-    static const Json absent;
-    auto it = object.find(key);
-    return it == object.end() ? absent : *it;
-}
+// A JSON value put together from parse events, the way the library's own parser does it.
+class ValueBuilder {
+  public:
+    void scalar(Json value) { put(std::move(value)); }
+    void key(std::string key) { _key = std::move(key); }
+    void open(Json container) { _open.push_back(put(std::move(container))); }
+    void close() { _open.pop_back(); }
+    Json take() { return std::move(_root); }
+
+  private:
+    Json* put(Json value) {
+        if (_open.empty()) {
+            _root = std::move(value);
+            return &_root;
+        }
+        Json& parent = *_open.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        Json& slot = parent[_key];  // a repeated key keeps its place and takes the later value
+        slot = std::move(value);
+        return &slot;
+    }
+
+    Json _root;
+    std::vector<Json*> _open;
+    std::string _key;
+};
+
+// Reads a record in one pass of parse events without building the object: the files map of a
+// large pack would otherwise cost a search through every earlier key for each one. Follows
+// what the whole object would say: a repeated key takes its later value.
+class RecordReader {
+  public:
+    using Int = Json::number_integer_t;
+    using Unsigned = Json::number_unsigned_t;
+    using Float = Json::number_float_t;
+
+    bool is_object = false;
+    Json version;
+    Json bootstrap;
+
+    bool null() { return scalar(Json()); }
+    bool boolean(bool value) { return scalar(value); }
+    bool number_integer(Int value) { return scalar(value); }
+    bool number_unsigned(Unsigned value) { return scalar(value); }
+    bool number_float(Float value, const std::string&) { return scalar(value); }
+    bool string(std::string& value) { return scalar(std::move(value)); }
+    bool binary(Json::binary_t&) { return false; }
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+    bool key(std::string& name) {
+        if (_depth == 1) {
+            _member = name == "version"     ? Member::version
+                      : name == "bootstrap" ? Member::bootstrap
+                      : name == "files"     ? Member::files
+                                            : Member::other;
+            if (_member == Member::files) {
+                _files = {};
+                _dropped.clear();
+                _files_object = false;
+            }
+        } else if (is_value_member() && _depth >= 2) {
+            _value.key(std::move(name));
+        } else if (_member == Member::files && _files_object && _depth == 2) {
+            _path = std::move(name);
+        } else if (_member == Member::files && _in_entry && _depth == 3) {
+            _field = name == "sha256"     ? Field::sha256
+                     : name == "size"     ? Field::size
+                     : name == "mtime_ns" ? Field::mtime
+                                          : Field::other;
+        }
+        return true;
+    }
+
+    // The usable fingerprints, once the last event is in.
+    FingerprintMap take_files() {
+        if (_dropped.empty())
+            return std::move(_files);
+        FingerprintMap usable;
+        for (auto& [path, fingerprint] : _files.items())
+            if (!_dropped.contains(path))
+                usable.set(path, fingerprint);
+        return usable;
+    }
+
+  private:
+    enum class Member { other, version, bootstrap, files };
+
+    // A path keeps the place of its first appearance, usable or not, as in the whole object.
+    void keep(const std::string& path, PackFileFingerprint fingerprint) {
+        _files.set(path, std::move(fingerprint));
+        if (!_dropped.empty())
+            _dropped.erase(path);
+    }
+    void drop(const std::string& path) {
+        _files.set(path, {});
+        _dropped.insert(path);
+    }
+
+    enum class Field { other, sha256, size, mtime };
+
+    bool is_value_member() const { return _member == Member::version || _member == Member::bootstrap; }
+
+    void finish_value() {
+        (_member == Member::version ? version : bootstrap) = _value.take();
+        _member = Member::other;
+    }
+
+    bool scalar(Json value) {
+        if (_depth == 1) {
+            if (is_value_member()) {
+                _value.scalar(std::move(value));
+                finish_value();
+            }
+            _member = Member::other;
+        } else if (is_value_member()) {
+            _value.scalar(std::move(value));
+        } else if (_member == Member::files && _files_object && _depth == 2) {
+            drop(_path);  // an entry that is no object has no fingerprint
+        } else if (_member == Member::files && _in_entry && _depth == 3) {
+            set_field(value);
+        }
+        return true;
+    }
+
+    void set_field(const Json& value) {
+        const bool whole = value.is_number_integer();
+        switch (_field) {
+            case Field::sha256:
+                _sha256 = value.is_string() ? std::optional(value.get<std::string>()) : std::nullopt;
+                break;
+            case Field::size:
+                _size = whole ? std::optional(value.get<std::int64_t>()) : std::nullopt;
+                break;
+            case Field::mtime:
+                _mtime = whole ? std::optional(value.get<std::int64_t>()) : std::nullopt;
+                break;
+            case Field::other:
+                break;
+        }
+    }
+
+    bool open(bool object) {
+        ++_depth;
+        if (_depth == 1) {
+            is_object = object;
+            return object;
+        }
+        if (is_value_member()) {
+            _value.open(object ? Json::object() : Json::array());
+        } else if (_member == Member::files && _depth == 2) {
+            _files_object = object;
+        } else if (_member == Member::files && _files_object && _depth == 3) {
+            _in_entry = object;
+            _sha256.reset();
+            _size.reset();
+            _mtime.reset();
+            if (!object)
+                drop(_path);
+        } else if (_member == Member::files && _in_entry && _depth == 4) {
+            set_field(Json::object());  // a container is no usable field value
+        }
+        return true;
+    }
+
+    bool close() {
+        if (is_value_member()) {
+            _value.close();
+            if (_depth == 2)
+                finish_value();
+        } else if (_member == Member::files && _in_entry && _depth == 3) {
+            _in_entry = false;
+            if (_sha256 && _size && _mtime)
+                keep(_path, {std::move(*_sha256), *_size, *_mtime});
+            else
+                drop(_path);
+        } else if (_member == Member::files && _depth == 2) {
+            _files_object = false;
+            _member = Member::other;
+        } else if (_depth == 2) {
+            _member = Member::other;
+        }
+        --_depth;
+        return true;
+    }
+
+    FingerprintMap _files;
+    std::unordered_set<std::string> _dropped;  // paths in `files` whose latest value is unusable
+    int _depth = 0;                            // containers open
+    Member _member = Member::other;
+    ValueBuilder _value;
+    bool _files_object = false;
+    bool _in_entry = false;
+    std::string _path;
+    Field _field = Field::other;
+    std::optional<std::string> _sha256;
+    std::optional<std::int64_t> _size;
+    std::optional<std::int64_t> _mtime;
+};
 
 }  // namespace
 
@@ -42,37 +244,42 @@ PackRecord PackRecord::load(const std::filesystem::path& game_dir) {
     auto bytes = read_file_bytes(game_dir / PACK_RECORD_NAME);
     if (!bytes || !is_valid_utf8(*bytes))
         return record;
-    Json json = Json::parse(*bytes, nullptr, false);
-    if (!json.is_discarded() && json.is_object()) {
-        record._json = std::move(json);
-        record._loaded = std::move(*bytes);
-        if (auto files = record._json.find("files"); files != record._json.end() && files->is_object())
-            for (const auto& [path, value] : files->items())
-                if (auto fingerprint = PackFileFingerprint::from_json(value))
-                    record._files.set(path, std::move(*fingerprint));
-    }
+    RecordReader reader;
+    if (!Json::sax_parse(*bytes, &reader) || !reader.is_object)
+        return record;
+    record._version = std::move(reader.version);
+    record._bootstrap = std::move(reader.bootstrap);
+    record._files = reader.take_files();
+    record._loaded = std::move(*bytes);
     return record;
 }
 
+const Json& PackRecord::json() const {
+    if (!_json)
+        _json = _loaded.empty() ? Json::object() : Json::parse(_loaded);
+    return *_json;
+}
+
+void PackRecord::set_version(const Json& version) {
+    json();
+    (*_json)["version"] = version;
+    _version = version;
+}
+
+void PackRecord::set_bootstrap(const Json& version) {
+    json();
+    (*_json)["bootstrap"] = version;
+    _bootstrap = version;
+}
+
 void PackRecord::set_files(FingerprintMap files) {
-    _json["files"] = files.to_json();
+    json();
+    (*_json)["files"] = files.to_json();
     _files = std::move(files);
 }
 
-const Json& PackRecord::version() const {
-    return member(_json, "version");
-}
-
-const Json& PackRecord::bootstrap() const {
-    return member(_json, "bootstrap");
-}
-
-const PackFileFingerprint* PackRecord::fingerprint(const std::string& path) const {
-    return _files.find(path);
-}
-
 void PackRecord::save(const std::filesystem::path& game_dir) const {
-    std::string text = dump_launcher_json(_json);
+    std::string text = dump_launcher_json(json());
     if (text != _loaded)
         write_file_atomic(game_dir / PACK_RECORD_NAME, text);
 }

@@ -18,13 +18,16 @@ inline constexpr const char* PACK_RECORD_NAME = ".quillmar_pack.json";
 // apart from the JSON object, whose look-ups go through every key.
 class FingerprintMap {
   public:
+    using Item = std::pair<std::string, PackFileFingerprint>;
+
     void set(const std::string& path, PackFileFingerprint fingerprint);
     const PackFileFingerprint* find(const std::string& path) const;
     size_t size() const { return _items.size(); }
+    const std::vector<Item>& items() const { return _items; }
     Json to_json() const;
 
   private:
-    std::vector<std::pair<std::string, PackFileFingerprint>> _items;
+    std::vector<Item> _items;
     std::unordered_map<std::string, size_t> _index;
 };
 
@@ -32,17 +35,20 @@ class FingerprintMap {
 // launcher doesn't know survive a rewrite.
 class PackRecord {
   public:
-    // A missing record, one that isn't a valid JSON object, counts as empty.
+    // A missing record, one that isn't a valid JSON object, counts as empty. Reads the version,
+    // the archive's version and the fingerprints in one pass; the whole object is built only
+    // when it is asked for or changed.
     static PackRecord load(const std::filesystem::path& game_dir);
 
     // null when absent
-    const Json& version() const;
-    const Json& bootstrap() const;
+    const Json& version() const { return _version; }
+    const Json& bootstrap() const { return _bootstrap; }
     // Null when the record has no usable fingerprint for the path.
-    const PackFileFingerprint* fingerprint(const std::string& path) const;
+    const PackFileFingerprint* fingerprint(const std::string& path) const { return _files.find(path); }
+    const FingerprintMap& files() const { return _files; }
 
-    void set_version(const Json& version) { _json["version"] = version; }
-    void set_bootstrap(const Json& version) { _json["bootstrap"] = version; }
+    void set_version(const Json& version);
+    void set_bootstrap(const Json& version);
     void clear_fingerprints() { set_files({}); }
     void set_files(FingerprintMap files);
 
@@ -50,12 +56,14 @@ class PackRecord {
     // loaded, the file is left as it is.
     void save(const std::filesystem::path& game_dir) const;
 
-    const Json& json() const { return _json; }
+    const Json& json() const;
 
   private:
-    Json _json = Json::object();
-    FingerprintMap _files;  // the usable fingerprints of _json["files"]
-    std::string _loaded;
+    mutable std::optional<Json> _json;  // built from _loaded on first use
+    Json _version;
+    Json _bootstrap;
+    FingerprintMap _files;  // the usable fingerprints of "files"
+    std::string _loaded;    // the bytes of a record that read as a JSON object
 };
 
 }  // namespace quillmar

@@ -10,6 +10,7 @@
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
 #include "provision/launcher_url.h"
+#include "provision/pack_check.h"
 #include "provision/pack_cleanup.h"
 #include "provision/pack_downloads.h"
 #include "provision/pack_files.h"
@@ -27,48 +28,22 @@ std::optional<std::uint64_t> listed_size(std::uint64_t size) {
     return size > 0 ? std::optional(size) : std::nullopt;
 }
 
-// A file of the pack has to be a file below the game folder, not the folder itself.
-fs::path file_target(ConfinedRoot& confiner, const std::string& path) {
-    fs::path target = pack_path(confiner, path);
-    if (target == confiner.root())
-        throw UserError(PATCH_PATH_ESCAPES);
-    return target;
-}
-
-std::vector<std::string> entry_paths(const PackMeta& meta) {
-    std::vector<std::string> paths;
-    paths.reserve(meta.files.size());
-    for (const auto& entry : meta.files)
-        paths.push_back(entry.path);
-    return paths;
-}
-
-void cleanup(const fs::path& game_dir, const PackMeta& meta) {
-    cleanup_managed_mod_aliases(game_dir, entry_paths(meta));
-    cleanup_leftover_client_mods(game_dir);
-}
-
 // The record's version matches: when every file still passes on its fingerprint (or its
-// digest) and the archive is the one last unpacked, refresh the fingerprints and stop here.
+// digest) and the archive is the one last unpacked, refresh the fingerprints where they moved
+// and stop here.
 bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir) {
     // Checked first: with a new archive every file is hashed afresh anyway.
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
         return false;
     ConfinedRoot confiner(game_dir);
-    FingerprintMap files;
-    for (const auto& entry : meta.files) {
-        const std::string digest = lower_case(entry.sha256);
-        if (entry.path.empty() || !is_valid_sha256(digest))
-            return false;
-        const auto sig =
-            matching_stat_sig(file_target(confiner, entry.path), digest, record.fingerprint(entry.path));
-        if (!sig)
-            return false;
-        files.set(entry.path, {digest, sig->size, sig->mtime_ns});
+    auto unchanged = check_unchanged_files(meta, record, confiner);
+    if (!unchanged)
+        return false;
+    cleanup_pack_leftovers(game_dir, meta.files);
+    if (!unchanged->record_current) {
+        record.set_files(std::move(unchanged->files));
+        record.save(game_dir);
     }
-    cleanup(game_dir, meta);
-    record.set_files(std::move(files));
-    record.save(game_dir);
     return true;
 }
 
@@ -108,7 +83,7 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
             continue;
         if (!is_valid_sha256(digest))
             throw UserError("Патч без sha256: " + entry.path);
-        fs::path target = file_target(confiner, entry.path);
+        fs::path target = pack_file_path(confiner, entry.path);
         planned[i] = target;
         // A file listed twice is fetched once; listed with two digests it can't satisfy both.
         auto [known, first] = digests_by_target.emplace(target, digest);
@@ -140,7 +115,7 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Conf
         const std::string digest = lower_case(entry.sha256);
         if (entry.path.empty() || !is_valid_sha256(digest))
             continue;
-        const fs::path target = planned[i] ? *planned[i] : file_target(confiner, entry.path);
+        const fs::path target = planned[i] ? *planned[i] : pack_file_path(confiner, entry.path);
         if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
             files.set(entry.path, pack_file_fingerprint(target, digest));
     }
@@ -171,7 +146,7 @@ void ensure_pack(const PackSyncSetup& setup) {
             throw UserError(failure_message(failures));
     }
 
-    cleanup(setup.game_dir, *meta);
+    cleanup_pack_leftovers(setup.game_dir, meta->files);
     record.set_version(meta->version);
     record.set_files(fingerprints(*meta, record, confiner, planned));
     record.save(setup.game_dir);

@@ -30,10 +30,9 @@ void fall_back(const std::function<void()>& fallback, const char* what) {
     }
 }
 
-}  // namespace
-
-void run_detached(const char* what, std::function<void()> job, std::function<void()> fallback) {
-    auto body = [what, job = std::move(job), fallback] {
+// The job with its failures reported and ending in `fallback`.
+std::function<void()> guarded(const char* what, std::function<void()> job, std::function<void()> fallback) {
+    return [what, job = std::move(job), fallback = std::move(fallback)] {
         try {
             job();
         } catch (...) {
@@ -41,10 +40,23 @@ void run_detached(const char* what, std::function<void()> job, std::function<voi
             fall_back(fallback, what);
         }
     };
+}
+
+}  // namespace
+
+void run_detached(const char* what, std::function<void()> job, std::function<void()> fallback) {
     try {
-        std::thread(std::move(body)).detach();
+        std::thread(guarded(what, std::move(job), fallback)).detach();
     } catch (const std::system_error&) {
         report(what);
+        fall_back(fallback, what);
+    }
+}
+
+void run_pooled(const WorkerPool& pool, const char* what, std::function<void()> job,
+                std::function<void()> fallback) {
+    if (!pool.post(guarded(what, std::move(job), fallback))) {
+        std::cerr << "quillmar: " << what << " failed: no thread" << std::endl;
         fall_back(fallback, what);
     }
 }

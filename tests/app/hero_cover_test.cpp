@@ -21,7 +21,7 @@ TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     ASSERT_TRUE(picture.save(hero));
 
     QWidget target;
-    HeroCover cover(hero, UiPost(&target));
+    HeroCover cover(hero, UiPost(&target), WorkerPool(2));
     std::vector<QSize> delivered;
     for (int step = 0; step < 30; ++step) {
         const QSize size(400 + step * 10, 300 + step * 5);

@@ -102,6 +102,27 @@ TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
         test::UI_WAIT_MS));
 }
 
+// A screen built ten times while its banner is still on the way asks for it once, and the
+// cards of the last build show it.
+TEST_F(PlayScreenFlow, AScreenBuiltTenTimesMakesEachPictureOnce) {
+    const std::string banner = "/api/public/banners/1.png";
+    server.faults().push(
+        "/api/servers",
+        {.body = R"({"servers": [{"id": 42, "name": "Solo", "banner_url": "/api/public/banners/1.png"}]})"},
+        3);
+    server.faults().push(banner, {.delay = 800ms, .pass_through = true}, 20);
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(1));
+    const QImage stand_in = cards()[0]->picture();
+    for (int build = 0; build < 10; ++build)
+        launcher->show_play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != stand_in; },
+                                test::UI_WAIT_MS));
+    QTest::qWait(300);
+    EXPECT_EQ(server.faults().seen(banner).size(), 1u);
+}
+
 TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
     struct Case {
         const char* name;

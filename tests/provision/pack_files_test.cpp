@@ -84,12 +84,18 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
     fs::create_directory_symlink(temp / "elsewhere", game / "linked");
     fs::create_directory_symlink(game / "config", game / "inner");
     fs::create_directory_symlink("loop", game / "loop");
+    // A folder of plain files with one link among them: the link alone leads out.
+    for (const char* name : {"config/a.toml", "config/z.toml"})
+        test::write_text(game / name, "x");
+    test::write_text(temp / "elsewhere/x.toml", "outside");
+    fs::create_symlink(temp / "elsewhere/x.toml", game / "config/leak.toml");
     const fs::path root = fs::canonical(game);
 
     const std::pair<const char*, const char*> inside[] = {
-        {"mods/a.jar", "mods/a.jar"},      {"mods/../config/b.toml", "config/b.toml"},
-        {"./mods//c.jar", "mods/c.jar"},   {"mods\\d.jar", "mods/d.jar"},
+        {"mods/a.jar", "mods/a.jar"},       {"mods/../config/b.toml", "config/b.toml"},
+        {"./mods//c.jar", "mods/c.jar"},    {"mods\\d.jar", "mods/d.jar"},
         {"inner/e.toml", "config/e.toml"},  // a link that stays inside is followed
+        {"config/z.toml", "config/z.toml"}, {"config/new.toml", "config/new.toml"},
     };
     for (const auto& [relative, expected] : inside)
         EXPECT_EQ(safe_patch_path(game, relative), root / expected) << relative;
@@ -103,7 +109,8 @@ TEST_F(PackFilesTest, PatchPathsStayInsideTheGameFolder) {
     const std::string too_long = "mods/" + std::string(252, 'o') + ".jar";
     for (const std::string escaping :
          {"../x.jar", "mods/../../x.jar", "..\\x.jar", absolute.c_str(), "/etc/passwd", "\\x.jar", "C:/x.jar",
-          "C:x.jar", "linked/x.jar", too_long.c_str(), "loop", "loop/x.jar"}) {
+          "C:x.jar", "linked/x.jar", too_long.c_str(), "loop", "loop/x.jar", "config/leak.toml",
+          "inner/leak.toml"}) {
         try {
             safe_patch_path(game, escaping);
             ADD_FAILURE() << escaping << " was accepted";

@@ -109,6 +109,24 @@ TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownload
     EXPECT_EQ(record(), first);
 }
 
+// An unchanged pack whose record still holds leaves the record file alone; a file touched
+// without a change passes on its digest and the record takes its new time.
+TEST_F(PackSyncTest, TheRecordIsRewrittenOnlyWhenAFingerprintMoved) {
+    ensure_pack();
+    const fs::path record_file = game / ".quillmar_pack.json";
+    const auto old_time = fs::last_write_time(record_file) - std::chrono::hours(1);
+    fs::last_write_time(record_file, old_time);
+    ensure_pack();
+    EXPECT_EQ(fs::last_write_time(record_file), old_time) << "rewritten with nothing to change";
+
+    const fs::path touched = game / files[3].path;
+    fs::last_write_time(touched, fs::last_write_time(touched) - std::chrono::hours(2));
+    ensure_pack();
+    EXPECT_EQ(file_requests(), 0u);
+    EXPECT_EQ((*record())["files"][files[3].path]["mtime_ns"], file_stat_sig(touched)->mtime_ns);
+    EXPECT_EQ((*record())["files"].size(), files.size());
+}
+
 TEST_F(PackSyncTest, NewVersionDownloadsOnlyTheFilesThatAreWrong) {
     serve_meta(meta({entry(0), entry(1), entry(2)}));
     ensure_pack();

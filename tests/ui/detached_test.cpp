@@ -17,12 +17,20 @@ TEST(Detached, AJobThatThrowsEndsInItsFallback) {
         [] { throw std::bad_alloc(); },
         [] { throw 7; },
     };
-    for (const auto& job : throwing) {
-        std::promise<std::thread::id> fell_back;
-        auto done = fell_back.get_future();
-        run_detached("test", job, [&fell_back] { fell_back.set_value(std::this_thread::get_id()); });
-        ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-        EXPECT_NE(done.get(), std::this_thread::get_id()) << "on the worker's thread";
+    const WorkerPool pool(1);
+    using Runner = std::function<void(std::function<void()>, std::function<void()>)>;
+    const Runner runners[] = {
+        [](auto job, auto fallback) { run_detached("test", job, fallback); },
+        [&pool](auto job, auto fallback) { run_pooled(pool, "test", job, fallback); },
+    };
+    for (const auto& runner : runners) {
+        for (const auto& job : throwing) {
+            std::promise<std::thread::id> fell_back;
+            auto done = fell_back.get_future();
+            runner(job, [&fell_back] { fell_back.set_value(std::this_thread::get_id()); });
+            ASSERT_EQ(done.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+            EXPECT_NE(done.get(), std::this_thread::get_id()) << "on the worker's thread";
+        }
     }
 }
 
