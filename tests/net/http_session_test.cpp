@@ -162,8 +162,9 @@ TEST_F(HttpSessionTest, StreamedBodyCutAfterDeliveryIsNotRepeated) {
 }
 
 TEST_F(HttpSessionTest, ReadTimeoutOnASilentServerIsRetried) {
-    server.faults().push(STATUS_PATH, {.delay = seconds(3), .pass_through = true});
-    auto response = http.send(HttpRequest::get(server.url(STATUS_PATH)).timeout({seconds(5), seconds(1)}));
+    // The read limit leaves a slow (sanitizer) build time to answer the second attempt.
+    server.faults().push(STATUS_PATH, {.delay = seconds(5), .pass_through = true});
+    auto response = http.send(HttpRequest::get(server.url(STATUS_PATH)).timeout({seconds(10), seconds(2)}));
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(seen(STATUS_PATH), 2u);
     EXPECT_EQ(clock.waits(), (Waits{seconds(0)}));
