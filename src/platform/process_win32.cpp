@@ -3,9 +3,9 @@
 // pipe, the same quoting of arguments QProcess uses.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
-#include <algorithm>
 
 #include "core/paths.h"
 #include "platform/process.h"
