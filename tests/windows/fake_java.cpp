@@ -64,15 +64,16 @@ int main() {
     for (int i = 1; i < argc; ++i)
         args.push_back(narrow(wide_argv[i]));
     if (args.size() == 1 && args[0] == "-version") {
-        std::fprintf(stderr, "openjdk version \"17.0.13\" 2024-10-15\nOpenJDK Runtime Environment (stand-in)\n");
+        std::fprintf(stderr,
+                     "openjdk version \"17.0.13\" 2024-10-15\nOpenJDK Runtime Environment (stand-in)\n");
         return 0;
     }
 
     const char* host_java = std::getenv("QUILLMAR_HOST_JAVA");
     auto spawn = reinterpret_cast<SpawnFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
-    auto unix_name = reinterpret_cast<UnixNameFunction>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    auto unix_name = reinterpret_cast<UnixNameFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
     if (!host_java || !spawn || !unix_name) {
         std::fprintf(stderr, "stand-in java: runs commands only under wine with QUILLMAR_HOST_JAVA set\n");
         return 1;

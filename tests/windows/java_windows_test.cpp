@@ -22,8 +22,12 @@ class JavaOnWindows : public WindowsTest {
     fs::path runtime_dir = user / "AppData/Roaming/Quillmar/runtime";
 
     JavaProvision provision() {
-        return {http, build_setting("QUILLMAR_ADOPTIUM_BASE"), runtime_dir, user / "AppData/Roaming/Quillmar/updates",
-                JavaSearch::from_environment(runtime_dir), sink};
+        return {http,
+                build_setting("QUILLMAR_ADOPTIUM_BASE"),
+                runtime_dir,
+                user / "AppData/Roaming/Quillmar/updates",
+                JavaSearch::from_environment(runtime_dir),
+                sink};
     }
     // A runtime's bin folder holding the stand-in launcher under `name`, with a java.exe beside it.
     static fs::path place_runtime(const fs::path& bin, const std::string& name) {
@@ -61,8 +65,10 @@ TEST_F(JavaOnWindows, FindsJavawOnThePathInJavaHomeAndUnderProgramFiles) {
     const fs::path program_files = u8path("C:\\Program Files\\Eclipse Adoptium\\jdk-17.0.13-quillmar-check");
     const std::vector<Case> cases = {
         {"PATH, PATHEXT's .EXE", user / "tools/jre/bin", "javaw.exe", path_utf8(user / "tools/jre/bin"), ""},
-        {"PATH, name in capitals", user / "tools/JRE/BIN", "JAVAW.EXE", path_utf8(user / "tools/JRE/BIN"), ""},
-        {"JAVA_HOME below a Cyrillic user folder", user / "jdk-17/bin", "javaw.exe", "", path_utf8(user / "jdk-17")},
+        {"PATH, name in capitals", user / "tools/JRE/BIN", "JAVAW.EXE", path_utf8(user / "tools/JRE/BIN"),
+         ""},
+        {"JAVA_HOME below a Cyrillic user folder", user / "jdk-17/bin", "javaw.exe", "",
+         path_utf8(user / "jdk-17")},
         {"C:\\Program Files\\Eclipse Adoptium", program_files / "bin", "javaw.exe", "", ""},
     };
     for (const auto& c : cases) {

@@ -31,13 +31,14 @@ class PackSyncOnWindows : public WindowsTest {
 
     void ensure_pack() {
         clock.advance(PACK_META_TTL + seconds(1));  // every run reads the metadata afresh
-        quillmar::ensure_pack(
-            PackSyncSetup{http, build_setting("QUILLMAR_API_BASE"), paths.game_dir, paths.update_dir, cache, clock, sink});
+        quillmar::ensure_pack(PackSyncSetup{http, build_setting("QUILLMAR_API_BASE"), paths.game_dir,
+                                            paths.update_dir, cache, clock, sink});
     }
     Json record() const { return read_json_object(paths.game_dir / PACK_RECORD_NAME).value_or(Json()); }
     // A file of the pack below mods/, by its listed path.
     std::string some_mod() const {
-        for (const auto& [path, fingerprint] : record()["files"].items())
+        const Json listed = record()["files"];
+        for (const auto& [path, fingerprint] : listed.items())
             if (path.starts_with("mods/") && path.ends_with(".jar"))
                 return path;
         return {};
@@ -91,8 +92,8 @@ TEST_F(PackSyncOnWindows, AFileHeldOpenFailsTheResyncUntilItIsClosed) {
     const fs::path path = paths.game_dir / u8path(mod);
     write_text(path, "changed while the game ran");
 
-    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     const auto names = names_in(path.parent_path());
     EXPECT_ANY_THROW(ensure_pack());
