@@ -55,7 +55,7 @@ DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptio
         impl.port = -1;
     if (impl.port <= 0)
         throw std::runtime_error("the stand-in can't bind 127.0.0.1:" + std::to_string(port));
-    impl.context.base_url = "https://127.0.0.1:" + std::to_string(impl.port);
+    impl.context.base_url = "https://" + options.host_name + ":" + std::to_string(impl.port);
     impl.context.game = make_game_files(impl.context.base_url, options.game);
 
     impl.thread = std::thread([server = impl.server.get()] { server->listen_after_bind(); });

@@ -19,6 +19,9 @@ struct DevServerOptions {
     // Served as the pack instead of the demo one; must outlive the server.
     const DiskPack* disk_pack = nullptr;
     GameDataOptions game{};
+    // The name its addresses use; "localhost" (also in its certificate) for clients that can't
+    // match an IP address against a certificate, as Schannel in libcurl 7.88 can't.
+    std::string host_name = "127.0.0.1";
 };
 
 // The stand-in of the community API, Mojang's servers and Forge's maven over HTTPS on
@@ -34,7 +37,7 @@ class DevServer {
     DevServer& operator=(const DevServer&) = delete;
 
     int port() const;
-    std::string base_url() const;           // https://127.0.0.1:PORT
+    std::string base_url() const;           // https://127.0.0.1:PORT (or the host_name asked for)
     std::filesystem::path ca_file() const;  // the CA to trust (QUILLMAR_CA_BUNDLE)
     std::string url(const std::string& path) const { return base_url() + path; }
 

@@ -4,6 +4,8 @@
 #include <archive_entry.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -70,15 +72,32 @@ std::string shell_quoted(const std::string& text) {
     return quoted + "'";
 }
 
+// The Windows program QUILLMAR_STAND_IN_WINDOWS_JAVA names (scripts/check-windows builds one
+// that answers the version probe under wine); empty when unset.
+std::string windows_launcher() {
+    const char* path = std::getenv("QUILLMAR_STAND_IN_WINDOWS_JAVA");
+    if (!path || !*path)
+        return {};
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof())
+        throw std::runtime_error(std::string("QUILLMAR_STAND_IN_WINDOWS_JAVA: can't read ") + path);
+    if (bytes.empty())
+        throw std::runtime_error(std::string("QUILLMAR_STAND_IN_WINDOWS_JAVA: no program at ") + path);
+    return bytes;
+}
+
 std::string make_archive(const std::string& os, JavaLayout layout) {
     const std::string top = layout == JavaLayout::top_folder ? std::string(RELEASE) + "-jre/" : "";
     const std::string release = "JAVA_VERSION=\"17.0.13\"\nIMPLEMENTOR=\"Quillmar stand-in\"\n";
     const std::string readme = "A stand-in runtime for tests and the demo.\n";
-    if (os == "windows")
-        return make_zip({{top + "bin/javaw.exe", "stand-in javaw\n"},
-                         {top + "bin/java.exe", "stand-in java\n"},
+    if (os == "windows") {
+        const std::string launcher = windows_launcher();
+        return make_zip({{top + "bin/javaw.exe", launcher.empty() ? "stand-in javaw\n" : launcher},
+                         {top + "bin/java.exe", launcher.empty() ? "stand-in java\n" : launcher},
                          {top + "lib/README", readme},
                          {top + "release", release}});
+    }
 
     const fs::path host = host_java_17();
     const std::string launcher =

@@ -18,7 +18,8 @@ inline constexpr const char* JAVA_ASSETS_PATH = "/v3/assets/latest/17/hotspot";
 std::string java_archive_name(const std::string& os, JavaLayout layout);
 
 // A JRE 17 archive for `os` ("linux": tar.gz whose bin/java hands over to this machine's own
-// Java 17; "windows": a ZIP with javaw.exe and java.exe that can't run here). Made once per
+// Java 17; "windows": a ZIP with javaw.exe and java.exe, the program QUILLMAR_STAND_IN_WINDOWS_JAVA
+// names or else text that can't run). Made once per
 // process, so its digest stays the same for the stand-in and the tests.
 const std::string& java_runtime_archive(const std::string& os, JavaLayout layout);
 

@@ -12,14 +12,14 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: quillmar-devserver [--port N] [--data DIR]\n";
+    std::cerr << "usage: quillmar-devserver [--port N] [--data DIR] [--host-name NAME]\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 0;
+    quillmar::devserver::DevServerOptions options;
     std::filesystem::path data_dir = "devserver-data";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -27,12 +27,14 @@ int main(int argc, char** argv) {
             return usage();
         if (arg == "--port") {
             try {
-                port = std::stoi(argv[++i]);
+                options.port = std::stoi(argv[++i]);
             } catch (const std::exception&) {
                 return usage();
             }
         } else if (arg == "--data") {
             data_dir = argv[++i];
+        } else if (arg == "--host-name") {
+            options.host_name = argv[++i];
         } else {
             return usage();
         }
@@ -46,7 +48,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     try {
-        quillmar::devserver::DevServer server(std::filesystem::absolute(data_dir), port);
+        quillmar::devserver::DevServer server(std::filesystem::absolute(data_dir), options);
         const auto game = server.game_endpoints();
         std::cout << "QUILLMAR_API_BASE=" << server.base_url() << "\n"
                   << "QUILLMAR_ADOPTIUM_BASE=" << server.base_url() << "\n"

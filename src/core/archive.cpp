@@ -257,10 +257,18 @@ void safe_unpack(const fs::path& archive, const fs::path& destination, const Arc
         const Member& member = members[index];
         if (member.path.empty())
             continue;  // the destination itself
+#ifdef _WIN32
+        // libarchive writes Windows files by their wide name, which it would otherwise make from
+        // UTF-8 through the ANSI code page: a Cyrillic user folder came out as an empty name.
+        archive_entry_copy_pathname_w(entry, (root / u8path(member.path)).c_str());
+        if (!member.hardlink.empty())
+            archive_entry_copy_hardlink_w(entry, (root / u8path(member.hardlink)).c_str());
+#else
         archive_entry_update_pathname_utf8(entry, path_utf8(root / u8path(member.path)).c_str());
         if (!member.hardlink.empty())
             archive_entry_update_hardlink_utf8(entry, path_utf8(root / u8path(member.hardlink)).c_str());
-        else if (member.type == AE_IFLNK)
+#endif
+        if (member.hardlink.empty() && member.type == AE_IFLNK)
             archive_entry_update_symlink_utf8(entry, member.symlink.c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);

@@ -86,4 +86,9 @@ namespace quillmar::platform {
 // line, so non-ASCII paths survive).
 std::vector<std::string> command_line_arguments(int argc, char** argv);
 
+// An environment variable's value as UTF-8 text, "" when unset (on Windows from the wide
+// environment: the C runtime's copy is in the ANSI code page, where a Cyrillic folder in PATH or
+// JAVA_HOME turns into question marks).
+std::string environment_text(const char* name);
+
 }  // namespace quillmar::platform

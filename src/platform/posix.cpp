@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -169,6 +170,11 @@ namespace quillmar::platform {
 
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
     return {argv, argv + argc};
+}
+
+std::string environment_text(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
 }
 
 }  // namespace quillmar::platform

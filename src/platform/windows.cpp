@@ -221,4 +221,13 @@ std::vector<std::string> command_line_arguments(int argc, char** argv) {
     return arguments;
 }
 
+std::string environment_text(const char* name) {
+    const std::wstring wide_name = u8path(name).wstring();
+    std::wstring value(GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0), L'\0');
+    if (value.empty())
+        return {};
+    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size())));
+    return path_utf8(fs::path(value));
+}
+
 }  // namespace quillmar::platform

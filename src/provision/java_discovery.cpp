@@ -1,7 +1,6 @@
 #include "provision/java_discovery.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <set>
@@ -26,11 +25,6 @@ constexpr char PATH_SEPARATOR = ';';
 #else
 constexpr char PATH_SEPARATOR = ':';
 #endif
-
-std::string env_text(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? std::string(value) : std::string();
-}
 
 std::vector<std::string> split(const std::string& text, char separator) {
     std::vector<std::string> parts;
@@ -118,9 +112,9 @@ void append_unique(std::vector<fs::path>& list, std::set<std::string>& seen, con
 JavaSearch JavaSearch::from_environment(const fs::path& runtime_dir) {
     JavaSearch search;
     search.runtime_dir = runtime_dir;
-    search.path_env = env_text("PATH");
+    search.path_env = platform::environment_text("PATH");
 #ifdef _WIN32
-    std::string pathext = env_text("PATHEXT");
+    std::string pathext = platform::environment_text("PATHEXT");
     if (pathext.empty())
         pathext = ".COM;.EXE;.BAT;.CMD";
     for (auto& extension : split(pathext, ';'))
@@ -134,7 +128,7 @@ JavaSearch JavaSearch::from_environment(const fs::path& runtime_dir) {
     search.path_extensions = {""};
     search.system_roots.push_back("/usr/lib/jvm");
 #endif
-    if (const std::string java_home = env_text("JAVA_HOME"); !java_home.empty())
+    if (const std::string java_home = platform::environment_text("JAVA_HOME"); !java_home.empty())
         search.system_roots.push_back(u8path(java_home));
     return search;
 }

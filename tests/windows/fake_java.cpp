@@ -1,0 +1,91 @@
+// The stand-in runtime's java.exe and javaw.exe for the checks under wine: answers the version
+// probe itself and hands any other command (the Forge installer's processors) to this machine's
+// own Java 17 through wine, with the Windows paths and the ';' class path turned into Unix ones.
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using SpawnFunction = NTSTATUS(CDECL*)(char* const argv[], int wait);
+using UnixNameFunction = char*(CDECL*)(LPCWSTR);
+
+std::wstring widen(const std::string& text) {
+    std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0),
+                      L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
+                        static_cast<int>(wide.size()));
+    return wide;
+}
+
+std::string narrow(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(size > 0 ? size - 1 : 0, '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+bool is_windows_path(const std::string& text) {
+    return text.size() >= 3 && std::isalpha(static_cast<unsigned char>(text[0])) && text[1] == ':' &&
+           (text[2] == '\\' || text[2] == '/');
+}
+
+std::string unix_path(UnixNameFunction unix_name, const std::string& text) {
+    if (!is_windows_path(text))
+        return text;
+    char* name = unix_name(widen(text).c_str());
+    return name ? std::string(name) : text;
+}
+
+std::string unix_class_path(UnixNameFunction unix_name, const std::string& text) {
+    std::string out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(';', start), text.size());
+        if (!out.empty())
+            out += ':';
+        out += unix_path(unix_name, text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    wchar_t** wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.push_back(narrow(wide_argv[i]));
+    if (args.size() == 1 && args[0] == "-version") {
+        std::fprintf(stderr,
+                     "openjdk version \"17.0.13\" 2024-10-15\nOpenJDK Runtime Environment (stand-in)\n");
+        return 0;
+    }
+
+    const char* host_java = std::getenv("QUILLMAR_HOST_JAVA");
+    auto spawn = reinterpret_cast<SpawnFunction>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
+    auto unix_name = reinterpret_cast<UnixNameFunction>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!host_java || !spawn || !unix_name) {
+        std::fprintf(stderr, "stand-in java: runs commands only under wine with QUILLMAR_HOST_JAVA set\n");
+        return 1;
+    }
+    std::vector<std::string> unix_args{host_java};
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const bool class_path = i > 0 && (args[i - 1] == "-cp" || args[i - 1] == "-classpath");
+        unix_args.push_back(class_path ? unix_class_path(unix_name, args[i]) : unix_path(unix_name, args[i]));
+    }
+    std::vector<char*> argv;
+    for (auto& arg : unix_args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return static_cast<int>(spawn(argv.data(), 1));
+}
