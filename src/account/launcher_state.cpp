@@ -105,8 +105,11 @@ LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
         if (stored.is_string() && !stored.get_ref<const std::string&>().empty())
             state["auth_token"] = unprotect_token(stored.get<std::string>(), crypter, device_id_of(state));
     }
-    if (!state.contains("device_id"))
+    if (!state.contains("device_id")) {
         state["device_id"] = uuid4();
+        // Asking the secret service can hold the first window for seconds; a new id has nothing there.
+        note_new_device_id(crypter, device_id_of(state));
+    }
     if (!state.contains("settings") || !state["settings"].is_object())
         state["settings"] = Json::object();
     migrate_settings(state["settings"]);

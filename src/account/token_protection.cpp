@@ -48,6 +48,12 @@ struct TokenCrypter::Vault {
         return token.empty() ? "" : std::string(VAULT_MARKER);
     }
 
+    void note_empty(const std::string& device_id) {
+        std::lock_guard lock(mutex);
+        if (!given_up && !device_id.empty())
+            known.emplace(device_id, "");
+    }
+
     std::string recall(const std::string& device_id) {
         std::lock_guard lock(mutex);
         if (given_up || device_id.empty())
@@ -91,6 +97,11 @@ std::string protect_token(const std::string& token, const TokenCrypter& crypter,
     if (!blob)
         return "";
     return std::string(DPAPI_PREFIX) + base64_encode(*blob);
+}
+
+void note_new_device_id(const TokenCrypter& crypter, const std::string& device_id) {
+    if (crypter._vault)
+        crypter._vault->note_empty(device_id);
 }
 
 std::string unprotect_token(const std::string& stored, const TokenCrypter& crypter,

@@ -39,6 +39,7 @@ class TokenCrypter {
 
     friend std::string protect_token(const std::string&, const TokenCrypter&, const std::string&);
     friend std::string unprotect_token(const std::string&, const TokenCrypter&, const std::string&);
+    friend void note_new_device_id(const TokenCrypter&, const std::string&);
 
     SealFunction _seal;
     std::shared_ptr<Vault> _vault;
@@ -53,6 +54,10 @@ TokenCrypter system_token_crypter();
 // this run (one line on stderr says so).
 std::string protect_token(const std::string& token, const TokenCrypter& crypter,
                           const std::string& device_id = {});
+
+// Tells the crypter that `device_id` was made just now, so its vault holds nothing under it and the
+// first save without a token need not ask the vault to let go of one.
+void note_new_device_id(const TokenCrypter& crypter, const std::string& device_id);
 
 // The plain token, or "". Text without a prefix the crypter knows is taken as a plain token.
 std::string unprotect_token(const std::string& stored, const TokenCrypter& crypter,

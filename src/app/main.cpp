@@ -10,6 +10,7 @@
 #include "app/launcher.h"
 #include "maintenance/update_apply.h"
 #include "platform/platform.h"
+#include "ui/first_paint_probe.h"
 #include "ui/stall_probe.h"
 
 using namespace quillmar;
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         Launcher launcher({.paths = paths, .crypter = system_token_crypter()});
+        ui::FirstPaintProbe::install_from_environment(*launcher.root());
         code = launcher.run();
     }
     // Workers are detached and may still be mid-request: end at once instead of waiting.

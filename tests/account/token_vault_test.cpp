@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "account/launcher_state.h"
 #include "account/state_store.h"
@@ -53,7 +55,7 @@ TEST_F(VaultState, TheFileKeepsAMarkerAndARestartFindsTheToken) {
 
 TEST_F(VaultState, SavesAskTheVaultOnlyWhenTheTokenChanges) {
     auto run = start();
-    EXPECT_EQ(vault->calls, 1) << "a start without a token empties the vault once";
+    EXPECT_EQ(vault->calls, 0) << "a device id made at this start has nothing in the vault";
     const std::string device = run->snapshot()["device_id"];
     struct Step {
         const char* name;
@@ -62,13 +64,13 @@ TEST_F(VaultState, SavesAskTheVaultOnlyWhenTheTokenChanges) {
         const char* kept;
     };
     const Step steps[] = {
-        {"sign-in", [](LauncherState& s) { s["auth_token"] = "a"; }, 2, "a"},
-        {"settings save", [](LauncherState& s) { s["settings"]["fullscreen"] = true; }, 2, "a"},
-        {"same token again", [](LauncherState& s) { s["auth_token"] = "a"; }, 2, "a"},
-        {"new token", [](LauncherState& s) { s["auth_token"] = "b"; }, 3, "b"},
-        {"logout", [](LauncherState& s) { s.erase("auth_token"); }, 4, nullptr},
-        {"save after logout", [](LauncherState& s) { s["username"] = "x"; }, 4, nullptr},
-        {"emptied token", [](LauncherState& s) { s["auth_token"] = ""; }, 4, nullptr},
+        {"sign-in", [](LauncherState& s) { s["auth_token"] = "a"; }, 1, "a"},
+        {"settings save", [](LauncherState& s) { s["settings"]["fullscreen"] = true; }, 1, "a"},
+        {"same token again", [](LauncherState& s) { s["auth_token"] = "a"; }, 1, "a"},
+        {"new token", [](LauncherState& s) { s["auth_token"] = "b"; }, 2, "b"},
+        {"logout", [](LauncherState& s) { s.erase("auth_token"); }, 3, nullptr},
+        {"save after logout", [](LauncherState& s) { s["username"] = "x"; }, 3, nullptr},
+        {"emptied token", [](LauncherState& s) { s["auth_token"] = ""; }, 3, nullptr},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(run->update(step.change)) << step.name;
@@ -80,6 +82,48 @@ TEST_F(VaultState, SavesAskTheVaultOnlyWhenTheTokenChanges) {
             EXPECT_FALSE(vault->tokens.contains(device)) << step.name;
             EXPECT_FALSE(file_json().contains("auth_token_enc")) << step.name;
         }
+    }
+}
+
+// Only a device id the vault may know costs a call before the first window; a stale token under
+// a known id is still let go of.
+TEST_F(VaultState, AStartAsksTheVaultOnlyUnderADeviceIdItMayKnow) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;
+        std::map<std::string, std::string> vault_holds;
+        int calls;
+        std::string token;
+        std::map<std::string, std::string> vault_keeps;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, {{"d1", "abc"}}, 0, "", {{"d1", "abc"}}},
+        {"an unreadable file", "{not json", {{"d1", "abc"}}, 0, "", {{"d1", "abc"}}},
+        {"a marker without a device id",
+         R"({"auth_token_enc":"secret-service:"})",
+         {{"", "abc"}},
+         0,
+         "",
+         {{"", "abc"}}},
+        {"a device id without a token", R"({"device_id":"d1"})", {{"d1", "stale"}}, 1, "", {}},
+        {"a device id with the marker",
+         R"({"device_id":"d1","auth_token_enc":"secret-service:"})",
+         {{"d1", "abc"}},
+         1,
+         "abc",
+         {{"d1", "abc"}}},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(paths.app_dir);
+        if (c.file)
+            test::write_text(paths.state_path, *c.file);
+        vault = std::make_shared<FakeVault>();
+        vault->tokens = c.vault_holds;
+        auto run = start();
+        EXPECT_EQ(vault->calls, c.calls) << c.name;
+        EXPECT_EQ(run->snapshot().value("auth_token", ""), c.token) << c.name;
+        EXPECT_EQ(vault->tokens, c.vault_keeps) << c.name;
+        EXPECT_EQ(file_json().contains("auth_token_enc"), !c.token.empty()) << c.name;
     }
 }
 

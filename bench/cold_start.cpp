@@ -1,0 +1,247 @@
+// cold_start: process start to the first painted window, and resident memory once the window has
+// settled, for the launcher (a fresh app folder, its API on a closed local port) against a bare Qt
+// Widgets window of the same size started the same way. Pairs alternate which program goes first.
+// Runs under its own Xvfb; without one it falls back to the offscreen platform and says so.
+// Prints "name: value" lines:
+//   cold_start_vs_bare_qt  median over pairs of launcher / bare window, start to first paint
+//   rss_vs_bare_qt         median over pairs of launcher / bare window, VmRSS after settling
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int PAIRS = 10;
+// Long enough for the launcher to leave its first gate for the login gate and decode its cover.
+constexpr auto SETTLE = std::chrono::milliseconds(2000);
+constexpr auto PAINT_LIMIT = std::chrono::seconds(30);
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+std::string load_average() {
+    std::ifstream in("/proc/loadavg");
+    std::string one, five, fifteen;
+    in >> one >> five >> fifteen;
+    return one + " " + five + " " + fifteen;
+}
+
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+            const fs::path& output = {}) {
+    std::vector<char*> args, envp;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    for (const auto& e : env)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    }
+    pid_t pid = 0;
+    const int failed = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed)
+        throw std::runtime_error("cannot start " + argv[0]);
+    return pid;
+}
+
+void stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+// An X server of our own on a free display, so that the figures include talking to a real one.
+struct Xvfb {
+    pid_t pid = 0;
+    std::string display;
+
+    static std::optional<Xvfb> start() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0)
+            return std::nullopt;
+        int fds[2];
+        if (pipe(fds) != 0)
+            return std::nullopt;
+        Xvfb server;
+        std::vector<std::string> argv = {"/usr/bin/Xvfb", "-displayfd", std::to_string(fds[1]),
+                                         "-screen",       "0",          "1920x1080x24",
+                                         "-nolisten",     "tcp"};
+        std::vector<std::string> env;
+        for (char** e = environ; *e; ++e)
+            env.emplace_back(*e);
+        server.pid = spawn(argv, env);
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        close(fds[0]);
+        if (number.empty()) {
+            stop(server.pid);
+            return std::nullopt;
+        }
+        server.display = ":" + number;
+        return server;
+    }
+};
+
+// A port on the loopback that refuses every connection: bound, never listening.
+struct ClosedPort {
+    int fd = -1;
+    int port = 0;
+
+    ClosedPort() {
+        fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("cannot bind a loopback port");
+        port = ntohs(address.sin_port);
+    }
+    ~ClosedPort() { close(fd); }
+};
+
+double vm_rss_mib(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    throw std::runtime_error("no VmRSS for " + std::to_string(pid));
+}
+
+struct Run {
+    double start_ms = 0;
+    double rss_mib = 0;
+};
+
+Run run_once(const std::string& program, const std::vector<std::string>& base_env, int port) {
+    const fs::path dir = fs::temp_directory_path() / ("quillmar-cold-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "appdata");
+    const fs::path stamp = dir / "first-paint";
+    std::vector<std::string> env = base_env;
+    env.push_back("APPDATA=" + (dir / "appdata").string());
+    env.push_back("QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(port));
+    env.push_back("QUILLMAR_FIRST_PAINT=" + stamp.string());
+
+    const auto started = Clock::now();
+    const fs::path output = dir / "output";
+    const pid_t pid = spawn({program}, env, output);
+    std::string text;
+    while (text.empty() || text.back() != '\n') {
+        if (Clock::now() - started > PAINT_LIMIT) {
+            stop(pid);
+            std::ifstream log(output);
+            throw std::runtime_error(program + " painted nothing within 30 s; it wrote:\n" +
+                                     std::string(std::istreambuf_iterator<char>(log), {}));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::ifstream in(stamp);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto painted = Clock::time_point(std::chrono::nanoseconds(std::stoll(text)));
+    Run run;
+    run.start_ms = std::chrono::duration<double, std::milli>(painted - started).count();
+    std::this_thread::sleep_for(SETTLE);
+    run.rss_mib = vm_rss_mib(pid);
+    stop(pid);
+    fs::remove_all(dir);
+    return run;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int pairs = argc > 1 ? std::max(1, std::atoi(argv[1])) : PAIRS;
+    std::cout << "load_average_start: " << load_average() << std::endl;
+
+    // Both programs get the same environment, less what would point them at another display or
+    // at this run's own settings.
+    const auto ours = [](const std::string& entry) {
+        for (const char* name : {"DISPLAY=", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "APPDATA=",
+                                 "QUILLMAR_API_BASE=", "QUILLMAR_FIRST_PAINT=", "QUILLMAR_STALL_PROBE="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!ours(*e))
+            env.emplace_back(*e);
+    auto xvfb = Xvfb::start();
+    if (xvfb)
+        env.push_back("DISPLAY=" + xvfb->display);
+    else
+        env.push_back("QT_QPA_PLATFORM=offscreen");
+    std::cout << "cold_start_display: " << (xvfb ? "xvfb" : "offscreen (no Xvfb)") << std::endl;
+
+    ClosedPort closed;
+    std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio;
+    try {
+        for (int i = 0; i < pairs; ++i) {
+            Run launcher, bare;
+            if (i % 2 == 0) {
+                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, closed.port);
+                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, closed.port);
+            } else {
+                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, closed.port);
+                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, closed.port);
+            }
+            launcher_ms.push_back(launcher.start_ms);
+            bare_ms.push_back(bare.start_ms);
+            start_ratio.push_back(launcher.start_ms / bare.start_ms);
+            launcher_rss.push_back(launcher.rss_mib);
+            bare_rss.push_back(bare.rss_mib);
+            rss_ratio.push_back(launcher.rss_mib / bare.rss_mib);
+        }
+    } catch (const std::exception& e) {
+        std::cerr << "cold_start: " << e.what() << std::endl;
+        if (xvfb)
+            stop(xvfb->pid);
+        return 1;
+    }
+    if (xvfb)
+        stop(xvfb->pid);
+
+    std::cout << "cold_start_pairs: " << pairs << "\n"
+              << "cold_start_launcher_ms: " << median(launcher_ms) << "\n"
+              << "cold_start_bare_qt_ms: " << median(bare_ms) << "\n"
+              << "cold_start_vs_bare_qt: " << median(start_ratio) << "\n"
+              << "rss_launcher_mib: " << median(launcher_rss) << "\n"
+              << "rss_bare_qt_mib: " << median(bare_rss) << "\n"
+              << "rss_vs_bare_qt: " << median(rss_ratio) << "\n"
+              << "load_average_end: " << load_average() << std::endl;
+}
