@@ -1,5 +1,7 @@
 #include "core/text.h"
 
+#include <charconv>
+
 namespace quillmar {
 
 std::string trim(std::string_view text) {
@@ -56,6 +58,13 @@ std::string percent_encode_segment(std::string_view utf8) {
         }
     }
     return out;
+}
+
+std::string fixed_point(double value, int decimals) {
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
 }
 
 }  // namespace quillmar

@@ -1,8 +1,10 @@
 #include "launch/progress_line.h"
 
 #include <cmath>
-#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "core/text.h"
 
 namespace quillmar {
 
@@ -13,17 +15,11 @@ constexpr double MIB = 1024.0 * 1024.0;
 constexpr auto SPEED_WINDOW = std::chrono::seconds(3);
 constexpr auto SPEED_MIN_SPAN = std::chrono::milliseconds(800);
 
-std::string fixed(double value, int decimals) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.*f", decimals, value);
-    return text;
-}
-
 std::string mebibytes(std::uint64_t done, std::uint64_t total) {
     // Small downloads would read "0 / 3 МБ" for most of their time without the decimal.
     const int decimals = total < 10 * MIB ? 1 : 0;
-    return fixed(static_cast<double>(done) / MIB, decimals) + " / " +
-           fixed(static_cast<double>(total) / MIB, decimals) + " МБ";
+    return fixed_point(static_cast<double>(done) / MIB, decimals) + " / " +
+           fixed_point(static_cast<double>(total) / MIB, decimals) + " МБ";
 }
 
 std::string time_left(double seconds) {
@@ -53,9 +49,9 @@ std::string progress_figures(const StepProgress& step, std::optional<double> byt
         parts.push_back(std::to_string(step.files_done) + " / " + std::to_string(step.files_total) +
                         " файлов");
     else if (step.bytes_done > 0)
-        parts.push_back(fixed(static_cast<double>(step.bytes_done) / MIB, 1) + " МБ");
+        parts.push_back(fixed_point(static_cast<double>(step.bytes_done) / MIB, 1) + " МБ");
     if (bytes_per_second && *bytes_per_second > 0) {
-        parts.push_back(fixed(*bytes_per_second / MIB, 1) + " МБ/с");
+        parts.push_back(fixed_point(*bytes_per_second / MIB, 1) + " МБ/с");
         if (step.bytes_total > step.bytes_done)
             parts.push_back(
                 time_left(static_cast<double>(step.bytes_total - step.bytes_done) / *bytes_per_second));

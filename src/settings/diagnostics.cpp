@@ -1,10 +1,10 @@
 #include "settings/diagnostics.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "core/constants.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -14,12 +14,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double GIB = 1073741824.0;
-
-std::string one_decimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
-}
 
 }  // namespace
 
@@ -45,9 +39,9 @@ std::string diagnostics_report(const DiagnosticsFigures& figures) {
     if (figures.java)
         java = figures.java->path + " (major " +
                (figures.java->major ? std::to_string(*figures.java->major) : std::string("?")) + ")";
-    const std::string disk =
-        figures.free_bytes ? one_decimal(double(*figures.free_bytes) / GIB) + " ГБ свободно на диске лаунчера"
-                           : "диск недоступен";
+    const std::string disk = figures.free_bytes ? fixed_point(double(*figures.free_bytes) / GIB, 1) +
+                                                      " ГБ свободно на диске лаунчера"
+                                                : "диск недоступен";
     const std::string lines[] = {
         "Лаунчер " + std::string(LAUNCHER_VERSION),
         "ОЗУ ПК: " + memory,

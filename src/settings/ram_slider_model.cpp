@@ -25,12 +25,6 @@ std::optional<double> read_number(std::string_view typed) {
     return number;
 }
 
-std::string one_decimal(double value) {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 1);
-    return std::string(buffer, result.ptr);
-}
-
 }  // namespace
 
 int ram_slider_drawing_width(int widget_width) {
@@ -63,7 +57,8 @@ std::int64_t ram_at_x(double x, int widget_width) {
 }
 
 std::string ram_figure(std::int64_t value_mb, bool automatic) {
-    std::string figure = std::to_string(value_mb) + " МБ  ·  " + one_decimal(double(value_mb) / 1024) + " ГБ";
+    std::string figure =
+        std::to_string(value_mb) + " МБ  ·  " + fixed_point(double(value_mb) / 1024, 1) + " ГБ";
     if (automatic)
         figure += " авто";
     return figure;

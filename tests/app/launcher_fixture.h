@@ -48,16 +48,28 @@ class LauncherTest : public StandInTest {
             state["auth_token"] = token;
         write_json_file(paths.state_path, state);
     }
+    // Starts the launcher on the state file as it stands. With `stand_in_play` the play pipeline
+    // takes Java, Mojang and Forge from the stand-in and counts only runtimes it installed.
+    void launch(bool stand_in_play = false) {
+        Launcher::Options options{.paths = paths,
+                                  .crypter = fake_crypter(),
+                                  .http = http,
+                                  .api_base = api_base,
+                                  .delay_scale = 0.01,
+                                  .totp_limit = 20s};
+        if (stand_in_play)
+            options.play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java};
+        launcher = std::make_unique<Launcher>(std::move(options));
+        launcher->root()->show();
+    }
     void start(const std::string& token = "") {
         fs::create_directories(paths.app_dir);
         write_state(token);
-        launcher = std::make_unique<Launcher>(Launcher::Options{.paths = paths,
-                                                                .crypter = fake_crypter(),
-                                                                .http = http,
-                                                                .api_base = api_base,
-                                                                .delay_scale = 0.01,
-                                                                .totp_limit = 20s});
-        launcher->root()->show();
+        launch();
+    }
+    static JavaSearch no_system_java(const fs::path& runtime_dir) {
+        return JavaSearch{
+            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
     QString gate_title() {
         auto* title = launcher->root()->findChild<QLabel*>("gate_title");

@@ -29,24 +29,10 @@ class PlayFlow : public test::LauncherTest {
     fs::path session_file() const { return game_dir() / "config" / "quillmar-local" / "session.json"; }
 
     void start_signed_in() {
-        Launcher::Options options{
-            .paths = paths,
-            .crypter = test::fake_crypter(),
-            .http = http,
-            .api_base = api_base,
-            .delay_scale = 0.01,
-            .totp_limit = 20s,
-            .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java}};
         fs::create_directories(paths.app_dir);
         write_state(valid_token());
-        launcher = std::make_unique<Launcher>(std::move(options));
-        launcher->root()->show();
+        launch(true);
         ASSERT_TRUE(wait_shell());
-    }
-    // Only runtimes the launcher installed count, so the first play installs one.
-    static JavaSearch no_system_java(const fs::path& runtime_dir) {
-        return JavaSearch{
-            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
 
     std::vector<ServerCard*> cards() {

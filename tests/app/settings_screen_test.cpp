@@ -32,25 +32,13 @@ class SettingsScreenFlow : public test::LauncherTest {
     void SetUp() override {
         fs::create_directories(paths.app_dir);
         write_state(valid_token());
-        launch();
+        relaunch();
     }
-    void launch() {
-        Launcher::Options options{
-            .paths = paths,
-            .crypter = test::fake_crypter(),
-            .http = http,
-            .api_base = api_base,
-            .delay_scale = 0.01,
-            .totp_limit = 20s,
-            .play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_java}};
-        launcher = std::make_unique<Launcher>(std::move(options));
-        launcher->root()->show();
+    // Diagnostics find no Java here: only runtimes the launcher installed count.
+    void relaunch() {
+        launch(true);
         ASSERT_TRUE(wait_shell());
         open_settings();
-    }
-    static JavaSearch no_java(const fs::path& runtime_dir) {
-        return JavaSearch{
-            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
     // Opens the screen and waits until its column is laid out where it belongs.
     void open_settings() {
@@ -137,7 +125,7 @@ TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
 
     // A restart shows what was saved.
     launcher.reset();
-    launch();
+    relaunch();
     EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "2560");
     EXPECT_TRUE(screen()->toggle("fullscreen")->on());
     EXPECT_EQ(named<QComboBox>("gpu_mode")->currentText(), "Использовать дискретную видеокарту");
