@@ -168,9 +168,10 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
 }
 
 TEST_F(ServerDialogFlow, AListArrivingWhileTheDialogIsOpenWaitsForItToClose) {
-    // The shell asks for the list twice; the second answer comes 1.5 s late.
+    // The shell asks for the list twice; the second answer comes 4 s late, long after the
+    // dialog is open even on a busy machine.
     server.faults().push("/api/servers", {.pass_through = true});
-    server.faults().push("/api/servers", {.delay = 1500ms, .pass_through = true});
+    server.faults().push("/api/servers", {.delay = 4000ms, .pass_through = true});
     start(valid_token());
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(QTest::qWaitFor([&] { return cards().size() == 4; }, test::UI_WAIT_MS));
@@ -180,7 +181,7 @@ TEST_F(ServerDialogFlow, AListArrivingWhileTheDialogIsOpenWaitsForItToClose) {
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, test::UI_WAIT_MS));
-    QTest::qWait(2500);
+    QTest::qWait(5000);
     EXPECT_TRUE(dialog && !dialog->dismissed()) << "the late list closed the dialog";
     EXPECT_TRUE(card) << "the cards behind the dialog were rebuilt";
 
