@@ -22,6 +22,14 @@ void HeroCanvas::paint_hero_cover() {
         return;
     if (QSize(w, h) == _hero_size && !_hero_photo.isNull())
         return;
+    if (!_painted) {
+        if (auto ready = _cover.cached(QSize(w, h))) {
+            _hero_photo = *ready;
+            _hero_size = QSize(w, h);
+            update();
+        }
+        return;
+    }
     QPointer<HeroCanvas> self(this);
     auto cover = _cover.cover(QSize(w, h), [self](QSize size, QImage image) {
         if (self && self->size() == size) {
@@ -38,6 +46,11 @@ void HeroCanvas::paint_hero_cover() {
 }
 
 void HeroCanvas::paintEvent(QPaintEvent*) {
+    if (!_painted) {
+        _painted = true;
+        // Queued: it runs once this frame has reached the window system.
+        QTimer::singleShot(0, this, [this] { paint_hero_cover(); });
+    }
     QPainter painter(this);
     painter.fillRect(rect(), ui::color(theme::BG));
     if (_hero_photo.isNull())

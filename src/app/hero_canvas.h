@@ -30,6 +30,9 @@ class HeroCanvas : public QWidget {
     HeroCover& _cover;
     QImage _hero_photo;
     QSize _hero_size{0, 0};
+    // Until the canvas has been painted once, only a finished cover is taken: a build started
+    // before the window's first frame competes with it for the machine.
+    bool _painted = false;
     // A cover takes a few hundred milliseconds to build: while the window is being resized the
     // last one is stretched, and the new one is built once the size has settled.
     QTimer _settle;

@@ -1,6 +1,7 @@
 #include "app/hero_cover.h"
 
 #include "core/imaging.h"
+#include "platform/platform.h"
 #include "ui/detached.h"
 
 namespace quillmar {
@@ -36,19 +37,17 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
         _pool, "cover",
         [state = _state, post = _post, size] {
             for (QSize target = size;;) {
-                QImage source;
-                {
-                    std::lock_guard lock(state->mutex);
-                    if (state->source.isNull() && !state->source_failed) {
-                        state->source = QImage(*state->hero_path);
-                        state->source_failed = state->source.isNull();
-                    }
-                    source = state->source;
-                }
                 std::optional<QImage> built;
-                if (!source.isNull())
-                    built = imaging::cover_hero_photo(source, target.width(), target.height());
+                bool decoded = false;
+                {
+                    const QImage source(*state->hero_path);
+                    decoded = !source.isNull();
+                    if (decoded)
+                        built = imaging::cover_hero_photo(source, target.width(), target.height());
+                }
+                platform::release_free_heap();  // the photo and the steps between
                 std::lock_guard lock(state->mutex);
+                state->source_failed = !decoded;
                 if (built) {
                     state->cached_size = target;
                     state->cached = *built;
@@ -68,6 +67,19 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
             }
         },
         forget);
+    return std::nullopt;
+}
+
+void HeroCover::forget() {
+    std::lock_guard lock(_state->mutex);
+    _state->cached = QImage();
+    _state->cached_size = QSize();
+}
+
+std::optional<QImage> HeroCover::cached(QSize size) const {
+    std::lock_guard lock(_state->mutex);
+    if (_state->cached_size == size && !_state->cached.isNull())
+        return _state->cached;
     return std::nullopt;
 }
 

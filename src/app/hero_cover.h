@@ -14,7 +14,8 @@
 namespace quillmar {
 
 // Builds the gates' cover picture off the UI thread and keeps the last one, so that moving
-// from one gate to the next (same window size) costs nothing. The hero file is decoded once.
+// from one gate to the next (same window size) costs nothing. The hero file is decoded for each
+// build and dropped after it: sizes change rarely, and the decoded photo is twice the cover.
 class HeroCover {
   public:
     // Builds run on `pool`.
@@ -26,6 +27,12 @@ class HeroCover {
     // into one more build, for the newest.
     std::optional<QImage> cover(QSize size, std::function<void(QSize, QImage)> ready);
 
+    // Lets the finished cover go; a build under way still delivers to those waiting for it.
+    void forget();
+
+    // The cover for this size if it is ready; never starts a build.
+    std::optional<QImage> cached(QSize size) const;
+
     bool has_picture() const { return _state->hero_path.has_value(); }
     int builds_started() const;
 
@@ -33,7 +40,6 @@ class HeroCover {
     struct State {
         std::optional<QString> hero_path;
         std::mutex mutex;
-        QImage source;  // decoded on first use
         bool source_failed = false;
         QSize cached_size;
         QImage cached;

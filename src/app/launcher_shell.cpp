@@ -8,6 +8,7 @@ namespace quillmar {
 
 void Launcher::open_launcher() {
     clear_root();
+    _hero_cover->forget();  // the gates are gone; a later sign-out builds it again
     _shell = new ShellView(_root.get(),
                            {.show_play = [this] { show_play(); },
                             .show_settings = [this] { show_settings(); },

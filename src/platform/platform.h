@@ -74,6 +74,11 @@ std::filesystem::path executable_path();
 // handle) again when this process was started hidden; does nothing elsewhere.
 void show_window_if_started_hidden(std::uintptr_t native_window);
 
+// Hands memory freed by this process's allocator back to the system. glibc keeps freed large
+// blocks in its arenas once its threshold for mapping them has grown, so a decoded picture can
+// stay resident long after it is gone. Windows returns large blocks on its own: nothing there.
+void release_free_heap();
+
 // Names the calling thread for debuggers and process lists. Linux keeps only the first 15
 // bytes of the name; failures are ignored.
 void name_this_thread(std::string_view name);

@@ -1,4 +1,7 @@
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
@@ -153,6 +156,12 @@ fs::path executable_path() {
 }
 
 void show_window_if_started_hidden(std::uintptr_t) {}
+
+void release_free_heap() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 void name_this_thread(std::string_view name) {
     // The kernel refuses names longer than 15 bytes instead of cutting them.

@@ -188,6 +188,8 @@ fs::path executable_path() {
     }
 }
 
+void release_free_heap() {}
+
 void name_this_thread(std::string_view name) {
     // SetThreadDescription came with Windows 10 1607; older systems simply keep the thread unnamed.
     using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);

@@ -6,6 +6,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "app/hero_canvas.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -37,6 +38,34 @@ TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     auto ready = cover.cover(last, [](QSize, QImage) { ADD_FAILURE() << "built again"; });
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->size(), last);
+}
+
+// The first frame of a cold start comes before the cover: a build started earlier takes the
+// machine from it. A canvas shown later (the next gate) takes the finished cover at once.
+TEST(HeroCoverBuilds, TheFirstBuildWaitsForTheFirstFrameAndLaterCanvasesTakeItAtOnce) {
+    test::TempDir dir;
+    const QString hero = QString::fromStdString((dir / "hero.png").string());
+    QImage picture(900, 600, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 60));
+    ASSERT_TRUE(picture.save(hero));
+
+    QWidget window;
+    window.resize(500, 400);
+    HeroCover cover(hero, UiPost(&window), WorkerPool(2));
+    auto* first = new HeroCanvas(&window, cover);
+    first->resize(500, 400);
+    first->paint_hero_cover();
+    EXPECT_EQ(cover.builds_started(), 0) << "nothing painted yet";
+
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first->hero_photo().isNull(); }, 60000));
+    EXPECT_EQ(cover.builds_started(), 1);
+
+    auto* next = new HeroCanvas(&window, cover);
+    next->resize(500, 400);
+    next->paint_hero_cover();
+    EXPECT_EQ(next->hero_size(), QSize(500, 400)) << "the finished cover, before any paint";
+    EXPECT_EQ(cover.builds_started(), 1);
 }
 
 }  // namespace
