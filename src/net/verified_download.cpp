@@ -122,10 +122,11 @@ class FileReceiver {
         _block.clear();
     }
 
-    // Flushed to the disk and closed: ready to be renamed.
-    void seal() {
+    // Written out (and flushed to the disk when asked) and closed: ready to be renamed.
+    void seal(Flush durability) {
         flush();
-        _file.sync();
+        if (durability == Flush::each_file)
+            _file.sync();
         _file.close();
     }
 
@@ -263,11 +264,12 @@ class Attempt {
     void finish() {
         if ((_spec.size && _receiver->received() != *_spec.size) || _receiver->hex() != _spec.digest.hex)
             throw UserError(_spec.corrupt_message, ErrorKind::integrity);
-        _receiver->seal();
+        _receiver->seal(_spec.flush);
         if (auto error = platform::replace_file(_receiver->path(), _spec.target))
             throw UserError("Не удалось сохранить файл " + path_utf8(_spec.target) + ": " + *error,
                             ErrorKind::disk);
-        platform::sync_folder(_spec.target.parent_path());
+        if (_spec.flush == Flush::each_file)
+            platform::sync_folder(_spec.target.parent_path());
         _receiver.reset();
     }
 
@@ -288,7 +290,7 @@ class Attempt {
             if (keep) {
                 PartialRecord record{_spec.url, _spec.digest.hex, _receiver->received(), _receiver->hex(),
                                      _validator};
-                _receiver->seal();
+                _receiver->seal(Flush::each_file);  // its record vouches for these bytes
                 const fs::path kept = partial_path(_spec.target);
                 if (!platform::replace_file(temporary, kept)) {
                     write_json_file(partial_record_path(_spec.target),

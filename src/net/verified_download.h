@@ -22,6 +22,12 @@ inline constexpr std::uint64_t RESUME_MIN_BYTES = 8ull << 20;
 // Bytes reach the file in blocks of this size (the last one may be shorter).
 inline constexpr std::size_t DOWNLOAD_BLOCK = 262144;
 
+// How a verified file is made durable before its rename: flushed on its own with its folder, or
+// left to the caller, who flushes the whole file system once (platform::flush_file_system)
+// before anything relies on the file. One flush for a thousand files costs far less than a
+// thousand.
+enum class Flush { each_file, by_caller };
+
 // Called with the size of each block as it reaches the file.
 using ByteCounter = std::function<void(std::size_t bytes)>;
 
@@ -35,12 +41,14 @@ struct DownloadSpec {
     std::string corrupt_message;  // the sentence for a body of the wrong size or digest
     // The longest one transfer may take; zero: ten minutes plus 1 s per 64 KiB the file may hold.
     std::chrono::milliseconds deadline{0};
+    Flush flush = Flush::each_file;
 };
 
 // The launcher's one way to bring a file from the network: the body streams into a fresh
 // temporary file beside the target (a unique name, created exclusively, never through a link),
 // hashed on the way and cut off past the listed size or the ceiling; only when size and digest
-// match is it flushed to disk, renamed over the target and the folder synced. Whatever fails,
+// match is it flushed to disk (unless spec.flush leaves that to the caller), renamed over the
+// target and the folder synced. Whatever fails,
 // nothing unverified is ever under the target's name. A broken transfer of a large file keeps
 // its bytes, and the next call asks for the rest (Range, If-Range) when the server offers it.
 // Throws UserError(corrupt_message, integrity), the session's RequestError (HttpStatusError for

@@ -74,6 +74,17 @@ std::filesystem::path executable_path();
 // handle) again when this process was started hidden; does nothing elsewhere.
 void show_window_if_started_hidden(std::uintptr_t native_window);
 
+// Whether flush_file_system can work on this system (Linux's syncfs).
+#ifdef __linux__
+inline constexpr bool FILE_SYSTEM_FLUSH = true;
+#else
+inline constexpr bool FILE_SYSTEM_FLUSH = false;
+#endif
+
+// Flushes everything written to the file system that holds `folder` to the disk. Returns the
+// system's error text when that failed (or FILE_SYSTEM_FLUSH is false), nothing on success.
+std::optional<std::string> flush_file_system(const std::filesystem::path& folder);
+
 // Hands memory freed by this process's allocator back to the system. glibc keeps freed large
 // blocks in its arenas once its threshold for mapping them has grown, so a decoded picture can
 // stay resident long after it is gone. Windows returns large blocks on its own: nothing there.

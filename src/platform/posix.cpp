@@ -157,6 +157,23 @@ fs::path executable_path() {
 
 void show_window_if_started_hidden(std::uintptr_t) {}
 
+std::optional<std::string> flush_file_system(const fs::path& folder) {
+#ifdef __linux__
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return std::generic_category().message(errno);
+    const int result = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (result == 0)
+        return std::nullopt;
+    return std::generic_category().message(error);
+#else
+    (void)folder;
+    return std::generic_category().message(ENOSYS);
+#endif
+}
+
 void release_free_heap() {
 #ifdef __GLIBC__
     ::malloc_trim(0);

@@ -188,6 +188,11 @@ fs::path executable_path() {
     }
 }
 
+std::optional<std::string> flush_file_system(const fs::path&) {
+    // A volume flush needs administrator rights there: each file is flushed on its own.
+    return std::system_category().message(ERROR_NOT_SUPPORTED);
+}
+
 void release_free_heap() {}
 
 void name_this_thread(std::string_view name) {

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 
 void download_file(HttpSession& http, Clock& clock, const std::string& url, const fs::path& target,
                    const std::string& digest, const ByteCounter& on_bytes, std::optional<std::uint64_t> size,
-                   std::stop_token stop) {
+                   std::stop_token stop, Flush flush) {
     const std::string name = path_utf8(target.filename());
     // Nothing downloaded could be verified, so nothing is downloaded.
     if (!is_sha256_hex(digest))
@@ -23,6 +23,7 @@ void download_file(HttpSession& http, Clock& clock, const std::string& url, cons
                       size.value_or(DOWNLOAD_CEILING),
                       {},
                       "Патч повреждён: " + name};
+    spec.flush = flush;
     try {
         download_verified(http, spec, on_bytes, stop);
     } catch (const HttpStatusError& error) {

@@ -21,6 +21,6 @@ inline constexpr Clock::Duration BUSY_WAIT = std::chrono::milliseconds(1500);
 void download_file(HttpSession& http, Clock& clock, const std::string& url,
                    const std::filesystem::path& target, const std::string& digest,
                    const ByteCounter& on_bytes = {}, std::optional<std::uint64_t> size = std::nullopt,
-                   std::stop_token stop = {});
+                   std::stop_token stop = {}, Flush flush = Flush::each_file);
 
 }  // namespace quillmar

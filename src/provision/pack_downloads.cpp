@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/parallel.h"
+#include "platform/platform.h"
 #include "provision/download_file.h"
 
 namespace quillmar {
@@ -63,7 +64,8 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     auto download = [&](std::size_t index, std::stop_token job_stop) {
         const PendingDownload& item = items[index];
         try {
-            download_file(http, clock, item.url, item.target, item.digest, count, item.size, job_stop);
+            download_file(http, clock, item.url, item.target, item.digest, count, item.size, job_stop,
+                          platform::FILE_SYSTEM_FLUSH ? Flush::by_caller : Flush::each_file);
         } catch (...) {
             tally.file_done();
             throw;

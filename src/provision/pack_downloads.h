@@ -43,8 +43,9 @@ class ProgressTally {
 };
 
 // Runs download_file for every item on `workers` threads of the shared pool and waits for all
-// of them; one failure cancels nothing. Returns "path: text" for each failure, in the order
-// they ended.
+// of them; one failure cancels nothing. Where the system can flush a whole file system, the
+// files are left for the caller's one flush_file_system before it vouches for them. Returns "path: text" for
+// each failure, in the order they ended.
 std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       const std::vector<PendingDownload>& items, ProvisionSink& sink,
                                       int workers = PACK_DOWNLOAD_WORKERS, std::stop_token stop = {});

@@ -7,6 +7,7 @@
 #include "core/archive.h"
 #include "core/text.h"
 #include "core/user_error.h"
+#include "platform/platform.h"
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
 #include "provision/launcher_url.h"
@@ -144,6 +145,10 @@ void ensure_pack(const PackSyncSetup& setup) {
             download_all(setup.http, setup.clock, pending, setup.sink, PACK_DOWNLOAD_WORKERS, setup.stop);
         if (!failures.empty())
             throw UserError(failure_message(failures));
+        // The record vouches for these files from here on: they must be on the disk first.
+        if (platform::FILE_SYSTEM_FLUSH)
+            if (auto error = platform::flush_file_system(setup.game_dir))
+                throw UserError("Не удалось записать файлы сборки на диск: " + *error, ErrorKind::disk);
     }
 
     cleanup_pack_leftovers(setup.game_dir, meta->files);

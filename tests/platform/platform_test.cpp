@@ -112,5 +112,15 @@ TEST(Machine, NoDataProtectionOrRebootRenamesOutsideWindows) {
     EXPECT_FALSE(platform::reboot_rename_supported());
 }
 
+TEST(FlushFileSystem, FlushesAnExistingFolderAndNamesTheErrorOtherwise) {
+    test::TempDir dir;
+    if (!platform::FILE_SYSTEM_FLUSH)
+        GTEST_SKIP() << "no file system flush on this system";
+    EXPECT_EQ(platform::flush_file_system(dir.path()), std::nullopt);
+    const auto missing = platform::flush_file_system(dir / "missing");
+    ASSERT_TRUE(missing.has_value());
+    EXPECT_FALSE(missing->empty());
+}
+
 }  // namespace
 }  // namespace quillmar
