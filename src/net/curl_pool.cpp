@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <array>
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
@@ -13,13 +12,24 @@
 
 namespace quillmar::net_detail {
 
+// libcurl 7.88 can't share connections between threads safely, so connection reuse comes
+// from easy handles kept idle between transfers, each with its own connection cache, and
+// handed to whichever thread asks next. The pool owns them rather than each thread: with
+// MinGW's emulated TLS a thread's storage may be freed before its thread_local destructors
+// run. No more handles are kept than were ever leased at once.
 struct CurlPool::State {
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     std::string ca_pem;  // empty: libcurl's own trust store
-    std::atomic<bool> closed{false};
+    std::mutex idle_mutex;
+    std::vector<CURL*> idle;  // reserved for every handle made, so giving one back can't throw
+    std::size_t made = 0;
 
-    ~State() { curl_share_cleanup(share); }
+    ~State() {
+        for (CURL* easy : idle)
+            curl_easy_cleanup(easy);  // before the share handle they use
+        curl_share_cleanup(share);
+    }
 };
 
 namespace {
@@ -31,24 +41,6 @@ void lock_share(CURL*, curl_lock_data data, curl_lock_access, void* user) {
 void unlock_share(CURL*, curl_lock_data data, void* user) {
     static_cast<CurlPool::State*>(user)->locks[data].unlock();
 }
-
-// libcurl 7.88 can't share connections between threads safely, so connection reuse comes
-// from keeping one easy handle (with its own connection cache) per thread and pool.
-struct ThreadHandles {
-    struct Entry {
-        std::shared_ptr<CurlPool::State> state;
-        CURL* easy = nullptr;
-        bool busy = false;
-        ~Entry() { curl_easy_cleanup(easy); }  // before `state` lets the share handle go
-    };
-    std::vector<std::unique_ptr<Entry>> entries;
-
-    void drop_closed() {
-        std::erase_if(entries, [](const auto& entry) { return entry->state->closed && !entry->busy; });
-    }
-};
-
-thread_local ThreadHandles thread_handles;
 
 std::string system_ca_file() {
 #if LIBCURL_VERSION_NUM >= 0x075400
@@ -123,38 +115,35 @@ CurlPool::CurlPool(const std::string& extra_ca_file) : _state(std::make_shared<S
     _state->ca_pem = combined_ca_pem(extra_ca_file);
 }
 
-CurlPool::~CurlPool() {
-    // Other threads let go of their handles at their next request or when they end.
-    _state->closed = true;
-    thread_handles.drop_closed();
-}
-
 CurlPool::Lease CurlPool::acquire() {
-    thread_handles.drop_closed();
-    for (auto& entry : thread_handles.entries) {
-        if (entry->state != _state)
-            continue;
-        if (entry->busy)
-            return Lease(new_easy(*_state), true, nullptr);
-        curl_easy_reset(entry->easy);
-        configure(entry->easy, *_state);
-        entry->busy = true;
-        return Lease(entry->easy, false, &entry->busy);
+    CURL* easy = nullptr;
+    {
+        std::lock_guard lock(_state->idle_mutex);
+        if (!_state->idle.empty()) {
+            easy = _state->idle.back();  // the most recently used has the freshest connections
+            _state->idle.pop_back();
+        }
     }
-    auto entry = std::make_unique<ThreadHandles::Entry>();
-    entry->state = _state;
-    entry->easy = new_easy(*_state);
-    entry->busy = true;
-    thread_handles.entries.push_back(std::move(entry));
-    auto& added = *thread_handles.entries.back();
-    return Lease(added.easy, false, &added.busy);
+    if (easy) {
+        curl_easy_reset(easy);
+        configure(easy, *_state);
+        return Lease(_state, easy);
+    }
+    easy = new_easy(*_state);
+    try {
+        std::lock_guard lock(_state->idle_mutex);
+        _state->idle.reserve(_state->made + 1);
+        ++_state->made;
+    } catch (...) {
+        curl_easy_cleanup(easy);
+        throw;
+    }
+    return Lease(_state, easy);
 }
 
 CurlPool::Lease::~Lease() {
-    if (_one_off)
-        curl_easy_cleanup(_easy);
-    else
-        *_busy = false;
+    std::lock_guard lock(_state->idle_mutex);
+    _state->idle.push_back(static_cast<CURL*>(_easy));
 }
 
 }  // namespace quillmar::net_detail

@@ -18,7 +18,7 @@ class CurlPool;
 // that do throw RequestError. Certificates are always verified; addresses and redirects are
 // https only (plain http only on the loopback, for the stand-in), and the Authorization
 // header never follows a redirect to another origin. Safe to use from any
-// number of threads at once; each thread reuses its own connections.
+// number of threads at once; open connections are kept for the next requests.
 class HttpSession {
   public:
     // Waits between attempts go through `clock`, which must outlive the session.

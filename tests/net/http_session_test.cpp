@@ -242,9 +242,13 @@ std::set<int> connections(const std::vector<devserver::SeenRequest>& requests) {
     return ports;
 }
 
-TEST_F(HttpSessionTest, OneThreadReusesItsConnection) {
-    for (int i = 0; i < 5; ++i)
-        ASSERT_EQ(http.send(HttpRequest::get(server.url(STATUS_PATH))).status, 200);
+TEST_F(HttpSessionTest, RequestsOneAfterAnotherReuseOneConnectionWhicheverThreadSends) {
+    const auto send = [&] { EXPECT_EQ(http.send(HttpRequest::get(server.url(STATUS_PATH))).status, 200); };
+    for (int i = 0; i < 3; ++i) {
+        send();
+        std::thread(send).join();  // a thread that has ended before the next request
+    }
+    EXPECT_EQ(seen(STATUS_PATH), 6u);
     EXPECT_EQ(connections(server.faults().seen(STATUS_PATH)).size(), 1u);
 }
 
@@ -270,7 +274,7 @@ TEST_F(HttpSessionTest, ConcurrentRequestsFromManyThreadsAllSucceed) {
     for (size_t i = 0; i < 80; ++i)
         for (auto& request : server.faults().seen("/downloads/files/" + files[i].path))
             requests.push_back(request);
-    EXPECT_EQ(connections(requests).size(), 8u);  // one per thread, each reused
+    EXPECT_LE(connections(requests).size(), 8u);  // no more than the requests at once
 }
 
 TEST_F(HttpSessionTest, CertificateOutsideTheTrustedSetIsRefused) {

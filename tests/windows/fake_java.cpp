@@ -35,21 +35,67 @@ bool is_windows_path(const std::string& text) {
            (text[2] == '\\' || text[2] == '/');
 }
 
+// wine names no file below a missing folder, and a processor's outputs may be there: the
+// nearest folder that exists is named and the rest appended.
 std::string unix_path(UnixNameFunction unix_name, const std::string& text) {
     if (!is_windows_path(text))
         return text;
-    char* name = unix_name(widen(text).c_str());
-    return name ? std::string(name) : text;
+    std::string head = text;
+    std::string tail;
+    while (head.size() > 3) {
+        if (char* name = unix_name(widen(head).c_str()))
+            return name + tail;
+        const std::size_t cut = head.find_last_of("\\/");
+        tail = "/" + head.substr(cut + 1) + tail;
+        head.resize(std::max<std::size_t>(cut, 3));
+    }
+    return text;
 }
 
+std::vector<std::string> components(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (start < path.size()) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        if (end > start)
+            parts.push_back(path.substr(start, end - start));
+        start = end + 1;
+    }
+    return parts;
+}
+
+// `path` as seen from `base`, both absolute Unix paths.
+std::string relative_to(const std::string& path, const std::string& base) {
+    const auto to = components(path);
+    const auto from = components(base);
+    std::size_t common = 0;
+    while (common < to.size() && common < from.size() && to[common] == from[common])
+        ++common;
+    std::string out = ".";
+    for (std::size_t i = common; i < from.size(); ++i)
+        out += "/..";
+    for (std::size_t i = common; i < to.size(); ++i)
+        out += "/" + to[i];
+    return out;
+}
+
+// wine names a file on C: through the prefix's "dosdevices/c:" link, and that ':' would split
+// a Unix class path, so such entries are given relative to the current folder.
 std::string unix_class_path(UnixNameFunction unix_name, const std::string& text) {
+    wchar_t cwd[MAX_PATH];
+    const DWORD cwd_length = GetCurrentDirectoryW(MAX_PATH, cwd);
+    const std::string unix_cwd =
+        cwd_length > 0 && cwd_length < MAX_PATH ? unix_path(unix_name, narrow(cwd)) : std::string();
     std::string out;
     std::size_t start = 0;
     while (start <= text.size()) {
         const std::size_t end = std::min(text.find(';', start), text.size());
-        if (!out.empty())
+        if (start > 0)
             out += ':';
-        out += unix_path(unix_name, text.substr(start, end - start));
+        std::string entry = unix_path(unix_name, text.substr(start, end - start));
+        if (entry.find(':') != std::string::npos && unix_cwd.starts_with('/'))
+            entry = relative_to(entry, unix_cwd);
+        out += entry;
         start = end + 1;
     }
     return out;
