@@ -159,7 +159,7 @@ class Launcher {
     WorkerPool _pictures{2};
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
-    // The dialogs' picture strip, made on `_pictures` once the play screen shows (nothing there
+    // The dialogs' picture strip, made on `_pictures` when the first dialog opens (nothing there
     // yet: on its way, or there is none).
     std::optional<QImage> _dialog_picture;
     bool _dialog_picture_asked = false;

@@ -66,7 +66,6 @@ void Launcher::show_play() {
     step_bar = screen->step_bar();
     set_status(status, Tone::muted);
     show_progress(true);
-    prepare_dialog_picture();
     if (servers.empty()) {
         start_load_servers();
         return;

@@ -42,7 +42,7 @@ void Launcher::select_server(const ServerInfo& server) {
 }
 
 // Decoding and scaling the strip's picture would hold the UI loop for tens of milliseconds when
-// the first dialog opens; a dialog open before it is ready gets it when it comes.
+// the first dialog opens: it is made on the pool then, and the dialog gets it when it comes.
 void Launcher::prepare_dialog_picture() {
     if (_dialog_picture_asked)
         return;
