@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -108,6 +109,7 @@ class Launcher {
     void paint_card(ServerCard* card, const ServerInfo& server);
     std::vector<QPointer<ServerCard>> take_card_job(const std::string& key);
     void start_load_servers();
+    void prepare_dialog_picture();
     void soft_reload_reauth();
     void animate_update_track();
     void apply_window_icon();
@@ -157,6 +159,10 @@ class Launcher {
     WorkerPool _pictures{2};
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
+    // The dialogs' picture strip, made on `_pictures` when the first dialog opens (nothing there
+    // yet: on its way, or there is none).
+    std::optional<QImage> _dialog_picture;
+    bool _dialog_picture_asked = false;
     // A server list came while a dialog was open; the play screen shows it once the dialog closes.
     bool _servers_waiting = false;
     QPointer<SettingsScreen> _settings_screen;

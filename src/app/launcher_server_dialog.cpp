@@ -21,6 +21,9 @@ void Launcher::select_server(const ServerInfo& server) {
         new ServerDialog(_root.get(), server,
                          {.close = [this] { close_server_dialog(); }, .enter = [this] { enter_server(); }});
     _server_modal = dialog;
+    prepare_dialog_picture();
+    if (_dialog_picture)
+        dialog->show_picture(*_dialog_picture);
     dialog->open();
 
     // The figures land only on this dialog, and only while it is still there.
@@ -34,6 +37,24 @@ void Launcher::select_server(const ServerInfo& server) {
         post([target, stats] {
             if (target && !target->dismissed())
                 target->show_stats(stats);
+        });
+    });
+}
+
+// Decoding and scaling the strip's picture would hold the UI loop for tens of milliseconds when
+// the first dialog opens: it is made on the pool then, and the dialog gets it when it comes.
+void Launcher::prepare_dialog_picture() {
+    if (_dialog_picture_asked)
+        return;
+    _dialog_picture_asked = true;
+    ui::run_pooled(_pictures, "dialog picture", [this, post = _post] {
+        auto picture = dialog_picture();
+        if (!picture)
+            return;
+        post([this, picture = *picture] {
+            _dialog_picture = picture;
+            if (_server_modal && !_server_modal->dismissed())
+                _server_modal->show_picture(picture);
         });
     });
 }

@@ -13,6 +13,7 @@
 #include "servers/ui/play_screen.h"
 #include "support/fake_clock.h"
 #include "support/fake_crypter.h"
+#include "support/java_search.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -58,7 +59,8 @@ class LauncherTest : public StandInTest {
                                   .delay_scale = 0.01,
                                   .totp_limit = 20s};
         if (stand_in_play)
-            options.play_sources = PlaySources{server.base_url(), server.game_endpoints(), no_system_java};
+            options.play_sources =
+                PlaySources{server.base_url(), server.game_endpoints(), installed_java_only};
         launcher = std::make_unique<Launcher>(std::move(options));
         launcher->root()->show();
     }
@@ -66,10 +68,6 @@ class LauncherTest : public StandInTest {
         fs::create_directories(paths.app_dir);
         write_state(token);
         launch();
-    }
-    static JavaSearch no_system_java(const fs::path& runtime_dir) {
-        return JavaSearch{
-            .runtime_dir = runtime_dir, .path_env = "", .path_extensions = {""}, .system_roots = {}};
     }
     QString gate_title() {
         auto* title = launcher->root()->findChild<QLabel*>("gate_title");

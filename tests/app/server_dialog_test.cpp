@@ -48,7 +48,12 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
     EXPECT_EQ(dialog->findChild<QLabel*>("dialog_name")->text(), "Infinity Skyblock");
     EXPECT_EQ(dialog->findChild<QLabel*>("dialog_version")->text(), "Minecraft 1.20.1");
     EXPECT_EQ(dialog->findChild<QLabel*>("dialog_subtitle")->text(), "Forge-сборка 1.20.1, 300 модов");
-    EXPECT_EQ(dialog->findChild<QLabel*>("dialog_picture")->pixmap().size(), QSize(420, 118));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return dialog && dialog->findChild<QLabel*>("dialog_picture")->pixmap().size() == QSize(420, 118);
+        },
+        test::UI_WAIT_MS))
+        << "the picture strip is made on a worker";
     EXPECT_TRUE(dialog->plate()->hasFocus());
     EXPECT_EQ(selected_id(), 1);
     EXPECT_EQ(file()["selected_server_id"], 1);

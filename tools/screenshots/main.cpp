@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -137,11 +138,12 @@ int main(int argc, char** argv) {
     const bool figures = QTest::qWaitFor(
         [&] {
             auto* dialog = chosen->root()->findChild<ServerDialog*>("server_dialog");
-            return dialog && !dialog->size_line().endsWith("—") && !dialog->online_line().endsWith("—");
+            return dialog && !dialog->size_line().endsWith("—") && !dialog->online_line().endsWith("—") &&
+                   !dialog->findChild<QLabel*>("dialog_picture")->pixmap().isNull();
         },
         20000);
     if (!figures)
-        std::fprintf(stderr, "server-dialog.png: the figures did not arrive\n");
+        std::fprintf(stderr, "server-dialog.png: the figures or the picture did not arrive\n");
     ok = save(*chosen, folder, "server-dialog.png") && figures && ok;
 
     // The settings: the whole column (taller than the window), then the report box over the screen.

@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <map>
 #include <optional>
 
 #include "core/imaging.h"
@@ -36,11 +35,7 @@ void fill(QWidget* widget, std::string_view colour) {
 }
 
 // The picture file cover-cropped to the strip; nothing when it can't be read or scaled.
-// Decoding and scaling take tens of milliseconds on the UI thread: done once per file.
 std::optional<QImage> strip_picture(const QString& path) {
-    static std::map<QString, QImage> made;
-    if (auto found = made.find(path); found != made.end())
-        return found->second;
     auto decoded = imaging::read_image(u8path(path.toStdString()));
     if (!decoded)
         return std::nullopt;
@@ -48,30 +43,7 @@ std::optional<QImage> strip_picture(const QString& path) {
         imaging::cover_crop(imaging::to_rgb(*decoded), DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT);
     if (picture.isNull())
         return std::nullopt;
-    made.emplace(path, picture);
     return picture;
-}
-
-// The strip shows the first built-in picture there is; plain PANEL without one, a flat dark
-// green when it can't be read or scaled.
-QLabel* picture_strip(QWidget* parent) {
-    auto* strip = ui::label(parent, "");
-    strip->setObjectName("dialog_picture");
-    strip->setFixedSize(DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT);
-    strip->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    for (const char* name : {"assets/card-infinity-skyblock.png", "assets/quillmar-skyblock-infinity.png"}) {
-        const QString path = resource_path(name);
-        if (!QFileInfo::exists(path))
-            continue;
-        QImage picture = strip_picture(path).value_or(QImage());
-        if (picture.isNull()) {
-            picture = QImage(DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT, QImage::Format_RGB32);
-            picture.fill(ui::color(PICTURE_FAILED));
-        }
-        strip->setPixmap(QPixmap::fromImage(picture));
-        break;
-    }
-    return strip;
 }
 
 QLabel* version_chip(QWidget* parent, const std::string& version) {
@@ -119,6 +91,20 @@ bool is_input(QEvent::Type type) {
 
 }  // namespace
 
+std::optional<QImage> dialog_picture() {
+    for (const char* name : {"assets/card-infinity-skyblock.png", "assets/quillmar-skyblock-infinity.png"}) {
+        const QString path = resource_path(name);
+        if (!QFileInfo::exists(path))
+            continue;
+        if (auto picture = strip_picture(path))
+            return picture;
+        QImage flat(DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT, QImage::Format_RGB32);
+        flat.fill(ui::color(PICTURE_FAILED));
+        return flat;
+    }
+    return std::nullopt;
+}
+
 ServerDialog::ServerDialog(QWidget* window, const ServerInfo& server, ServerDialogActions actions)
     : QWidget(window), _window(window), _actions(std::move(actions)) {
     setObjectName("server_dialog");
@@ -138,7 +124,11 @@ ServerDialog::ServerDialog(QWidget* window, const ServerInfo& server, ServerDial
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(22, 18, 22, 18);
     column->setSpacing(0);
-    column->addWidget(picture_strip(panel), 0, Qt::AlignLeft);
+    _picture = ui::label(panel, "");
+    _picture->setObjectName("dialog_picture");
+    _picture->setFixedSize(DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT);
+    _picture->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(_picture, 0, Qt::AlignLeft);
     column->addSpacing(14);
     column->addWidget(
         ui::label(panel, "ВЫБРАННЫЙ СЕРВЕР", {.foreground = theme::GREEN_LIGHT, .font = body_font(8, true)}),
@@ -233,6 +223,10 @@ void ServerDialog::dismiss() {
 void ServerDialog::show_stats(const ServerStats& stats) {
     _size->setText(size_caption(stats.size));
     _online->setText(online_caption(stats.online));
+}
+
+void ServerDialog::show_picture(const QImage& picture) {
+    _picture->setPixmap(QPixmap::fromImage(picture));
 }
 
 bool ServerDialog::outside_plate(QObject* receiver) const {

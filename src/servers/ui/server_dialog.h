@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "servers/server_catalogue.h"
 #include "servers/server_stats.h"
@@ -12,6 +14,11 @@ namespace quillmar {
 
 inline constexpr int DIALOG_PICTURE_WIDTH = 420;
 inline constexpr int DIALOG_PICTURE_HEIGHT = 118;
+
+// The strip's picture: the first built-in picture there is, cover-cropped; a flat dark green
+// when it can't be read or scaled; nothing without one (the strip stays plain). Decoding and
+// scaling take tens of milliseconds: call it on a worker.
+std::optional<QImage> dialog_picture();
 
 struct ServerDialogActions {
     std::function<void()> close;  // "НАЗАД" and Escape
@@ -36,6 +43,8 @@ class ServerDialog : public QWidget {
     bool dismissed() const { return _dismissed; }
 
     void show_stats(const ServerStats& stats);
+    // The strip starts plain; its picture (dialog_picture()) is made elsewhere.
+    void show_picture(const QImage& picture);
 
     QFrame* plate() const { return _plate; }
     QString size_line() const { return _size->text(); }
@@ -49,6 +58,7 @@ class ServerDialog : public QWidget {
 
     QWidget* _window;
     QFrame* _plate;
+    QLabel* _picture;
     QLabel* _size;
     QLabel* _online;
     ServerDialogActions _actions;

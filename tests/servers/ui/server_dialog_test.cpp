@@ -108,8 +108,12 @@ class DialogPicture : public DialogTest {
         qputenv("QUILLMAR_RESOURCE_ROOT", QByteArray::fromStdString(resources.path().string()));
     }
     void TearDown() override { qunsetenv("QUILLMAR_RESOURCE_ROOT"); }
+    // The picture as a dialog's strip shows it.
     QImage picture() {
-        return open({{"name", "A"}})->findChild<QLabel*>("dialog_picture")->pixmap().toImage();
+        ServerDialog* dialog = open({{"name", "A"}});
+        if (auto made = dialog_picture())
+            dialog->show_picture(*made);
+        return dialog->findChild<QLabel*>("dialog_picture")->pixmap().toImage();
     }
 };
 
