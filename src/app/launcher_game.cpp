@@ -39,10 +39,10 @@ void Launcher::play() {
         set_status("Игра уже готовится к запуску…", Tone::ok);
         return;
     }
+    // Checked here, written by the worker: a state file's flush can take longer than a frame.
     try {
-        if (!persist_settings(_ctx->state, settings_values))
-            toast("Настройки не удалось записать на диск: запуск пойдёт с ними, но они не сохранятся.",
-                  Tone::warn);
+        LauncherSettings settings = validated_settings(settings_values);
+        _ctx->state.with([&](LauncherState& s) { s["settings"] = std::move(settings); });
     } catch (const UserError& refusal) {
         toast(refusal.what(), Tone::err);
         return;
@@ -65,6 +65,9 @@ void Launcher::play() {
     ui::run_detached(
         "play",
         [this, ctx = _ctx, post = _post, progress, finish, sources = _play_sources] {
+            if (!ctx->state.save())
+                toast("Настройки не удалось записать на диск: запуск пойдёт с ними, но они не сохранятся.",
+                      Tone::warn);
             try {
                 play_worker(play_steps(ctx, sources, *progress, game_handoff()), *progress);
             } catch (...) {

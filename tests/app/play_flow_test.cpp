@@ -74,13 +74,15 @@ TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
     ASSERT_NO_FATAL_FAILURE(start_signed_in());
 
     // The first request installs Java, the pack and Forge, then starts the game. A second press
-    // while it prepares starts nothing.
+    // while it prepares starts nothing. The settings go to the file as they stand on screen.
+    launcher->settings_values.width = "1000";
     ASSERT_NO_FATAL_FAILURE(enter_first_server());
     launcher->play();
     EXPECT_EQ(status_text(), "Игра уже готовится к запуску…");
     ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
     EXPECT_EQ(server.faults().seen(devserver::JAVA_ASSETS_PATH).size(), 1u)
         << "one pipeline, one Java install";
+    EXPECT_EQ(file()["settings"]["width"], 1000);
 
     const auto arguments = lines_of(record() / "main_args.txt");
     const auto server_flag = std::find(arguments.begin(), arguments.end(), "--server");
