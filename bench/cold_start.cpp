@@ -26,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_support.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -33,23 +35,13 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+using quillmar::bench::load_average;
+using quillmar::bench::median;
+
 constexpr int PAIRS = 10;
 // Long enough for the launcher to leave its first gate for the login gate and decode its cover.
 constexpr auto SETTLE = std::chrono::milliseconds(2000);
 constexpr auto PAINT_LIMIT = std::chrono::seconds(30);
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const fs::path& output = {}) {

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/json_file.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
@@ -34,6 +35,9 @@ namespace fs = std::filesystem;
 using namespace quillmar;
 
 namespace {
+
+using quillmar::bench::load_average;
+using quillmar::bench::WorkDir;
 
 constexpr int FILE_COUNT = 1000;
 constexpr std::uint64_t PACK_BYTES = 1ull << 30;
@@ -77,13 +81,6 @@ void print(const std::string& name, double value) {
     std::cout << name << ": " << value << std::endl;
 }
 
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
 void run(const std::string& command) {
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("failed: " + command);
@@ -94,16 +91,6 @@ void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
     for (const auto& line : lines)
         out << line << "\n";
 }
-
-// The work folder goes with the benchmark, also when it fails.
-struct WorkDir {
-    fs::path path;
-    explicit WorkDir(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 struct Bench {
     const devserver::DiskPack& pack;

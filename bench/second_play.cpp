@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "account/context.h"
+#include "bench_support.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
@@ -29,6 +30,10 @@ using namespace quillmar;
 using Wall = std::chrono::steady_clock;
 
 namespace {
+
+using quillmar::bench::load_average;
+using quillmar::bench::median;
+using quillmar::bench::WorkDir;
 
 constexpr int FILE_COUNT = 1000;
 constexpr std::uint64_t PACK_BYTES = 64ull << 20;
@@ -44,27 +49,6 @@ double timed(F&& work) {
     work();
     return seconds_since(start);
 }
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct WorkDir {
-    fs::path path;
-    explicit WorkDir(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // Waits for each game to end before the next play.
 class GameEnds {

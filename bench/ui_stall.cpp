@@ -24,6 +24,7 @@
 #include <iostream>
 
 #include "app/launcher.h"
+#include "bench_support.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "launch/exit_report.h"
@@ -39,6 +40,9 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
+using quillmar::bench::load_average;
+using quillmar::bench::WorkDir;
+
 constexpr int FILE_COUNT = 1000;
 constexpr std::uint64_t PACK_BYTES = 64ull << 20;
 // Each step may take this long before the journey gives up; the play installs everything.
@@ -46,22 +50,6 @@ constexpr auto STEP_LIMIT = 5min;
 // A player's pause after each step: the screen paints, pictures arrive, animations run.
 constexpr auto LOOK = 1500ms;
 constexpr int SERVER_COUNT = 4;
-
-std::string load_average() {
-    std::ifstream in("/proc/loadavg");
-    std::string one, five, fifteen;
-    in >> one >> five >> fifteen;
-    return one + " " + five + " " + fifteen;
-}
-
-struct WorkDir {
-    fs::path path;
-    explicit WorkDir(fs::path where) : path(std::move(where)) { fs::create_directories(path); }
-    ~WorkDir() {
-        std::error_code ignored;
-        fs::remove_all(path, ignored);
-    }
-};
 
 // The window's parts, found by their object names.
 struct Window {
