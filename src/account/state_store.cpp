@@ -2,9 +2,13 @@
 
 namespace quillmar {
 
-bool StateStore::save_locked() {
+bool StateStore::write(const Copy& copy) {
+    std::lock_guard lock(_write_mutex);
+    if (copy.version <= _written)
+        return true;  // a later copy, which holds this one's changes, is on the disk already
     try {
-        save_state(_state, _paths, _crypter);
+        save_state(copy.state, _paths, _crypter);
+        _written = copy.version;
         return true;
     } catch (const std::exception&) {
         return false;

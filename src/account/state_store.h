@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
 #include <utility>
 
@@ -7,9 +8,11 @@
 
 namespace quillmar {
 
-// The one live LauncherState of a run. Every read-modify-write and every save happens under
-// one mutex, so workers and the UI thread never interleave. Never hold it across a network
-// call, a process start or a post that waits.
+// The one live LauncherState of a run. Every read-modify-write happens under one mutex, so
+// workers and the UI thread never interleave. A save copies the record under that mutex and
+// writes the copy outside it, in order: a reader never waits for a flush to the disk, and a
+// copy older than the one already written is never written over it. Never hold the mutex
+// across a network call, a process start or a post that waits.
 class StateStore {
   public:
     StateStore(LauncherState state, AppPaths paths, TokenCrypter crypter)
@@ -22,19 +25,28 @@ class StateStore {
         return f(_state);
     }
 
-    // Runs f(state) and saves, both under the lock. Returns whether the save reached the disk.
+    // Runs f(state) under the lock, then saves. Returns whether the record, with this change,
+    // reached the disk.
     template <typename F>
     bool update(F&& f) {
-        std::lock_guard lock(_mutex);
-        f(_state);
-        return save_locked();
+        Copy copy;
+        {
+            std::lock_guard lock(_mutex);
+            f(_state);
+            copy = copy_locked();
+        }
+        return write(copy);
     }
 
     // Saves the record as it stands; false when the file couldn't be written (the record in
     // memory stays authoritative).
     bool save() {
-        std::lock_guard lock(_mutex);
-        return save_locked();
+        Copy copy;
+        {
+            std::lock_guard lock(_mutex);
+            copy = copy_locked();
+        }
+        return write(copy);
     }
 
     LauncherState snapshot() {
@@ -45,10 +57,19 @@ class StateStore {
     const AppPaths& paths() const { return _paths; }
 
   private:
-    bool save_locked();
+    struct Copy {
+        LauncherState state;
+        std::uint64_t version = 0;
+    };
+    Copy copy_locked() { return {_state, ++_version}; }
+    bool write(const Copy& copy);
 
     std::mutex _mutex;
     LauncherState _state;
+    std::uint64_t _version = 0;  // of the record in memory, raised by every copy
+
+    std::mutex _write_mutex;  // one writer at a time, in version order
+    std::uint64_t _written = 0;
     AppPaths _paths;
     TokenCrypter _crypter;
 };

@@ -12,8 +12,11 @@ namespace quillmar {
 void Launcher::select_server(const ServerInfo& server) {
     close_server_dialog();
     _ctx->servers.select(server);
-    if (auto id = server.find("id"); id != server.end() && !id->is_null())
-        _ctx->state.update([&](LauncherState& s) { s["selected_server_id"] = *id; });
+    if (auto id = server.find("id"); id != server.end() && !id->is_null()) {
+        _ctx->state.with([&](LauncherState& s) { s["selected_server_id"] = *id; });
+        // A flush on a busy disk takes longer than a frame.
+        ui::run_detached("state save", [ctx = _ctx] { ctx->state.save(); });
+    }
     if (!content())
         return;
 

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "account/launcher_state.h"
 #include "account/state_store.h"
@@ -170,6 +173,43 @@ TEST_F(VaultState, StoredTextsAVaultCrypterReads) {
     }
     // The Windows rule stays: a text that isn't "dpapi:" is a plain token there.
     EXPECT_EQ(unprotect_token("secret-service:", test::fake_crypter(), "d1"), "secret-service:");
+}
+
+// A secret service that takes its time must not hold up the UI thread's reads of the record
+// while a worker saves it; and the slow save still lands.
+TEST_F(VaultState, ReadsDoNotWaitForASaveUnderWay) {
+    struct SlowVault : FakeVault {
+        std::promise<void> entered;
+        std::shared_future<void> release;
+        platform::SecretReply store(const std::string& device_id, const std::string& token) override {
+            entered.set_value();
+            release.wait();
+            return FakeVault::store(device_id, token);
+        }
+    };
+    auto slow = std::make_shared<SlowVault>();
+    std::promise<void> go;
+    slow->release = go.get_future().share();
+    TokenCrypter crypter(slow);
+    StateStore store(load_state(paths, crypter), paths, crypter);
+
+    std::thread saver([&] { store.update([](LauncherState& s) { s["auth_token"] = "tok"; }); });
+    slow->entered.get_future().wait();
+    auto read = std::async(std::launch::async, [&] {
+        return store.with([](LauncherState& s) {
+            s["username"] = "after";
+            return s["auth_token"];
+        });
+    });
+    // Generous: a read that waits for the save waits until the release below.
+    const bool answered = read.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    go.set_value();
+    saver.join();
+    EXPECT_TRUE(answered) << "the read waited for the secret service";
+    EXPECT_EQ(read.get(), "tok");
+    EXPECT_TRUE(store.save());
+    EXPECT_EQ(file_json()["username"], "after");
+    EXPECT_EQ(slow->tokens.begin()->second, "tok");
 }
 
 }  // namespace

@@ -81,6 +81,10 @@ class LauncherTest : public StandInTest {
                                UI_WAIT_MS);
     }
     Json file() { return read_json_object(paths.state_path).value_or(Json()); }
+    // For what the launcher writes from a worker.
+    bool file_gets(const std::string& key, const Json& value) {
+        return QTest::qWaitFor([&] { return file().value(key, Json()) == value; }, UI_WAIT_MS);
+    }
     std::vector<ServerCard*> cards() {
         auto* screen = launcher->root()->findChild<PlayScreen*>("play_screen");
         return screen ? screen->cards() : std::vector<ServerCard*>{};

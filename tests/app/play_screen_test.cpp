@@ -69,7 +69,7 @@ TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
     launcher->context().state.update([](LauncherState& s) { s["selected_server_id"] = nullptr; });
     QTest::mouseClick(cards()[0], Qt::LeftButton);
     EXPECT_EQ(launcher->context().servers.selected().value()["id"], 42);
-    EXPECT_EQ(file()["selected_server_id"], 42);
+    EXPECT_TRUE(file_gets("selected_server_id", 42));
 }
 
 // A banner that failed once is tried again when the screen is built again; a stand-in picture

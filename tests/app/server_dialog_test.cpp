@@ -56,7 +56,7 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
         << "the picture strip is made on a worker";
     EXPECT_TRUE(dialog->plate()->hasFocus());
     EXPECT_EQ(selected_id(), 1);
-    EXPECT_EQ(file()["selected_server_id"], 1);
+    EXPECT_TRUE(file_gets("selected_server_id", 1));
 
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -78,7 +78,7 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
     EXPECT_EQ(open_dialog(), dialog.data());
     EXPECT_EQ(dialogs().size(), 1);
     EXPECT_EQ(selected_id(), 1);
-    EXPECT_EQ(file()["selected_server_id"], 1);
+    EXPECT_TRUE(file_gets("selected_server_id", 1));
     EXPECT_FALSE(cards().empty()) << "the play screen is still there";
 
     // Escape closes; the selection stays.
@@ -91,14 +91,14 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
     click(1);
     ASSERT_TRUE(open_dialog());
     EXPECT_EQ(open_dialog()->findChild<QLabel*>("dialog_name")->text(), "Техномагия");
-    EXPECT_EQ(file()["selected_server_id"], 2);
+    EXPECT_TRUE(file_gets("selected_server_id", 2));
     QTest::keyClick(launcher->root(), Qt::Key_Escape);
     ASSERT_TRUE(wait_closed());
     click(3);
     ASSERT_TRUE(open_dialog());
     QTest::mouseClick(open_dialog()->findChild<QPushButton*>("dialog_back"), Qt::LeftButton);
     ASSERT_TRUE(wait_closed());
-    EXPECT_EQ(file()["selected_server_id"], 4);
+    EXPECT_TRUE(file_gets("selected_server_id", 4));
 
     // A rebuild of the play screen closes an open dialog.
     click(0);
@@ -133,7 +133,7 @@ TEST_F(ServerDialogFlow, WithoutTheShellTheSelectionIsMadeButNoDialogShows) {
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
     launcher->select_server({{"id", 7}, {"name", "Seven"}});
     EXPECT_EQ(launcher->context().servers.selected().value()["id"], 7);
-    EXPECT_EQ(file()["selected_server_id"], 7);
+    EXPECT_TRUE(file_gets("selected_server_id", 7));
     EXPECT_TRUE(dialogs().isEmpty());
 }
 
