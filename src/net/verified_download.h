@@ -48,8 +48,8 @@ struct DownloadSpec {
 // temporary file beside the target (a unique name, created exclusively, never through a link),
 // hashed on the way and cut off past the listed size or the ceiling; only when size and digest
 // match is it flushed to disk (unless spec.flush leaves that to the caller), renamed over the
-// target and the folder synced. Whatever fails,
-// nothing unverified is ever under the target's name. A broken transfer of a large file keeps
+// target and the folder synced. Whatever fails, nothing unverified is ever under the target's
+// name. A broken transfer of a large file keeps
 // its bytes, and the next call asks for the rest (Range, If-Range) when the server offers it.
 // Throws UserError(corrupt_message, integrity), the session's RequestError (HttpStatusError for
 // an error status), and filesystem_error when the disk refuses.

@@ -3,7 +3,6 @@
 #include <exception>
 
 #include "core/parallel.h"
-#include "platform/platform.h"
 #include "provision/download_file.h"
 
 namespace quillmar {
@@ -52,7 +51,7 @@ void ProgressTally::report() {
 
 std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       const std::vector<PendingDownload>& items, ProvisionSink& sink,
-                                      int workers, std::stop_token stop) {
+                                      int workers, std::stop_token stop, Flush flush) {
     StepProgress start;
     start.files_total = static_cast<int>(items.size());
     for (const auto& item : items)
@@ -64,8 +63,7 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     auto download = [&](std::size_t index, std::stop_token job_stop) {
         const PendingDownload& item = items[index];
         try {
-            download_file(http, clock, item.url, item.target, item.digest, count, item.size, job_stop,
-                          platform::FILE_SYSTEM_FLUSH ? Flush::by_caller : Flush::each_file);
+            download_file(http, clock, item.url, item.target, item.digest, count, item.size, job_stop, flush);
         } catch (...) {
             tally.file_done();
             throw;

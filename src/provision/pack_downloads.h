@@ -9,6 +9,7 @@
 
 #include "core/clock.h"
 #include "net/http_session.h"
+#include "net/verified_download.h"
 #include "provision/provision_sink.h"
 
 namespace quillmar {
@@ -43,11 +44,11 @@ class ProgressTally {
 };
 
 // Runs download_file for every item on `workers` threads of the shared pool and waits for all
-// of them; one failure cancels nothing. Where the system can flush a whole file system, the
-// files are left for the caller's one flush_file_system before it vouches for them. Returns "path: text" for
+// of them; one failure cancels nothing. Each file is made durable as `flush` says. Returns "path: text" for
 // each failure, in the order they ended.
 std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       const std::vector<PendingDownload>& items, ProvisionSink& sink,
-                                      int workers = PACK_DOWNLOAD_WORKERS, std::stop_token stop = {});
+                                      int workers = PACK_DOWNLOAD_WORKERS, std::stop_token stop = {},
+                                      Flush flush = Flush::each_file);
 
 }  // namespace quillmar

@@ -141,12 +141,14 @@ void ensure_pack(const PackSyncSetup& setup) {
     std::vector<PendingDownload> pending;
     const auto planned = plan(setup, *meta, record, confiner, pending);
     if (!pending.empty()) {
-        const auto failures =
-            download_all(setup.http, setup.clock, pending, setup.sink, PACK_DOWNLOAD_WORKERS, setup.stop);
+        // One flush of the file system costs far less than one per file, where the system has it.
+        const Flush flush = platform::FILE_SYSTEM_FLUSH ? Flush::by_caller : Flush::each_file;
+        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
+                                           PACK_DOWNLOAD_WORKERS, setup.stop, flush);
         if (!failures.empty())
             throw UserError(failure_message(failures));
         // The record vouches for these files from here on: they must be on the disk first.
-        if (platform::FILE_SYSTEM_FLUSH)
+        if (flush == Flush::by_caller)
             if (auto error = platform::flush_file_system(setup.game_dir))
                 throw UserError("Не удалось записать файлы сборки на диск: " + *error, ErrorKind::disk);
     }
