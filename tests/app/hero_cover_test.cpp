@@ -12,14 +12,20 @@
 namespace quillmar {
 namespace {
 
+// A plain photo of the given size saved in `dir`; its path, or "" when it couldn't be saved.
+QString hero_file(const test::TempDir& dir, int width, int height) {
+    const QString path = QString::fromStdString((dir / "hero.png").string());
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(qRgb(40, 90, 60));
+    return picture.save(path) ? path : QString();
+}
+
 // A window dragged to a new size many times before the first cover is ready must not start a
 // full-window build for every size: one runs, and the newest size is built next.
 TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     test::TempDir dir;
-    const QString hero = QString::fromStdString((dir / "hero.png").string());
-    QImage picture(1200, 800, QImage::Format_RGB32);
-    picture.fill(qRgb(40, 90, 60));
-    ASSERT_TRUE(picture.save(hero));
+    const QString hero = hero_file(dir, 1200, 800);
+    ASSERT_FALSE(hero.isEmpty());
 
     QWidget target;
     HeroCover cover(hero, UiPost(&target), WorkerPool(2));
@@ -44,10 +50,8 @@ TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
 // machine from it. A canvas shown later (the next gate) takes the finished cover at once.
 TEST(HeroCoverBuilds, TheFirstBuildWaitsForTheFirstFrameAndLaterCanvasesTakeItAtOnce) {
     test::TempDir dir;
-    const QString hero = QString::fromStdString((dir / "hero.png").string());
-    QImage picture(900, 600, QImage::Format_RGB32);
-    picture.fill(qRgb(40, 90, 60));
-    ASSERT_TRUE(picture.save(hero));
+    const QString hero = hero_file(dir, 900, 600);
+    ASSERT_FALSE(hero.isEmpty());
 
     QWidget window;
     window.resize(500, 400);
