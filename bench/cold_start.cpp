@@ -1,10 +1,14 @@
 // cold_start: process start to the first painted window, and resident memory once the window has
 // settled, for the launcher (a fresh app folder, its API on a closed local port) against a bare Qt
 // Widgets window of the same size started the same way. Pairs alternate which program goes first.
+// A third run of each pair starts the launcher signed in (its token in a private gnome-keyring,
+// the stand-in in this process) and measures it on the play screen once both banners are in.
 // Runs under its own Xvfb; without one it falls back to the offscreen platform and says so.
 // Prints "name: value" lines:
-//   cold_start_vs_bare_qt  median over pairs of launcher / bare window, start to first paint
-//   rss_vs_bare_qt         median over pairs of launcher / bare window, VmRSS after settling
+//   cold_start_vs_bare_qt        median over pairs of launcher / bare window, start to first paint
+//   rss_vs_bare_qt               median over pairs of launcher at the login gate / bare window,
+//                                VmRSS after settling
+//   rss_play_screen_vs_bare_qt   the same for the launcher on the play screen
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -19,6 +23,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -26,7 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include "account/session_api.h"
+#include "account/state_store.h"
 #include "bench_support.h"
+#include "devserver/dev_server.h"
+#include "support/private_keyring.h"
 
 extern char** environ;
 
@@ -37,6 +46,7 @@ namespace {
 
 using quillmar::bench::load_average;
 using quillmar::bench::median;
+using quillmar::bench::WorkDir;
 
 constexpr int PAIRS = 10;
 // Long enough for the launcher to leave its first gate for the login gate and decode its cover.
@@ -139,15 +149,25 @@ struct Run {
     double rss_mib = 0;
 };
 
-Run run_once(const std::string& program, const std::vector<std::string>& base_env, int port) {
+// What one kind of run adds to the common environment, puts in its app folder before the start,
+// and waits for after the first paint before it settles.
+struct RunSetup {
+    std::vector<std::string> env;
+    std::function<void(const fs::path& appdata)> prepare = [](const fs::path&) {};
+    std::function<std::function<bool()>()> arm_ready = [] { return [] { return true; }; };
+};
+
+Run run_once(const std::string& program, const std::vector<std::string>& base_env, const RunSetup& setup) {
     const fs::path dir = fs::temp_directory_path() / ("quillmar-cold-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "appdata");
+    setup.prepare(dir / "appdata");
     const fs::path stamp = dir / "first-paint";
     std::vector<std::string> env = base_env;
+    env.insert(env.end(), setup.env.begin(), setup.env.end());
     env.push_back("APPDATA=" + (dir / "appdata").string());
-    env.push_back("QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(port));
     env.push_back("QUILLMAR_FIRST_PAINT=" + stamp.string());
+    const auto ready = setup.arm_ready();
 
     const auto started = Clock::now();
     const fs::path output = dir / "output";
@@ -167,12 +187,71 @@ Run run_once(const std::string& program, const std::vector<std::string>& base_en
     const auto painted = Clock::time_point(std::chrono::nanoseconds(std::stoll(text)));
     Run run;
     run.start_ms = std::chrono::duration<double, std::milli>(painted - started).count();
+    while (!ready()) {
+        if (Clock::now() - started > PAINT_LIMIT) {
+            stop(pid);
+            throw std::runtime_error(program + " never showed what the run waits for within 30 s");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::this_thread::sleep_for(SETTLE);
     run.rss_mib = vm_rss_mib(pid);
     stop(pid);
     fs::remove_all(dir);
     return run;
 }
+
+// The launcher started as a returning player: a token kept in a secret service of this run's own,
+// the stand-in answering its API, and the play screen as its first screen.
+class SignedInLauncher {
+  public:
+    explicit SignedInLauncher(const fs::path& folder)
+        : _keyring(folder / "keyring"),
+          _server(QUILLMAR_STAND_IN_DATA, {}),
+          _http(quillmar::system_clock(), _server.ca_file().string()) {}
+
+    // Starts the bus and the keyring; this process and the programs it starts use them from then on.
+    bool start(std::string& error) {
+        error = quillmar::test::missing_keyring_program();
+        return error.empty() && _keyring.start_bus(error) && _keyring.start_keyring(error);
+    }
+
+    RunSetup setup() {
+        return {.env = {"QUILLMAR_API_BASE=" + _server.base_url(),
+                        "QUILLMAR_CA_BUNDLE=" + _server.ca_file().string()},
+                .prepare = [this](const fs::path& appdata) { sign_in(appdata); },
+                .arm_ready =
+                    [this] {
+                        const auto before = banner_requests();
+                        return std::function<bool()>([this, before] { return banner_requests() > before; });
+                    }};
+    }
+
+  private:
+    // Signs Steve in on the stand-in and keeps his token as the launcher does after a login.
+    void sign_in(const fs::path& appdata) {
+        using namespace quillmar;
+        const AppPaths paths = AppPaths::under(appdata / "Quillmar");
+        const TokenCrypter crypter = system_token_crypter();
+        StateStore store(load_state(paths, crypter), paths, crypter);
+        const std::string device = store.snapshot()["device_id"];
+        const Json reply = perform_login(_http, _server.base_url(), "Steve", "creeper123", device,
+                                         [] { return std::string(); });
+        if (!store.update([&](LauncherState& s) {
+                s["auth_token"] = reply["token"];
+                s["username"] = reply["username"];
+                store_avatar_meta(s, reply);
+            }))
+            throw std::runtime_error("cannot keep the signed-in state");
+    }
+
+    // The play screen asks for the second banner last.
+    std::size_t banner_requests() { return _server.faults().seen("/api/public/banners/2.png").size(); }
+
+    quillmar::test::PrivateKeyring _keyring;
+    quillmar::devserver::DevServer _server;
+    quillmar::HttpSession _http;
+};
 
 }  // namespace
 
@@ -183,12 +262,21 @@ int main(int argc, char** argv) {
     // Both programs get the same environment, less what would point them at another display or
     // at this run's own settings.
     const auto ours = [](const std::string& entry) {
-        for (const char* name : {"DISPLAY=", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "APPDATA=",
-                                 "QUILLMAR_API_BASE=", "QUILLMAR_FIRST_PAINT=", "QUILLMAR_STALL_PROBE="})
+        for (const char* name :
+             {"DISPLAY=", "QT_QPA_PLATFORM=", "WAYLAND_DISPLAY=", "APPDATA=", "QUILLMAR_API_BASE=",
+              "QUILLMAR_CA_BUNDLE=", "QUILLMAR_FIRST_PAINT=", "QUILLMAR_STALL_PROBE="})
             if (entry.rfind(name, 0) == 0)
                 return true;
         return false;
     };
+    WorkDir work(fs::temp_directory_path() / ("quillmar-cold-signed-in-" + std::to_string(getpid())));
+    SignedInLauncher signed_in(work.path);
+    std::string no_keyring;
+    const bool with_play_screen = signed_in.start(no_keyring);
+    if (!with_play_screen)
+        std::cout << "rss_play_screen: skipped, no private secret service: " << no_keyring << std::endl;
+
+    // After the keyring's start: every program gets its bus.
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e)
         if (!ours(*e))
@@ -201,16 +289,23 @@ int main(int argc, char** argv) {
     std::cout << "cold_start_display: " << (xvfb ? "xvfb" : "offscreen (no Xvfb)") << std::endl;
 
     ClosedPort closed;
-    std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio;
+    const RunSetup offline{.env = {"QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(closed.port)}};
+    std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio, play_rss,
+        play_ratio;
     try {
         for (int i = 0; i < pairs; ++i) {
-            Run launcher, bare;
+            Run launcher, bare, play;
+            auto run_launchers = [&] {
+                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, offline);
+                if (with_play_screen)
+                    play = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, signed_in.setup());
+            };
             if (i % 2 == 0) {
-                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, closed.port);
-                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, closed.port);
+                run_launchers();
+                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, offline);
             } else {
-                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, closed.port);
-                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, closed.port);
+                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, offline);
+                run_launchers();
             }
             launcher_ms.push_back(launcher.start_ms);
             bare_ms.push_back(bare.start_ms);
@@ -218,6 +313,10 @@ int main(int argc, char** argv) {
             launcher_rss.push_back(launcher.rss_mib);
             bare_rss.push_back(bare.rss_mib);
             rss_ratio.push_back(launcher.rss_mib / bare.rss_mib);
+            if (with_play_screen) {
+                play_rss.push_back(play.rss_mib);
+                play_ratio.push_back(play.rss_mib / bare.rss_mib);
+            }
         }
     } catch (const std::exception& e) {
         std::cerr << "cold_start: " << e.what() << std::endl;
@@ -234,6 +333,9 @@ int main(int argc, char** argv) {
               << "cold_start_vs_bare_qt: " << median(start_ratio) << "\n"
               << "rss_launcher_mib: " << median(launcher_rss) << "\n"
               << "rss_bare_qt_mib: " << median(bare_rss) << "\n"
-              << "rss_vs_bare_qt: " << median(rss_ratio) << "\n"
-              << "load_average_end: " << load_average() << std::endl;
+              << "rss_vs_bare_qt: " << median(rss_ratio) << "\n";
+    if (with_play_screen)
+        std::cout << "rss_play_screen_mib: " << median(play_rss) << "\n"
+                  << "rss_play_screen_vs_bare_qt: " << median(play_ratio) << "\n";
+    std::cout << "load_average_end: " << load_average() << std::endl;
 }

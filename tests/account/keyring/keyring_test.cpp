@@ -12,7 +12,7 @@
 #include "account/launcher_state.h"
 #include "account/state_store.h"
 #include "platform/secret_service.h"
-#include "private_keyring.h"
+#include "support/private_keyring.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
