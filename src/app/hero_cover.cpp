@@ -1,7 +1,6 @@
 #include "app/hero_cover.h"
 
 #include "core/imaging.h"
-#include "platform/platform.h"
 #include "ui/detached.h"
 
 namespace quillmar {
@@ -45,7 +44,6 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
                     if (decoded)
                         built = imaging::cover_hero_photo(source, target.width(), target.height());
                 }
-                platform::release_free_heap();  // the photo and the steps between
                 std::lock_guard lock(state->mutex);
                 state->source_failed = !decoded;
                 if (built) {

@@ -20,6 +20,7 @@
 #include "core/worker_pool.h"
 #include "launch/play_setup.h"
 #include "launch/progress_line.h"
+#include "platform/platform.h"
 #include "servers/ui/server_card.h"
 #include "servers/ui/server_dialog.h"
 #include "settings/settings_values.h"
@@ -156,7 +157,8 @@ class Launcher {
     // Cards waiting for a picture under way, by its key: a screen built again joins the job.
     std::map<std::string, std::vector<QPointer<ServerCard>>> _card_jobs;
     // Pictures, banners, avatars and covers: each waits its turn rather than taking a thread.
-    WorkerPool _pictures{2};
+    // Decoding leaves large freed blocks that glibc would keep; they go back once it is idle.
+    WorkerPool _pictures{2, platform::release_free_heap};
     // Set while a server dialog is open: cards ignore clicks then.
     QPointer<ServerDialog> _server_modal;
     // The dialogs' picture strip, made on `_pictures` when the first dialog opens (nothing there

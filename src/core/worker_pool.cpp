@@ -13,10 +13,12 @@ struct WorkerPool::State {
     std::deque<std::function<void()>> queue;
     int limit = 1;
     int running = 0;
+    std::function<void()> when_idle;
 };
 
-WorkerPool::WorkerPool(int workers) : _state(std::make_shared<State>()) {
+WorkerPool::WorkerPool(int workers, std::function<void()> when_idle) : _state(std::make_shared<State>()) {
     _state->limit = std::max(workers, 1);
+    _state->when_idle = std::move(when_idle);
 }
 
 bool WorkerPool::post(std::function<void()> job) const {
@@ -50,9 +52,12 @@ void WorkerPool::drain(const std::shared_ptr<State>& state) {
     while (true) {
         std::function<void()> job;
         {
-            std::lock_guard lock(state->mutex);
+            std::unique_lock lock(state->mutex);
             if (state->queue.empty()) {
-                --state->running;
+                const bool last = --state->running == 0;
+                lock.unlock();
+                if (last && state->when_idle)
+                    state->when_idle();
                 return;
             }
             job = std::move(state->queue.front());

@@ -12,7 +12,9 @@ namespace quillmar {
 // throw; should one do so anyway, the others still run. Copies share one queue.
 class WorkerPool {
   public:
-    explicit WorkerPool(int workers);
+    // `when_idle` runs on the last thread to leave, each time the queue has drained: the moment
+    // to give back what the jobs freed.
+    explicit WorkerPool(int workers, std::function<void()> when_idle = {});
 
     // False when the job can't run: no thread could be started and none is running to take it.
     bool post(std::function<void()> job) const;

@@ -100,5 +100,31 @@ TEST(WorkerPool, CopiesShareOneQueueAndOneLimit) {
     EXPECT_EQ(gate.most_inside, 2);
 }
 
+TEST(WorkerPool, TheIdleHookRunsOnceEachTimeTheQueueDrainsAfterEveryJob) {
+    Gate gate;
+    std::atomic<int> idle_calls{0};
+    std::atomic<int> done_when_idle{-1};
+    WorkerPool pool(2, [&] {
+        std::lock_guard lock(gate.mutex);
+        done_when_idle = gate.done;
+        ++idle_calls;
+        gate.changed.notify_all();
+    });
+    for (int i = 0; i < 6; ++i)
+        pool.post([&gate] { gate.pass(); });
+    ASSERT_TRUE(gate.wait_for([&] { return gate.inside == 2; }));
+    EXPECT_EQ(idle_calls, 0);
+    gate.release();
+    ASSERT_TRUE(gate.wait_for([&] { return idle_calls == 1; }));
+    EXPECT_EQ(done_when_idle, 6);
+
+    pool.post([&gate] { gate.pass(); });
+    ASSERT_TRUE(gate.wait_for([&] { return idle_calls == 2; }));
+    EXPECT_EQ(done_when_idle, 7);
+    for (int wait = 0; wait < 2000 && pool.running() > 0; ++wait)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(idle_calls, 2);
+}
+
 }  // namespace
 }  // namespace quillmar
