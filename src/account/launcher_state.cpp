@@ -93,7 +93,7 @@ void repair_soft_update(LauncherState& state) {
 
 }  // namespace
 
-LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
+LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter) {
     std::error_code ignored;
     fs::create_directories(paths.app_dir, ignored);
 
@@ -115,7 +115,11 @@ LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
     migrate_settings(state["settings"]);
     repair_settings(state["settings"]);
     repair_soft_update(state);
+    return state;
+}
 
+LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
+    LauncherState state = read_state(paths, crypter);
     try {
         save_state(state, paths, crypter);
     } catch (const std::exception&) {

@@ -27,8 +27,12 @@ inline constexpr std::array<std::string_view, 3> GPU_MODES = {
 // The nine settings with their defaults, in their fixed order.
 const LauncherSettings& default_settings();
 
-// Reads, repairs, migrates and saves the state file; never fails on a missing or unreadable
-// file. The returned record holds the plain token under "auth_token" when one was stored.
+// Reads, repairs and migrates the state file; never fails on a missing or unreadable file. The
+// returned record holds the plain token under "auth_token" when one was stored. Nothing is
+// written: the caller saves the repaired record when it suits it.
+LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter);
+
+// read_state, then the repaired record saved (a failed save leaves it in memory only).
 LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter);
 
 // The on-disk form: no "auth_token", the protected token last as "auth_token_enc". A crypter

@@ -18,7 +18,8 @@ namespace quillmar {
 namespace {
 
 std::shared_ptr<Context> make_context(Launcher::Options& options) {
-    LauncherState state = load_state(options.paths, options.crypter);
+    // Saved by a worker once the window is built: a flush holds no first frame.
+    LauncherState state = read_state(options.paths, options.crypter);
     auto http = options.http ? options.http : make_http();
     std::string api_base = options.api_base.empty() ? build_setting("QUILLMAR_API_BASE") : options.api_base;
     return std::make_shared<Context>(std::move(state), options.paths, options.crypter, std::move(http),
@@ -71,6 +72,7 @@ Launcher::Launcher(Options options)
     _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures);
 
     show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
+    ui::run_detached("state save", [ctx = _ctx] { ctx->state.save(); });
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.
     ui::run_detached("start-up", [post = _post, this] { post([this] { continue_startup(); }); });
 }
