@@ -6,6 +6,7 @@
 //   first_sync_vs_curl_nohash  the same vs curl alone: what checking the files costs on top
 //   ..._latency_30ms           both again with the stand-in waiting 30 ms before each file
 //   hash_vs_sha256sum          a sync that must hash every file vs sha256sum -c over them
+// With the argument "nochange" it runs the first sync and the no-change check only.
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -213,7 +214,8 @@ void with_stand_in(const devserver::DiskPack& pack, const fs::path& work,
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    const bool nochange_only = argc > 1 && std::strcmp(argv[1], "nochange") == 0;
     const char* locale = std::setlocale(LC_ALL, "");
     if (!locale || std::strcmp(locale, "C") == 0)
         std::setlocale(LC_ALL, "C.UTF-8");
@@ -227,16 +229,19 @@ int main() {
         print("files", FILE_COUNT);
         print("pack_mib", static_cast<double>(PACK_BYTES) / (1 << 20));
 
-        with_stand_in(pack, work.path, [](Bench& bench) {
+        with_stand_in(pack, work.path, [nochange_only](Bench& bench) {
             bench.first_sync();
             bench.no_change();
-            bench.hash_everything();
+            if (!nochange_only)
+                bench.hash_everything();
         });
-        // A distant server: the waits, not the machine, set the pace.
-        pack.latency = DISTANT_LATENCY;
-        with_stand_in(pack, work.path, [](Bench& bench) {
-            bench.first_sync("_latency_" + std::to_string(DISTANT_LATENCY.count()) + "ms");
-        });
+        if (!nochange_only) {
+            // A distant server: the waits, not the machine, set the pace.
+            pack.latency = DISTANT_LATENCY;
+            with_stand_in(pack, work.path, [](Bench& bench) {
+                bench.first_sync("_latency_" + std::to_string(DISTANT_LATENCY.count()) + "ms");
+            });
+        }
         std::cout << "load_average_end: " << load_average() << std::endl;
     } catch (const std::exception& error) {
         std::cerr << "pack_sync: " << error.what() << std::endl;

@@ -18,7 +18,7 @@ std::optional<FileStatSig> file_stat_sig(const fs::path& path) {
     return FileStatSig{stat->size, stat->mtime_ns};
 }
 
-std::optional<FileStatSig> matching_stat_sig(const fs::path& path, const std::string& digest,
+std::optional<FileStatSig> matching_stat_sig(const fs::path& path, std::string_view digest,
                                              const PackFileFingerprint* fingerprint) {
     auto sig = file_stat_sig(path);
     if (!sig || !is_valid_sha256(digest))
@@ -46,7 +46,7 @@ fs::path pack_path(ConfinedRoot& root, std::string_view relative) {
     auto resolved = root.resolve(relative);
     if (!resolved)
         throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
-    return *resolved;
+    return std::move(*resolved);
 }
 
 fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {

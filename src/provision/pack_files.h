@@ -21,7 +21,7 @@ std::optional<FileStatSig> file_stat_sig(const std::filesystem::path& path);
 
 // The file's size and time when it is there with the expected (lower-case) digest, else
 // nothing; pack_file_matches without a second look at the file.
-std::optional<FileStatSig> matching_stat_sig(const std::filesystem::path& path, const std::string& digest,
+std::optional<FileStatSig> matching_stat_sig(const std::filesystem::path& path, std::string_view digest,
                                              const PackFileFingerprint* fingerprint);
 
 // Whether the file is there with the expected (lower-case) digest. A fingerprint recorded for
