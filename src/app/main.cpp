@@ -16,7 +16,6 @@
 using namespace quillmar;
 
 int main(int argc, char** argv) {
-    platform::share_one_heap();
     const AppPaths paths = AppPaths::from_environment();
     {
         UpdateApplier applier(paths.update_dir, system_clock());

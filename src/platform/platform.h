@@ -90,12 +90,6 @@ std::optional<std::string> flush_file_system(const std::filesystem::path& folder
 // stay resident long after it is gone. Windows returns large blocks on its own: nothing there.
 void release_free_heap();
 
-// Has every thread allocate from one heap. glibc gives each thread that meets a busy lock a heap
-// of its own, and the launcher's short-lived workers (pictures, requests, the sign-in) leave
-// their heaps behind with free memory that no other thread reuses: megabytes by the play screen.
-// Call before any thread starts. Nothing on Windows.
-void share_one_heap();
-
 // Names the calling thread for debuggers and process lists. Linux keeps only the first 15
 // bytes of the name; failures are ignored.
 void name_this_thread(std::string_view name);

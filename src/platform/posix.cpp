@@ -180,12 +180,6 @@ void release_free_heap() {
 #endif
 }
 
-void share_one_heap() {
-#ifdef __GLIBC__
-    ::mallopt(M_ARENA_MAX, 1);
-#endif
-}
-
 void name_this_thread(std::string_view name) {
     // The kernel refuses names longer than 15 bytes instead of cutting them.
     std::string cut(name.substr(0, 15));

@@ -195,8 +195,6 @@ std::optional<std::string> flush_file_system(const fs::path&) {
 
 void release_free_heap() {}
 
-void share_one_heap() {}
-
 void name_this_thread(std::string_view name) {
     // SetThreadDescription came with Windows 10 1607; older systems simply keep the thread unnamed.
     using SetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PCWSTR);
