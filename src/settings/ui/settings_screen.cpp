@@ -218,9 +218,10 @@ void SettingsScreen::build_memory(QWidget* body) {
         {"Комфорт · 6 ГБ", RAM_PROFILE_COMFORT_MB},
         {"Ульт · 8 ГБ", RAM_PROFILE_ULT_MB},
     };
-    for (const auto& [caption, megabytes] : choices) {
+    for (const auto& choice : choices) {
+        const std::int64_t megabytes = choice.second;
         profile_row->addWidget(ui::button(
-            profiles, caption,
+            profiles, choice.first,
             [this, megabytes] {
                 apply_ram_profile(_values, megabytes, _facts);
                 _toggles.at("ram_auto")->set_on(false);
