@@ -18,6 +18,7 @@
 #include "app/shell_view.h"
 #include "app/toaster.h"
 #include "core/worker_pool.h"
+#include "launch/exit_report.h"
 #include "launch/play_setup.h"
 #include "launch/progress_line.h"
 #include "platform/platform.h"
@@ -121,8 +122,7 @@ class Launcher {
     bool game_running() const;
     GameHandoff game_handoff();
     void game_started(const std::shared_ptr<platform::GameProcess>& process, int generation);
-    void poll_game_process(const std::shared_ptr<platform::GameProcess>& process, int generation);
-    void on_game_exited(int generation, platform::ExitCode exit_code);
+    void on_game_exited(int generation, const GameExitReport& report);
 
     std::shared_ptr<Context> _ctx;
     Scheduler _scheduler;

@@ -9,21 +9,22 @@
 #include "launch/play_pipeline.h"
 #include "launch/play_setup.h"
 #include "ui/detached.h"
+#include "ui/window_front.h"
 
 namespace quillmar {
 
 namespace {
 constexpr int PROGRESS_FRAME_MS = 100;
 constexpr int FAILURE_TOAST_MS = 5200;
-constexpr int GAME_FIRST_POLL_MS = 1500;
-constexpr int GAME_POLL_MS = 2000;
 }  // namespace
 
 void Launcher::play() {
-    // A game that has ended but whose report is still on its way is reported first, so that
-    // the report can't land in the middle of the next request.
-    if (_game_proc && !_game_proc->running())
-        on_game_exited(_game_proc_generation, _game_proc->exit_code());
+    // A game that has ended but whose report is still on its way: the new request replaces that
+    // report, which must not land in the middle of it.
+    if (_game_proc && !_game_proc->running()) {
+        _game_exit_handled_gen = _game_proc_generation;
+        _game_proc.reset();
+    }
     if (!_ctx->authenticated || trim(_ctx->auth_token()).empty()) {
         toast("Сессия закончилась. Войди снова.", Tone::err);
         show_login_gate();
@@ -130,9 +131,13 @@ GameHandoff Launcher::game_handoff() {
             [this, post = _post](std::shared_ptr<platform::GameProcess> process, int generation) {
                 post([this, process, generation] { game_started(process, generation); });
             },
+        // The report reads the game's files, which anyone can make huge: it is made here, on the
+        // watch thread, and only shown by the window.
         .exited =
-            [this, post = _post](int generation, platform::ExitCode code) {
-                post([this, generation, code] { on_game_exited(generation, code); });
+            [this, post = _post, game_dir = _ctx->paths.game_dir](int generation, platform::ExitCode code) {
+                post([this, generation, report = game_exit_report(game_dir, code)] {
+                    on_game_exited(generation, report);
+                });
             },
     };
 }
@@ -142,24 +147,9 @@ void Launcher::game_started(const std::shared_ptr<platform::GameProcess>& proces
         return;  // it ended before this got here
     _game_proc = process;
     _game_proc_generation = generation;
-    _scheduler.after(GAME_FIRST_POLL_MS, _root.get(),
-                     [this, process, generation] { poll_game_process(process, generation); });
 }
 
-// The backup of the watch thread, should its report be held up.
-void Launcher::poll_game_process(const std::shared_ptr<platform::GameProcess>& process, int generation) {
-    if (generation != _game_watch_generation->load() || _game_proc != process)
-        return;
-    if (process->running()) {
-        _scheduler.after(GAME_POLL_MS, _root.get(),
-                         [this, process, generation] { poll_game_process(process, generation); });
-        return;
-    }
-    on_game_exited(generation, process->exit_code());
-}
-
-void Launcher::on_game_exited(int generation, platform::ExitCode exit_code) {
-    // The watch thread and the poll both report the same end; only the first counts.
+void Launcher::on_game_exited(int generation, const GameExitReport& report) {
     if (generation != _game_watch_generation->load() || _game_exit_handled_gen == generation)
         return;
     _game_exit_handled_gen = generation;
@@ -167,12 +157,8 @@ void Launcher::on_game_exited(int generation, platform::ExitCode exit_code) {
         _game_proc.reset();
     if (_play_preparing)
         stop_progress();  // the game of the running request ended before the request did
-    if (!_root->isVisible() || _root->isMinimized()) {
-        _root->showNormal();
-        _root->raise();
-        _root->activateWindow();
-    }
-    const GameExitReport report = game_exit_report(_ctx->paths.game_dir, exit_code);
+    if (!_root->isVisible() || _root->isMinimized())
+        ui::bring_to_front(*_root);
     set_status(QString::fromStdString(report.status), report.tone);
     if (report.toast)
         toast(*report.toast, Tone::err, GAME_EXIT_TOAST_MS);

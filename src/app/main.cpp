@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QMessageBox>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -8,10 +9,12 @@
 #include <cstdlib>
 
 #include "app/launcher.h"
+#include "app/launcher_instance.h"
 #include "maintenance/update_apply.h"
 #include "platform/platform.h"
 #include "ui/first_paint_probe.h"
 #include "ui/stall_probe.h"
+#include "ui/window_front.h"
 
 using namespace quillmar;
 
@@ -31,10 +34,21 @@ int main(int argc, char** argv) {
     if (const char* codeset = nl_langinfo(CODESET); !codeset || std::strcmp(codeset, "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
+    auto [claim, instance] = LauncherInstance::claim(paths.app_dir);
+    if (claim == LauncherInstance::Claim::other_raised)
+        return 0;
+    if (claim == LauncherInstance::Claim::other_not_answering) {
+        QMessageBox box(QMessageBox::Warning, "Quillmar", LAUNCHER_NOT_ANSWERING);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+        return 1;
+    }
     int code = 0;
     {
         Launcher launcher({.paths = paths, .crypter = system_token_crypter()});
         ui::FirstPaintProbe::install_from_environment(*launcher.root());
+        instance->answer_requests(launcher.root(),
+                                  [window = launcher.root()] { ui::bring_to_front(*window); });
         code = launcher.run();
     }
     // Workers are detached and may still be mid-request: end at once instead of waiting.

@@ -44,7 +44,9 @@ std::optional<fs::path> newest_crash_report(const fs::path& game_dir, std::chron
     std::optional<fs::path> newest;
     fs::file_time_type newest_time;
     fs::directory_iterator it(folder, ec);
-    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+    std::size_t scanned = 0;
+    for (const fs::directory_iterator end; !ec && it != end && scanned++ < CRASH_REPORT_SCAN_LIMIT;
+         it.increment(ec)) {
         const fs::path& path = it->path();
         if (!crash_report_name(path_utf8(path.filename())))
             continue;
@@ -98,7 +100,15 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
 }
 
 GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code) {
-    return game_exit_report(exit_code, newest_crash_report(game_dir), latest_log_error_hint(game_dir));
+    std::optional<fs::path> crash_report;
+    std::string hint;
+    try {
+        crash_report = newest_crash_report(game_dir);
+        hint = latest_log_error_hint(game_dir);
+    } catch (const std::exception&) {
+        // Out of memory or a path that can't be told: the exit code alone still says something.
+    }
+    return game_exit_report(exit_code, crash_report, hint);
 }
 
 }  // namespace quillmar

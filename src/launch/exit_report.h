@@ -14,6 +14,8 @@
 namespace quillmar {
 
 inline constexpr std::chrono::seconds CRASH_REPORT_MAX_AGE{180};
+// A crowded crash-reports folder is looked at this far and no further.
+inline constexpr std::size_t CRASH_REPORT_SCAN_LIMIT = 1000;
 inline constexpr std::size_t LOG_HINT_LINES = 400;
 inline constexpr std::size_t LOG_HINT_MAX_CHARS = 220;
 inline constexpr int GAME_EXIT_TOAST_MS = 5600;
@@ -28,9 +30,9 @@ inline constexpr std::array<std::string_view, 7> LOG_ERROR_MARKERS = {"FATAL",
                                                                       "constructed 0 mods",
                                                                       "Could not find any mod for modid"};
 
-// The newest "crash-*.txt" directly in game_dir/crash-reports modified at most `max_age` before
-// `now`; on equal times the one listed later. Nothing when there is none or the folder can't
-// be read.
+// The newest "crash-*.txt" among the first CRASH_REPORT_SCAN_LIMIT entries directly in
+// game_dir/crash-reports modified at most `max_age` before `now`; on equal times the one listed
+// later. Nothing when there is none or the folder can't be read.
 std::optional<std::filesystem::path> newest_crash_report(
     const std::filesystem::path& game_dir, std::chrono::seconds max_age = CRASH_REPORT_MAX_AGE,
     std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());
@@ -54,7 +56,8 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
                                 const std::optional<std::filesystem::path>& crash_report,
                                 const std::string& hint);
 
-// The same from what the game left in its folder, read now.
+// The same from what the game left in its folder, read now. Never throws: what can't be read is
+// left out. Reads files, so it runs on a worker.
 GameExitReport game_exit_report(const std::filesystem::path& game_dir, std::optional<std::int64_t> exit_code);
 
 }  // namespace quillmar

@@ -86,7 +86,7 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
                                                    const std::optional<ServerInfo>& selected_server,
                                                    platform::GameProcess::ExitHandler on_exit) {
     const fs::path game_dir = ctx.paths.game_dir;
-    write_vexom_session(ctx, game_dir);
+    const std::string ticket = write_vexom_session(ctx, game_dir);
     ensure_client_options(game_dir);
     cleanup_leftover_client_mods(game_dir);
 
@@ -136,10 +136,8 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
         spec.environment = gpu_offload_environment(gpu);
     }
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
-    auto watch = [session = vexom_session_path(game_dir),
-                  on_exit = std::move(on_exit)](platform::ExitCode code) {
-        std::error_code ignored;
-        fs::remove(session, ignored);
+    auto watch = [game_dir, ticket, on_exit = std::move(on_exit)](platform::ExitCode code) {
+        remove_vexom_session(game_dir, ticket);
         if (on_exit)
             on_exit(code);
     };

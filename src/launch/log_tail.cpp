@@ -19,20 +19,27 @@ namespace {
     throw fs::filesystem_error(what, path, std::make_error_code(std::errc::io_error));
 }
 
-// The line whose bytes are `head` followed by the earlier blocks' unfinished `parts` (kept in
-// reverse order, so that a line spanning many blocks costs no repeated copying).
+// The first LOG_LINE_MAX_BYTES of the line whose bytes are `head` followed by the earlier
+// blocks' unfinished `parts` (kept in reverse order, so that a line spanning many blocks costs no
+// repeated copying).
 std::string join_line(std::string_view head, std::vector<std::string>& parts) {
-    std::string line(head);
-    for (auto it = parts.rbegin(); it != parts.rend(); ++it)
-        line += *it;
+    std::string line(head.substr(0, LOG_LINE_MAX_BYTES));
+    for (auto it = parts.rbegin(); it != parts.rend() && line.size() < LOG_LINE_MAX_BYTES; ++it)
+        line.append(*it, 0, LOG_LINE_MAX_BYTES - line.size());
     parts.clear();
     return line;
+}
+
+bool follows_line_break(std::ifstream& in, std::uint64_t position) {
+    char before = 0;
+    in.seekg(static_cast<std::streamoff>(position - 1));
+    return in.get(before) && (before == '\n' || before == '\r');
 }
 
 }  // namespace
 
 void visit_lines_backwards(const fs::path& path, const std::function<bool(const std::string&)>& visit,
-                           std::size_t block_bytes) {
+                           std::size_t block_bytes, std::size_t max_bytes) {
     std::ifstream in(path, std::ios::binary);
     if (!in)
         fail("can't open the file", path);
@@ -51,9 +58,11 @@ void visit_lines_backwards(const fs::path& path, const std::function<bool(const 
     std::vector<std::string> unfinished;  // the start of the newest line not yet complete, by block
     std::string block;
     auto position = static_cast<std::uint64_t>(size);
+    const std::uint64_t window_start = position - std::min<std::uint64_t>(position, max_bytes);
     block_bytes = std::max<std::size_t>(block_bytes, 1);
-    while (position > 0) {
-        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, position));
+    while (position > window_start) {
+        const std::size_t length =
+            static_cast<std::size_t>(std::min<std::uint64_t>(block_bytes, position - window_start));
         position -= length;
         block.resize(length);
         in.seekg(static_cast<std::streamoff>(position));
@@ -73,7 +82,8 @@ void visit_lines_backwards(const fs::path& path, const std::function<bool(const 
         }
         unfinished.push_back(block.substr(0, end));
     }
-    offer(join_line({}, unfinished));
+    if (window_start == 0 || follows_line_break(in, window_start))
+        offer(join_line({}, unfinished));
 }
 
 }  // namespace quillmar

@@ -8,14 +8,20 @@
 namespace quillmar {
 
 inline constexpr std::size_t LOG_TAIL_BLOCK_BYTES = 64 * 1024;
+// Other players can write into the game's log through chat: whatever it holds, no more than this
+// much of its end is read, and no line longer than LOG_LINE_MAX_BYTES is handed on whole.
+inline constexpr std::size_t LOG_TAIL_MAX_BYTES = 1024 * 1024;
+inline constexpr std::size_t LOG_LINE_MAX_BYTES = 4096;
 
-// Hands the file's non-blank lines to `visit`, newest first, until it returns false or the
-// file's start is reached. Lines end at "\n" or "\r"; each arrives trimmed, its undecodable
-// bytes replaced. The file is read backwards in blocks, so a game log of hundreds of MiB costs
-// only the tail that is looked at. Throws std::filesystem::filesystem_error when the file
-// can't be opened or read.
+// Hands the non-blank lines of the file's last `max_bytes` to `visit`, newest first, until it
+// returns false or that window's start is reached; a line that began before the window is not
+// handed on. Lines end at "\n" or "\r"; each arrives cut to its first LOG_LINE_MAX_BYTES bytes,
+// trimmed, its undecodable bytes replaced. The file is read backwards in blocks, so a game log
+// of hundreds of MiB costs only the tail that is looked at. Throws
+// std::filesystem::filesystem_error when the file can't be opened or read.
 void visit_lines_backwards(const std::filesystem::path& path,
                            const std::function<bool(const std::string&)>& visit,
-                           std::size_t block_bytes = LOG_TAIL_BLOCK_BYTES);
+                           std::size_t block_bytes = LOG_TAIL_BLOCK_BYTES,
+                           std::size_t max_bytes = LOG_TAIL_MAX_BYTES);
 
 }  // namespace quillmar

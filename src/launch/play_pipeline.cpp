@@ -3,6 +3,7 @@
 namespace quillmar {
 
 void play_worker(const PlaySteps& steps, ProvisionSink& sink) {
+    const std::shared_ptr<void> claim = steps.claim_game_folder ? steps.claim_game_folder() : nullptr;
     sink.set_status("Проверяем Java 17…", Tone::ok);
     const std::string java = steps.ensure_java();
     sink.set_status("Проверяем обновления сборки…", Tone::ok);

@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "provision/provision_sink.h"
@@ -10,14 +11,18 @@ namespace quillmar {
 
 // The provisioning steps of one play request, in the order they run.
 struct PlaySteps {
+    // Held from before Java until the game process exists: another window's play in the same
+    // folder would write the same runtime, pack and game files, or start a second game there.
+    std::function<std::shared_ptr<void>()> claim_game_folder;
     std::function<std::string()> ensure_java;  // the Java executable to use
     std::function<void()> ensure_pack;
     std::function<void(const std::string& java)> ensure_forge;
     std::function<void(const std::string& java)> launch_game;  // returns once the game process exists
 };
 
-// Runs the steps in order, announcing each on the sink, and ends with "Игра запущена.". The
-// first failure ends the run: it propagates unchanged and later steps don't run.
+// Claims the game folder, runs the steps in order, announcing each on the sink, and ends with
+// "Игра запущена.". The first failure ends the run: it propagates unchanged and later steps
+// don't run.
 void play_worker(const PlaySteps& steps, ProvisionSink& sink);
 
 // What the player is told of a failure: the launcher's sentence, or the HTTP client's or the

@@ -4,6 +4,7 @@
 #include "gamelib/library.h"
 #include "launch/game_launch.h"
 #include "provision/ensure_forge.h"
+#include "provision/game_folder_lock.h"
 #include "provision/java_install.h"
 #include "provision/pack_sync.h"
 
@@ -21,6 +22,10 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
                      GameHandoff handoff) {
     auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game);
     return {
+        .claim_game_folder =
+            [ctx] {
+                return std::static_pointer_cast<void>(std::make_shared<GameFolderLock>(ctx->paths.game_dir));
+            },
         .ensure_java =
             [ctx, sources, &sink] {
                 JavaProvision setup = java_provision(*ctx, sink);
@@ -28,7 +33,7 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
                 setup.search = sources.search_in(ctx->paths.runtime_dir);
                 return ensure_java(setup);
             },
-        .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink); },
+        .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink, true); },
         .ensure_forge =
             [ctx, library, &sink](const std::string& java) {
                 ensure_forge(*library, ctx->paths.game_dir, java, sink);

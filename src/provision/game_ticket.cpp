@@ -75,7 +75,7 @@ fs::path vexom_public_key_path(const fs::path& game_dir) {
     return game_dir / "config" / "vexomauth" / "public-key.pem";
 }
 
-void write_vexom_session(Context& ctx, const fs::path& game_dir) {
+std::string write_vexom_session(Context& ctx, const fs::path& game_dir) {
     const auto [token, username] = ctx.state.with([](LauncherState& s) {
         return std::pair{string_member(s, "auth_token"), string_member(s, "username")};
     });
@@ -92,6 +92,16 @@ void write_vexom_session(Context& ctx, const fs::path& game_dir) {
                                   {"device_id", device_id},
                                   {"username", username}});
     place_public_key(game_dir);
+    return ticket;
+}
+
+void remove_vexom_session(const fs::path& game_dir, const std::string& ticket) {
+    const fs::path session = vexom_session_path(game_dir);
+    const std::optional<Json> written = read_json_object(session);
+    if (!written || string_member(*written, "token") != ticket)
+        return;
+    std::error_code ignored;
+    fs::remove(session, ignored);
 }
 
 }  // namespace quillmar

@@ -27,7 +27,11 @@ std::filesystem::path vexom_public_key_path(const std::filesystem::path& game_di
 // mod's public key unless a PEM public key is already there. Throws UserError with the sentence
 // to show (a 401 first drops the launcher's token from the state and saves it), RequestError on
 // a network failure, std::filesystem::filesystem_error when the files can't be written. Nothing
-// in the game folder changes until the server's answers are complete.
-void write_vexom_session(Context& ctx, const std::filesystem::path& game_dir);
+// in the game folder changes until the server's answers are complete. Returns the ticket written.
+std::string write_vexom_session(Context& ctx, const std::filesystem::path& game_dir);
+
+// Removes the session file if it still holds `ticket`: a later launch in the same folder may have
+// written its own, which its game still needs.
+void remove_vexom_session(const std::filesystem::path& game_dir, const std::string& ticket);
 
 }  // namespace quillmar

@@ -73,6 +73,10 @@ std::optional<fs::path> find_on_path(const JavaSearch& search, const std::string
 }  // namespace
 
 // Sorted inside one root, so the order doesn't depend on the file system's.
+bool is_java_work_folder(const fs::path& path) {
+    return path_utf8(path.filename()).starts_with(JAVA_WORK_PREFIX);
+}
+
 std::vector<fs::path> java_launchers_below(const fs::path& root) {
     std::vector<fs::path> found;
     std::error_code error;
@@ -80,6 +84,10 @@ std::vector<fs::path> java_launchers_below(const fs::path& root) {
         return found;
     fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
     for (; !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+        if (is_java_work_folder(it->path())) {
+            it.disable_recursion_pending();
+            continue;
+        }
         if (is_java_launcher_name(it->path()) && it->is_regular_file(error))
             found.push_back(it->path());
     }

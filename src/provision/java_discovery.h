@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/constants.h"
@@ -12,6 +13,10 @@ namespace quillmar {
 
 inline constexpr std::chrono::milliseconds JAVA_PROBE_TIMEOUT = std::chrono::seconds(20);
 inline constexpr const char* MANAGED_JAVA_FOLDER = "temurin-17";
+inline constexpr std::string_view JAVA_WORK_PREFIX = "_temurin-";
+
+// A folder an install works in (being unpacked or being replaced): never a runtime to use.
+bool is_java_work_folder(const std::filesystem::path& path);
 
 // Where runtimes are looked for. from_environment gives the launcher's own; tests build one
 // around a temporary folder.

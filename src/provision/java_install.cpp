@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <vector>
 
 #include "core/archive.h"
 #include "core/build_settings.h"
@@ -10,6 +11,7 @@
 #include "core/json_rules.h"
 #include "core/paths.h"
 #include "core/user_error.h"
+#include "core/uuid.h"
 #include "net/http_status_error.h"
 #include "net/verified_download.h"
 #include "provision/java_version.h"
@@ -101,6 +103,17 @@ void remove_quietly(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
+// What an interrupted install left: its staging folder or the runtime it was replacing.
+void remove_java_work_folders(const fs::path& runtime_dir) {
+    std::error_code error;
+    std::vector<fs::path> left;
+    for (fs::directory_iterator it(runtime_dir, error), end; !error && it != end; it.increment(error))
+        if (is_java_work_folder(it->path()))
+            left.push_back(it->path());
+    for (const fs::path& path : left)
+        remove_quietly(path);
+}
+
 // A single top folder is the runtime itself; anything else is taken as it stands.
 fs::path runtime_root(const fs::path& staging) {
     fs::path only;
@@ -159,17 +172,23 @@ std::string install_temurin_17(const JavaProvision& setup) {
     fs::remove(archive);
     download_archive(setup, package, archive);
 
-    // Only now, with the digest checked, is anything from the archive put where it could run.
+    // Only now, with the digest checked, is anything from the archive put where it could run. It
+    // is unpacked under a name of this run's own, which the search never looks into, and swapped
+    // in whole: nothing ever finds a runtime that is half there.
     setup.sink.set_status("Устанавливаем Java 17…", Tone::ok);
-    const fs::path staging = setup.runtime_dir / JAVA_STAGING_FOLDER;
-    remove_quietly(staging);
+    remove_java_work_folders(setup.runtime_dir);
+    const fs::path staging = setup.runtime_dir / (std::string(JAVA_STAGING_FOLDER) + "-" + uuid4());
     fs::create_directories(staging);
     safe_unpack(archive, staging);
 
     const fs::path source = runtime_root(staging);
     const fs::path managed = setup.runtime_dir / MANAGED_JAVA_FOLDER;
-    remove_quietly(managed);
+    const fs::path retired = setup.runtime_dir / (std::string(JAVA_RETIRED_FOLDER) + "-" + uuid4());
+    std::error_code absent;
+    if (fs::exists(fs::symlink_status(managed, absent)))
+        fs::rename(managed, retired);
     fs::rename(source, managed);
+    remove_quietly(retired);
     remove_quietly(staging);
     fs::remove(archive);
 

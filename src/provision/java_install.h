@@ -13,7 +13,10 @@
 namespace quillmar {
 
 inline constexpr std::uint64_t JAVA_PROGRESS_STEP = 2097152;
+// Each install unpacks into JAVA_STAGING_FOLDER-<uuid> and moves the runtime it replaces to
+// JAVA_RETIRED_FOLDER-<uuid>; both start with JAVA_WORK_PREFIX, which the search skips.
 inline constexpr const char* JAVA_STAGING_FOLDER = "_temurin-staging";
+inline constexpr const char* JAVA_RETIRED_FOLDER = "_temurin-retired";
 #ifdef _WIN32
 inline constexpr const char* JAVA_VENDOR_OS = "windows";
 inline constexpr const char* JAVA_ARCHIVE_NAME = "temurin-17-jre.zip";

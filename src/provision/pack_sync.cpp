@@ -127,7 +127,9 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Conf
 
 void ensure_pack(const PackSyncSetup& setup) {
     const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
-    const GameFolderLock lock(setup.game_dir);
+    std::optional<GameFolderLock> lock;
+    if (!setup.game_folder_locked_by_caller)
+        lock.emplace(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
     if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))
@@ -159,9 +161,12 @@ void ensure_pack(const PackSyncSetup& setup) {
     record.save(setup.game_dir);
 }
 
-void ensure_pack(Context& ctx, ProvisionSink& sink) {
-    ensure_pack(PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir,
-                              pack_meta_cache(), system_clock(), sink});
+void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller) {
+    PackSyncSetup setup{
+        *ctx.http,      ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, pack_meta_cache(),
+        system_clock(), sink};
+    setup.game_folder_locked_by_caller = game_folder_locked_by_caller;
+    ensure_pack(setup);
 }
 
 std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx) {

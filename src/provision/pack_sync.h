@@ -24,7 +24,8 @@ struct PackSyncSetup {
     PackMetaCache& meta_cache;
     Clock& clock;  // the busy wait of downloads
     ProvisionSink& sink;
-    std::stop_token stop = {};  // abandons the downloads and their waits
+    std::stop_token stop = {};                  // abandons the downloads and their waits
+    bool game_folder_locked_by_caller = false;  // a play holds the lock from Java to the game's start
 };
 
 // Brings the game folder in line with the pack: an unchanged pack is confirmed from the
@@ -33,11 +34,11 @@ struct PackSyncSetup {
 // record is written. Posts no status line (the caller announces the step), only download
 // progress. Failures are UserErrors with the sentence to show, or the HTTP client's and the
 // file system's own errors; the record is then left as it was. Holds the game folder's lock
-// throughout (UserError GAME_FOLDER_BUSY when another run has it).
+// throughout, unless the caller does (UserError GAME_FOLDER_BUSY when another run has it).
 void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
-void ensure_pack(Context& ctx, ProvisionSink& sink);
+void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller = false);
 std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx);
 
 }  // namespace quillmar

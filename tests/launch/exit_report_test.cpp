@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "launch/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -125,6 +126,16 @@ TEST_F(ExitReportTest, HugeLogIsReadFromItsTail) {
     }
     ASSERT_GT(fs::file_size(log), 300ull << 20);
     EXPECT_EQ(latest_log_error_hint(game.path()), "Failed to load mod quillmarhub");
+}
+
+// Other players fill the log through chat: an old marker hidden behind megabytes of blank lines
+// or one endless line is out of reach, and reading stays within the tail's budget.
+TEST_F(ExitReportTest, WhatOthersWroteIntoTheLogCantMakeItReadWhole) {
+    const std::string behind_blank_lines = FATAL_LINE + "\n" + std::string(LOG_TAIL_MAX_BYTES + 1, '\n');
+    const std::string behind_one_line = FATAL_LINE + "\n" + std::string(LOG_TAIL_MAX_BYTES + 1, 'x');
+    EXPECT_EQ(hint_of_log(behind_blank_lines), "");
+    EXPECT_EQ(hint_of_log(behind_one_line), "");
+    EXPECT_EQ(hint_of_log(behind_one_line + "\n" + FATAL_LINE), "Failed to load mod quillmarhub");
 }
 
 TEST_F(ExitReportTest, WhatThePlayerIsTold) {

@@ -10,7 +10,8 @@ namespace {
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
-Lines newest_first(const fs::path& path, std::size_t block_bytes, std::size_t limit = SIZE_MAX) {
+Lines newest_first(const fs::path& path, std::size_t block_bytes, std::size_t limit = SIZE_MAX,
+                   std::size_t max_bytes = LOG_TAIL_MAX_BYTES) {
     Lines lines;
     visit_lines_backwards(
         path,
@@ -18,7 +19,7 @@ Lines newest_first(const fs::path& path, std::size_t block_bytes, std::size_t li
             lines.push_back(line);
             return lines.size() < limit;
         },
-        block_bytes);
+        block_bytes, max_bytes);
     return lines;
 }
 
@@ -32,7 +33,7 @@ TEST(LogTail, LinesComeNewestFirstWhateverTheBlockBoundaries) {
         {"\n\n  padded \t\n\n   \n\nlast  ", {"last", "padded"}},
         {"Ошибка загрузки\nмод «квест» ✓\n", {"мод «квест» ✓", "Ошибка загрузки"}},
         {"bad \xFF byte\ncut \xE2\x82\n", {"cut \xEF\xBF\xBD\xEF\xBF\xBD", "bad \xEF\xBF\xBD byte"}},
-        {std::string(5000, 'x') + "\nshort", {"short", std::string(5000, 'x')}},
+        {std::string(3000, 'x') + "\nshort", {"short", std::string(3000, 'x')}},
     };
     test::TempDir dir;
     const fs::path log = dir / "latest.log";
@@ -41,6 +42,29 @@ TEST(LogTail, LinesComeNewestFirstWhateverTheBlockBoundaries) {
         for (std::size_t block :
              {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7}, LOG_TAIL_BLOCK_BYTES})
             EXPECT_EQ(newest_first(log, block), expected) << "block " << block << ": " << text.substr(0, 60);
+    }
+}
+
+TEST(LogTail, OnlyTheEndOfTheFileIsReadAndLongLinesAreCut) {
+    struct Case {
+        std::string text;
+        std::size_t max_bytes;
+        Lines expected;
+    };
+    const std::string long_line = "start " + std::string(3 * LOG_LINE_MAX_BYTES, 'x');
+    const Case cases[] = {
+        {"a\nb\nc\n", 4, {"c", "b"}},               // "b" starts right at the window's edge
+        {"a\nbb\nc\n", 4, {"c"}},                   // "bb" began before it
+        {"old\n" + std::string(64, '\n'), 32, {}},  // blank lines count against the window too
+        {long_line + "\nend", SIZE_MAX, {"end", long_line.substr(0, LOG_LINE_MAX_BYTES)}},
+    };
+    test::TempDir dir;
+    const fs::path log = dir / "latest.log";
+    for (const Case& c : cases) {
+        test::write_text(log, c.text);
+        for (std::size_t block : {std::size_t{1}, std::size_t{5}, LOG_TAIL_BLOCK_BYTES})
+            EXPECT_EQ(newest_first(log, block, SIZE_MAX, c.max_bytes), c.expected)
+                << "block " << block << ": " << c.text.substr(0, 20);
     }
 }
 

@@ -22,6 +22,11 @@ struct StepLog {
 
     PlaySteps steps() {
         return {
+            .claim_game_folder =
+                [this] {
+                    run("claim");
+                    return std::shared_ptr<void>(nullptr, [this](void*) { calls.push_back("release"); });
+                },
             .ensure_java =
                 [this] {
                     run("java");
@@ -38,8 +43,8 @@ TEST(PlayWorker, StepsRunInOrderWithTheirStatusLinesAndJavaReachesForgeAndTheLau
     StepLog log;
     test::RecordingSink sink;
     play_worker(log.steps(), sink);
-    EXPECT_EQ(log.calls, (std::vector<std::string>{"java", "pack", "forge /opt/java/bin/java",
-                                                   "launch /opt/java/bin/java"}));
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"claim", "java", "pack", "forge /opt/java/bin/java",
+                                                   "launch /opt/java/bin/java", "release"}));
     EXPECT_EQ(sink.statuses(),
               (std::vector<std::string>{"Проверяем Java 17…", "Проверяем обновления сборки…",
                                         "Готовим Forge…", "Запускаем Minecraft…", "Игра запущена."}));
@@ -56,7 +61,10 @@ TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
             EXPECT_EQ(error.what(), std::string("сбой: ") + failing);
             EXPECT_EQ(error.kind(), ErrorKind::network);
         }
-        EXPECT_EQ(log.calls.back(), failing);
+        // The game folder is let go of however the run ends.
+        ASSERT_GE(log.calls.size(), 2u);
+        EXPECT_EQ(log.calls[log.calls.size() - 2], failing);
+        EXPECT_EQ(log.calls.back(), "release");
         EXPECT_NE(sink.statuses().back(), "Игра запущена.");
     }
 }

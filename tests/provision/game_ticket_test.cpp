@@ -53,6 +53,19 @@ class GameTicketTest : public test::ContextTest {
     Json session_file() const { return Json::parse(test::read_text(vexom_session_path(game))); }
 };
 
+// Two games in one folder, one after the other: the first one's end must not take the ticket the
+// second one still needs.
+TEST_F(GameTicketTest, AGamesEndRemovesOnlyItsOwnTicket) {
+    const std::string first = write_vexom_session(*ctx, game);
+    const std::string second = write_vexom_session(*ctx, game);
+    ASSERT_NE(first, second);
+
+    remove_vexom_session(game, first);
+    EXPECT_EQ(session_file()["token"], second);
+    remove_vexom_session(game, second);
+    EXPECT_FALSE(fs::exists(vexom_session_path(game)));
+}
+
 TEST_F(GameTicketTest, ConfirmedTicketIsWrittenForTheGame) {
     const std::string launcher_token = ctx->auth_token();
     write_session();

@@ -175,6 +175,14 @@ TEST_F(JavaMachineTest, ManagedSearchCountsEachFileOnceAndOnlyLaunchers) {
     EXPECT_EQ(managed_java_candidates(search), std::vector<fs::path>{java});
 }
 
+// An install in progress (or one a crash cut short) is never a runtime to use.
+TEST_F(JavaMachineTest, InstallWorkFoldersAreNotSearched) {
+    const fs::path java = managed("temurin-17", "17.0.9");
+    managed(std::string(JAVA_WORK_PREFIX) + "staging-1f2e/jdk-17.0.10", "17.0.10");
+    managed(std::string(JAVA_WORK_PREFIX) + "retired-9a8b", "17.0.8");
+    EXPECT_EQ(managed_java_candidates(search), std::vector<fs::path>{java});
+}
+
 TEST_F(JavaMachineTest, PathAndFolderNamingOneFileListItOnceAtThePathPlace) {
     const fs::path a = system("a-jdk", "21.0.2");
     const fs::path b = system("b-jdk", "17.0.10");

@@ -65,7 +65,8 @@ TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
     library.install_forge(server.game().forge_install_id, game, java, {});
     const std::pair<std::string_view, bool> modes[] = {{GPU_MODES[2], true}, {GPU_MODES[1], false}};
     for (const auto& [mode, offloaded] : modes) {
-        ctx->state.update([&](LauncherState& s) { s["settings"]["gpu_preference"] = std::string(mode); });
+        const std::string setting(mode);  // a structured binding can't be captured (clang)
+        ctx->state.update([&setting](LauncherState& s) { s["settings"]["gpu_preference"] = setting; });
         std::promise<platform::ExitCode> ended;
         auto process = launch_game(*ctx, library, java, std::nullopt,
                                    [&ended](platform::ExitCode code) { ended.set_value(code); });
