@@ -17,6 +17,8 @@ namespace quillmar {
 
 namespace {
 
+constexpr std::chrono::seconds PLAY_STOP_WAIT{10};
+
 std::shared_ptr<Context> make_context(Launcher::Options& options) {
     // Saved by a worker once the window is built: a flush holds no first frame.
     LauncherState state = read_state(options.paths, options.crypter);
@@ -80,6 +82,12 @@ Launcher::Launcher(Options options)
 Launcher::~Launcher() {
     // Workers may still post; from here on their posts are dropped.
     _post.close();
+    // A play still preparing is stopped and given a moment to clean up after itself (its
+    // temporaries, its lock), so that the process doesn't end in the middle of a write.
+    if (_play_run) {
+        _play_run->request_stop();
+        _play_run->wait_finished(PLAY_STOP_WAIT);
+    }
 }
 
 int Launcher::run() {

@@ -19,6 +19,7 @@
 #include "app/toaster.h"
 #include "core/worker_pool.h"
 #include "launch/exit_report.h"
+#include "launch/play_run.h"
 #include "launch/play_setup.h"
 #include "launch/progress_line.h"
 #include "platform/platform.h"
@@ -145,6 +146,7 @@ class Launcher {
     std::uint64_t _progress_shown = 0;
     QTimer* _progress_timer = nullptr;
     bool _play_preparing = false;
+    std::shared_ptr<PlayRun> _play_run;  // the running play request, for a stop when the window goes
     PlaySources _play_sources;
 
     // The game of the last launch. The generation is raised on the pipeline's worker at each

@@ -60,17 +60,21 @@ void Launcher::play() {
     }
     _progress_timer->start();
 
-    auto finish = [this, post = _post, progress](bool started) {
+    auto run = std::make_shared<PlayRun>();
+    _play_run = run;
+    auto finish = [this, post = _post, progress, run](bool started) {
         post([this, progress, started] { finish_play(progress, started); });
+        run->finished();
     };
     ui::run_detached(
         "play",
-        [this, ctx = _ctx, post = _post, progress, finish, sources = _play_sources] {
+        [this, ctx = _ctx, post = _post, progress, finish, sources = _play_sources, run] {
             if (!ctx->state.save())
                 toast("Настройки не удалось записать на диск: запуск пойдёт с ними, но они не сохранятся.",
                       Tone::warn);
             try {
-                play_worker(play_steps(ctx, sources, *progress, game_handoff()), *progress);
+                play_worker(play_steps(ctx, sources, *progress, game_handoff(), run->token()), *progress,
+                            run->token());
             } catch (...) {
                 const std::string text = failure_text(std::current_exception());
                 progress->set_status(text, Tone::err);

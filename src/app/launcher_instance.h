@@ -23,8 +23,8 @@ inline constexpr const char* LAUNCHER_NOT_ANSWERING =
 class LauncherInstance {
   public:
     enum class Claim {
-        first,             // this process is the launcher of the folder
-        other_raised,      // the running launcher came to the front
+        first,         // this process is the launcher of the folder
+        other_raised,  // the running launcher came to the front
         other_not_answering,
     };
 

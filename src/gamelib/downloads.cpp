@@ -107,9 +107,13 @@ void Downloader::download(const DownloadItem& item, const std::function<void(std
                             DOWNLOAD_CEILING,
                             {},
                             "Файл " + item.url + " пришёл повреждённым: размер или SHA-1 не совпадают."};
+    // The batch's stop (another file failed) or the downloader's own (the play was stopped).
+    std::stop_source either;
+    const std::stop_callback batch_stopped(stop, [&] { either.request_stop(); });
+    const std::stop_callback play_stopped(_stop, [&] { either.request_stop(); });
     for (int attempt = 1;; ++attempt) {
         try {
-            download_verified(_http, spec, on_bytes, stop);
+            download_verified(_http, spec, on_bytes, either.get_token());
             return;
         } catch (const HttpStatusError& error) {
             throw UserError("Не удалось загрузить " + item.url + ": сервер ответил " +
@@ -117,7 +121,7 @@ void Downloader::download(const DownloadItem& item, const std::function<void(std
                             ErrorKind::network);
         } catch (const UserError& error) {
             const bool repeatable = error.kind() == ErrorKind::integrity ||
-                                    (error.kind() == ErrorKind::network && !stop.stop_requested());
+                                    (error.kind() == ErrorKind::network && !either.stop_requested());
             if (attempt >= ATTEMPTS || !repeatable)
                 throw;
         }

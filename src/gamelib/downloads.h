@@ -33,8 +33,10 @@ struct DownloadStats {
 // once more; the first failure that remains stops the batch.
 class Downloader {
   public:
-    explicit Downloader(HttpSession& http, int parallel = DEFAULT_PARALLEL_DOWNLOADS)
-        : _http(http), _parallel(parallel) {}
+    // `stop` abandons every transfer of the downloader.
+    explicit Downloader(HttpSession& http, int parallel = DEFAULT_PARALLEL_DOWNLOADS,
+                        std::stop_token stop = {})
+        : _http(http), _parallel(parallel), _stop(std::move(stop)) {}
 
     // Checks every target (in parallel) and downloads those that are missing or wrong. `what`
     // names the batch in the status texts. Items with the same target count once.
@@ -55,6 +57,7 @@ class Downloader {
 
     HttpSession& _http;
     int _parallel;
+    std::stop_token _stop;
 };
 
 }  // namespace quillmar::gamelib

@@ -21,7 +21,7 @@ std::vector<InstalledVersion> Library::installed_versions(const fs::path& game_d
 bool Library::can_install_forge(const std::string& install_id) {
     if (!is_safe_version_id(install_id))
         return false;
-    Downloader downloads(_http, _parallel);
+    Downloader downloads(_http, _parallel, _stop);
     const auto listed =
         maven_metadata_versions(downloads.fetch_text(_endpoints.forge_maven + "/" + FORGE_METADATA_PATH));
     return std::find(listed.begin(), listed.end(), install_id) != listed.end();
@@ -30,7 +30,7 @@ bool Library::can_install_forge(const std::string& install_id) {
 void Library::install_forge(const std::string& install_id, const fs::path& game_dir, const fs::path& java,
                             const ProgressCallbacks& progress) {
     Reporter reporter(progress);
-    Downloader downloads(_http, _parallel);
+    Downloader downloads(_http, _parallel, _stop);
     const Environment environment = Environment::host();
     gamelib::install_forge({_http, _endpoints, environment, downloads, reporter}, install_id, game_dir, java);
 }
@@ -38,7 +38,7 @@ void Library::install_forge(const std::string& install_id, const fs::path& game_
 void Library::install_vanilla(const std::string& version_id, const fs::path& game_dir,
                               const ProgressCallbacks& progress) {
     Reporter reporter(progress);
-    Downloader downloads(_http, _parallel);
+    Downloader downloads(_http, _parallel, _stop);
     const Environment environment = Environment::host();
     gamelib::install_vanilla({_http, _endpoints, environment, downloads, reporter}, version_id, game_dir);
     reporter.status("Minecraft " + version_id + " установлен");

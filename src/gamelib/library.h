@@ -11,8 +11,13 @@ namespace quillmar::gamelib {
 // The real library: Mojang's and Forge's servers at `endpoints`, this machine's rules.
 class Library : public GameLibrary {
   public:
-    Library(HttpSession& http, Endpoints endpoints, int parallel_downloads = DEFAULT_PARALLEL_DOWNLOADS)
-        : _http(http), _endpoints(std::move(endpoints)), _parallel(parallel_downloads) {}
+    // `stop` abandons the downloads of every install.
+    Library(HttpSession& http, Endpoints endpoints, int parallel_downloads = DEFAULT_PARALLEL_DOWNLOADS,
+            std::stop_token stop = {})
+        : _http(http),
+          _endpoints(std::move(endpoints)),
+          _parallel(parallel_downloads),
+          _stop(std::move(stop)) {}
 
     std::vector<InstalledVersion> installed_versions(const std::filesystem::path& game_dir) override;
     bool can_install_forge(const std::string& install_id) override;
@@ -29,6 +34,7 @@ class Library : public GameLibrary {
     HttpSession& _http;
     Endpoints _endpoints;
     int _parallel;
+    std::stop_token _stop;
 };
 
 }  // namespace quillmar::gamelib

@@ -1,16 +1,23 @@
 #include "launch/play_pipeline.h"
 
+#include "core/user_error.h"
+
 namespace quillmar {
 
-void play_worker(const PlaySteps& steps, ProvisionSink& sink) {
+void play_worker(const PlaySteps& steps, ProvisionSink& sink, std::stop_token stop) {
+    auto step = [&](const char* status) {
+        if (stop.stop_requested())
+            throw UserError(PLAY_STOPPED, ErrorKind::refused);
+        sink.set_status(status, Tone::ok);
+    };
     const std::shared_ptr<void> claim = steps.claim_game_folder ? steps.claim_game_folder() : nullptr;
-    sink.set_status("Проверяем Java 17…", Tone::ok);
+    step("Проверяем Java 17…");
     const std::string java = steps.ensure_java();
-    sink.set_status("Проверяем обновления сборки…", Tone::ok);
+    step("Проверяем обновления сборки…");
     steps.ensure_pack();
-    sink.set_status("Готовим Forge…", Tone::ok);
+    step("Готовим Forge…");
     steps.ensure_forge(java);
-    sink.set_status("Запускаем Minecraft…", Tone::ok);
+    step("Запускаем Minecraft…");
     steps.launch_game(java);
     sink.set_status("Игра запущена.", Tone::ok);
 }

@@ -3,6 +3,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 #include "provision/provision_sink.h"
@@ -20,10 +21,13 @@ struct PlaySteps {
     std::function<void(const std::string& java)> launch_game;  // returns once the game process exists
 };
 
+inline constexpr const char* PLAY_STOPPED = "Запуск отменён.";
+
 // Claims the game folder, runs the steps in order, announcing each on the sink, and ends with
 // "Игра запущена.". The first failure ends the run: it propagates unchanged and later steps
-// don't run.
-void play_worker(const PlaySteps& steps, ProvisionSink& sink);
+// don't run. A stop asked for before the game starts ends it with UserError(PLAY_STOPPED) at
+// the next step; the steps themselves abandon their transfers.
+void play_worker(const PlaySteps& steps, ProvisionSink& sink, std::stop_token stop = {});
 
 // What the player is told of a failure: the launcher's sentence, or the HTTP client's or the
 // file system's own text.

@@ -19,21 +19,23 @@ JavaSearch PlaySources::search_in(const std::filesystem::path& runtime_dir) cons
 }
 
 PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
-                     GameHandoff handoff) {
-    auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game);
+                     GameHandoff handoff, std::stop_token stop) {
+    auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game,
+                                                      gamelib::DEFAULT_PARALLEL_DOWNLOADS, stop);
     return {
         .claim_game_folder =
             [ctx] {
                 return std::static_pointer_cast<void>(std::make_shared<GameFolderLock>(ctx->paths.game_dir));
             },
         .ensure_java =
-            [ctx, sources, &sink] {
+            [ctx, sources, &sink, stop] {
                 JavaProvision setup = java_provision(*ctx, sink);
+                setup.stop = stop;
                 setup.vendor_base = sources.java_vendor_base;
                 setup.search = sources.search_in(ctx->paths.runtime_dir);
                 return ensure_java(setup);
             },
-        .ensure_pack = [ctx, &sink] { ensure_pack(*ctx, sink, true); },
+        .ensure_pack = [ctx, &sink, stop] { ensure_pack(*ctx, sink, true, stop); },
         .ensure_forge =
             [ctx, library, &sink](const std::string& java) {
                 ensure_forge(*library, ctx->paths.game_dir, java, sink);

@@ -36,8 +36,8 @@ struct GameHandoff {
 };
 
 // The launcher's steps for one request: Java, the pack, Forge and the launch of the selected
-// server, all reporting to `sink`.
+// server, all reporting to `sink`; `stop` abandons their downloads.
 PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
-                     GameHandoff handoff);
+                     GameHandoff handoff, std::stop_token stop = {});
 
 }  // namespace quillmar

@@ -37,6 +37,8 @@ struct Transfer {
     SteadyClock::time_point last_activity = SteadyClock::now();
     curl_off_t last_down = 0;
     curl_off_t last_up = 0;
+    SteadyClock::time_point window_started = SteadyClock::now();  // of the low-speed stretch
+    curl_off_t window_moved = 0;
 };
 
 std::string_view trim(std::string_view text) {
@@ -138,11 +140,22 @@ int on_progress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t 
     curl_easy_getinfo(transfer.easy, CURLINFO_PRETRANSFER_TIME_T, &pretransfer);
     if (pretransfer == 0) {  // still connecting: the connect time-out's business
         transfer.last_activity = now;
+        transfer.window_started = now;
         return 0;
     }
     if (now - transfer.last_activity > transfer.request.timeouts.read) {
         transfer.read_timed_out = true;
         return 1;
+    }
+    const Timeouts& timeouts = transfer.request.timeouts;
+    if (timeouts.low_speed_window.count() > 0 && now - transfer.window_started >= timeouts.low_speed_window) {
+        const curl_off_t moved = down + up;
+        if (static_cast<std::uint64_t>(moved - transfer.window_moved) < timeouts.low_speed_bytes) {
+            transfer.read_timed_out = true;
+            return 1;
+        }
+        transfer.window_started = now;
+        transfer.window_moved = moved;
     }
     return 0;
 }

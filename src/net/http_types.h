@@ -37,11 +37,15 @@ bool iequals(std::string_view a, std::string_view b);
 
 // Connect: until the connection (TLS included) is up. Read: the longest silence while
 // waiting for or receiving the answer, measured to about a second. Total: the longest one
-// attempt may take, so a server that trickles bytes can't hold a worker forever.
+// attempt may take. Low speed: once connected, fewer than low_speed_bytes moved in any stretch
+// of low_speed_window counts as silence too, so a server that trickles a byte now and then
+// can't hold a transfer for the hours its total allows.
 struct Timeouts {
     std::chrono::milliseconds connect = std::chrono::seconds(API_TIMEOUT_SECONDS);
     std::chrono::milliseconds read = std::chrono::seconds(API_TIMEOUT_SECONDS);
     std::chrono::milliseconds total = std::chrono::minutes(10);
+    std::uint64_t low_speed_bytes = 64 * 1024;
+    std::chrono::milliseconds low_speed_window = std::chrono::seconds(60);
 };
 
 // The most a reply body may hold unless the request allows more: far above any metadata.

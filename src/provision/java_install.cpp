@@ -95,7 +95,7 @@ void download_archive(const JavaProvision& setup, const JavaPackage& package, co
                       {},
                       JAVA_SHA256_MISMATCH};
     spec.headers.add("User-Agent", user_agent());
-    download_verified(setup.http, spec, on_bytes);
+    download_verified(setup.http, spec, on_bytes, setup.stop);
 }
 
 void remove_quietly(const fs::path& path) {

@@ -43,6 +43,7 @@ struct JavaProvision {
     std::filesystem::path update_dir;
     JavaSearch search;
     ProvisionSink& sink;
+    std::stop_token stop = {};  // abandons the download
 };
 
 // The launcher's own: its folders, the machine's PATH and QUILLMAR_ADOPTIUM_BASE.

@@ -161,11 +161,12 @@ void ensure_pack(const PackSyncSetup& setup) {
     record.save(setup.game_dir);
 }
 
-void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller) {
+void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller, std::stop_token stop) {
     PackSyncSetup setup{
         *ctx.http,      ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, pack_meta_cache(),
         system_clock(), sink};
     setup.game_folder_locked_by_caller = game_folder_locked_by_caller;
+    setup.stop = std::move(stop);
     ensure_pack(setup);
 }
 

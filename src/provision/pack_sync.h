@@ -38,7 +38,8 @@ struct PackSyncSetup {
 void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
-void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller = false);
+void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller = false,
+                 std::stop_token stop = {});
 std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx);
 
 }  // namespace quillmar

@@ -6,6 +6,9 @@
 
 #include "app/launcher_fixture.h"
 #include "devserver/java_runtime.h"
+#include "platform/owned_file.h"
+#include "provision/game_folder_lock.h"
+#include "provision/java_install.h"
 #include "servers/ui/play_screen.h"
 
 namespace quillmar {
@@ -113,11 +116,33 @@ TEST_F(PlayFlow, FromTheCardToTheGameAndBack) {
     // The API refuses the ticket: the token is dropped and the next request asks for a sign-in.
     server.faults().push("/api/auth/game-ticket", {.status = 401, .body = R"({"detail": "no"})"});
     launcher->play();
+    // The save that drops the token runs on a worker: wait for the file itself.
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->context().auth_token().empty(); }, 60000));
-    EXPECT_FALSE(file().contains("auth_token_enc"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !file().contains("auth_token_enc"); }, test::UI_WAIT_MS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, test::UI_WAIT_MS));
     launcher->play();
     EXPECT_TRUE(wait_gate("Войди в Quillmar"));
+}
+
+// The window closes while Java still downloads: the play is stopped, and the launcher leaves
+// neither a temporary, nor a half-installed runtime, nor the game folder locked.
+TEST_F(PlayFlow, ClosingTheWindowStopsAPreparingPlayCleanly) {
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    const std::string archive =
+        "/java/" + devserver::java_archive_name(JAVA_VENDOR_OS, devserver::JavaLayout::top_folder);
+    server.faults().push(archive, {.pass_through = true, .paced_block = 1024, .pace = 50ms});
+    ASSERT_NO_FATAL_FAILURE(enter_first_server());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.faults().seen(archive).empty(); }, test::UI_WAIT_MS));
+
+    launcher.reset();
+
+    std::vector<std::string> left;
+    for (const fs::path& folder : {paths.update_dir, paths.runtime_dir})
+        if (fs::exists(folder))
+            for (const auto& entry : fs::directory_iterator(folder))
+                left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{}) << "no temporary, no staging folder";
+    EXPECT_TRUE(platform::FileLock::try_acquire(game_dir() / GAME_FOLDER_LOCK_NAME).has_value());
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ TEST_F(SignIn, AfterARetryOnlyTheNewerCheckCounts) {
     ASSERT_TRUE(wait_gate("Не удалось проверить вход"));
     // On a loaded machine the retry's request could reach the server first and take the slow
     // confirmation meant for the first one.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen("/api/session").size() == 1; },
-                                test::UI_WAIT_MS));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.faults().seen("/api/session").size() == 1; }, test::UI_WAIT_MS));
     QTest::mouseClick(launcher->root()->findChild<QPushButton*>("retry_button"), Qt::LeftButton);
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
     // The first check's confirmation arrives later and must change nothing.

@@ -29,15 +29,16 @@ bool wait_until(const std::function<bool()>& condition) {
 
 class PlayClaimTest : public test::ContextTest {};
 
-// Another launcher process, here played by a shell holding the lock, is preparing or starting a game in the same
-// folder: a play is refused before it touches Java, and goes ahead once the other lets go.
+// Another launcher process, here played by a shell holding the lock, is preparing or starting a game in the
+// same folder: a play is refused before it touches Java, and goes ahead once the other lets go.
 TEST_F(PlayClaimTest, AnotherProcessHoldingTheGameFolderRefusesThePlay) {
     const fs::path game_dir = ctx->paths.game_dir;
     fs::create_directories(game_dir);
     const fs::path lock = game_dir / GAME_FOLDER_LOCK_NAME;
     // The holder becomes `sleep` itself, so that ending it lets go of the lock and leaves no child.
     auto other = platform::GameProcess::start(
-        {.program = "/bin/sh", .arguments = {"-c", "exec 9>\"$0\"; flock 9; exec sleep 30", lock.string()}}, {});
+        {.program = "/bin/sh", .arguments = {"-c", "exec 9>\"$0\"; flock 9; exec sleep 30", lock.string()}},
+        {});
     ASSERT_TRUE(wait_until([&] { return held_elsewhere(lock); }));
 
     test::RecordingSink sink;

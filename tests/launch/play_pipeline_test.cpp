@@ -69,6 +69,24 @@ TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
     }
 }
 
+TEST(PlayWorker, AStopEndsTheRunBeforeItsNextStep) {
+    StepLog log;
+    std::stop_source stop;
+    PlaySteps steps = log.steps();
+    steps.ensure_pack = [&] {
+        log.calls.push_back("pack");
+        stop.request_stop();  // the window closes while the pack syncs
+    };
+    test::RecordingSink sink;
+    try {
+        play_worker(steps, sink, stop.get_token());
+        ADD_FAILURE() << "the run went on";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), PLAY_STOPPED);
+    }
+    EXPECT_EQ(log.calls, (std::vector<std::string>{"claim", "java", "pack", "release"}));
+}
+
 TEST(FailureText, TheErrorsOwnTextOrAFallbackSentence) {
     const auto file_error = std::make_exception_ptr(std::filesystem::filesystem_error(
         "cannot open", "/x/options.txt", std::make_error_code(std::errc::permission_denied)));

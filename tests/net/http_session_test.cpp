@@ -185,6 +185,27 @@ TEST_F(HttpSessionTest, ReadTimeoutMidBodyIsAReadTimeoutError) {
     EXPECT_EQ(received, 50u);
 }
 
+// Never silent for long, yet far too slow: a trickle fails like silence, and goes to the retry
+// policy as a read time-out.
+TEST_F(HttpSessionTest, ATrickleBelowTheLowSpeedIsAReadTimeout) {
+    server.faults().push("/downloads/pack.json",
+                         {.pass_through = true, .paced_block = 16, .pace = milliseconds(100)});
+    Timeouts slow_allowed{seconds(5), seconds(5)};
+    slow_allowed.low_speed_bytes = 4096;
+    slow_allowed.low_speed_window = seconds(1);
+    size_t received = 0;
+    auto kind = error_kind([&] {
+        http.stream(HttpRequest::get(server.url("/downloads/pack.json")).timeout(slow_allowed),
+                    [&](std::string_view chunk) {
+                        received += chunk.size();
+                        return true;
+                    });
+    });
+    EXPECT_EQ(kind, "ReadTimeout");
+    EXPECT_GT(received, 0u);
+    EXPECT_LT(received, 4096u);
+}
+
 TEST_F(HttpSessionTest, StreamDeliversSuccessBodiesOnlyAndStopsOnRequest) {
     const auto& file = server.data().files.front();
     std::string received;
