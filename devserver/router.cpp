@@ -72,7 +72,7 @@ void send_chunked(httplib::Response& response) {
 void send_endless(httplib::Response& response, FaultScript& faults) {
     auto body = std::make_shared<std::string>(std::move(response.body));
     if (body->empty())
-        *body = " ";
+        body->push_back(' ');  // something to repeat
     response.body.clear();
     const std::string content_type = response.get_header_value("Content-Type");
     response.headers.erase("Content-Type");
