@@ -169,8 +169,8 @@ TEST_F(PlainText, HostileTextShowsLiterallyInEverySinkAndOpensNothing) {
             render(&window);
             EXPECT_EQ(probe.opened(), sink.control) << "the picture named in the text was read";
             if (!sink.control) {
-                if (auto* card = shown->findChild<ServerCard*>())
-                    EXPECT_EQ(card->title(), text.toUpper());
+                if (auto* screen = dynamic_cast<PlayScreen*>(shown.data()))
+                    EXPECT_EQ(screen->cards().at(0)->title(), text.toUpper());
                 else
                     EXPECT_FALSE(labels_showing(shown, text).empty()) << "the text is not shown";
                 for (QLabel* label : labels_showing(shown, text))
@@ -178,7 +178,7 @@ TEST_F(PlainText, HostileTextShowsLiterallyInEverySinkAndOpensNothing) {
             }
             if (auto* box = qobject_cast<QMessageBox*>(shown.data()))
                 box->close();
-            if (auto* dialog = qobject_cast<ServerDialog*>(shown.data()))
+            if (auto* dialog = dynamic_cast<ServerDialog*>(shown.data()))
                 dialog->dismiss();
             delete shown.data();
         }
