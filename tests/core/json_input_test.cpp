@@ -56,8 +56,8 @@ std::vector<DepthCase> depth_cases() {
         {"after a \\u escape", R"([")" + repeat(R"(\u0022[)", 1000) + R"("])", true},
         {"a key full of brackets", R"({")" + repeat("[", 1000) + R"(": 1})", true},
         // an escaped backslash ends in a real quote: what follows is outside the string again
-        {"after an escaped backslash", R"([")" + repeat(R"(\\)", 3) + R"(", )" + arrays(JSON_DEPTH_LIMIT) + "]",
-         false},
+        {"after an escaped backslash",
+         R"([")" + repeat(R"(\\)", 3) + R"(", )" + arrays(JSON_DEPTH_LIMIT) + "]", false},
     };
 }
 

@@ -113,12 +113,18 @@ TEST_F(HttpSessionTest, AnErrorReplyKeepsOnlyTheStartOfItsBody) {
     };
     const Case cases[] = {
         {"a detail", {.status = 404, .body = detail}, detail},
-        {"exactly the ceiling", {.status = 403, .body = std::string(ERROR_BODY_CEILING, 'e')},
+        {"exactly the ceiling",
+         {.status = 403, .body = std::string(ERROR_BODY_CEILING, 'e')},
          std::string(ERROR_BODY_CEILING, 'e')},
-        {"a mebibyte", {.status = 404, .body = std::string(1 << 20, 'e')}, std::string(ERROR_BODY_CEILING, 'e')},
-        {"a mebibyte, chunked", {.status = 410, .body = std::string(1 << 20, 'e'), .chunked = true},
+        {"a mebibyte",
+         {.status = 404, .body = std::string(1 << 20, 'e')},
          std::string(ERROR_BODY_CEILING, 'e')},
-        {"without end", {.status = 404, .body = detail, .endless = true}, repeated.substr(0, ERROR_BODY_CEILING)},
+        {"a mebibyte, chunked",
+         {.status = 410, .body = std::string(1 << 20, 'e'), .chunked = true},
+         std::string(ERROR_BODY_CEILING, 'e')},
+        {"without end",
+         {.status = 404, .body = detail, .endless = true},
+         repeated.substr(0, ERROR_BODY_CEILING)},
     };
     const std::string path = "/downloads/files/missing.jar";
     HttpRequest unlimited = HttpRequest::get(server.url(path));
@@ -130,7 +136,8 @@ TEST_F(HttpSessionTest, AnErrorReplyKeepsOnlyTheStartOfItsBody) {
         EXPECT_EQ(sent.status, c.reply.status);
         EXPECT_EQ(sent.body, c.kept);
         bool streamed = false;
-        const HttpResponse answered = http.stream(unlimited, [&](std::string_view) { return streamed = true; });
+        const HttpResponse answered =
+            http.stream(unlimited, [&](std::string_view) { return streamed = true; });
         EXPECT_EQ(answered.status, c.reply.status);
         EXPECT_EQ(answered.body, c.kept);
         EXPECT_FALSE(streamed);

@@ -113,7 +113,8 @@ TEST_F(Catalogue, DeeplyNestedListsAreRefusedLikeMalformedOnes) {
         {"unfinished", std::string(100000, '['), false},
         {"one past the limit", list_of(nested(JSON_DEPTH_LIMIT - 2)), false},
         {"at the limit", list_of(nested(JSON_DEPTH_LIMIT - 3)), true},
-        {"brackets in a name", R"({"servers": [{"id": 9, "name": ")" + std::string(100000, '[') + R"("}]})", true},
+        {"brackets in a name", R"({"servers": [{"id": 9, "name": ")" + std::string(100000, '[') + R"("}]})",
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
