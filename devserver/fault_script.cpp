@@ -51,6 +51,11 @@ void FaultScript::wait(std::chrono::milliseconds duration) {
     _wake.wait_for(lock, duration, [this] { return _interrupted; });
 }
 
+bool FaultScript::interrupted() const {
+    std::lock_guard lock(_mutex);
+    return _interrupted;
+}
+
 void FaultScript::interrupt() {
     {
         std::lock_guard lock(_mutex);

@@ -30,6 +30,8 @@ struct CannedReply {
     bool ignore_range = false;
     // Sends the body in chunks, so the answer (to HEAD as well) announces no Content-Length.
     bool chunked = false;
+    // Sends the body over and over, chunked, until the client hangs up: a reply without end.
+    bool endless = false;
 };
 
 struct SeenRequest {
@@ -57,6 +59,7 @@ class FaultScript {
     // Waits that end early once the server stops, so a stop never waits for a delay.
     void wait(std::chrono::milliseconds duration);
     void interrupt();
+    bool interrupted() const;
 
   private:
     mutable std::mutex _mutex;

@@ -69,6 +69,18 @@ void send_chunked(httplib::Response& response) {
     });
 }
 
+void send_endless(httplib::Response& response, FaultScript& faults) {
+    auto body = std::make_shared<std::string>(std::move(response.body));
+    if (body->empty())
+        body->push_back(' ');  // something to repeat
+    response.body.clear();
+    const std::string content_type = response.get_header_value("Content-Type");
+    response.headers.erase("Content-Type");
+    response.set_chunked_content_provider(content_type, [body, &faults](size_t, httplib::DataSink& sink) {
+        return !faults.interrupted() && sink.write(body->data(), body->size());  // false: the client left
+    });
+}
+
 }  // namespace
 
 Handler Router::wrap(Handler handler) {
@@ -96,6 +108,8 @@ Handler Router::wrap(Handler handler) {
         }
         if (canned->cut_after)
             cut_body(response, *canned, faults);
+        else if (canned->endless)
+            send_endless(response, faults);
         else if (canned->chunked)
             send_chunked(response);
         else if (canned->paced_block)

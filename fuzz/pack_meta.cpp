@@ -3,6 +3,7 @@
 // a link on disk.
 #include <algorithm>
 
+#include "core/json_input.h"
 #include "core/user_error.h"
 #include "provision/pack_files.h"
 #include "provision/pack_meta.h"
@@ -75,7 +76,8 @@ void check_confined(const PackMeta& meta) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const Json document = Json::parse(fuzz::text_of(data, size), nullptr, false);
+    fuzz::check_depth_rule(fuzz::text_of(data, size));
+    const Json document = parse_json_limited(fuzz::text_of(data, size));
     if (document.is_discarded())
         return 0;  // the fetch itself refuses a body that isn't JSON
     PackMeta meta;

@@ -3,6 +3,7 @@
 // left alone.
 #include "provision/pack_record.h"
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "support/fuzz_support.h"
 
 using namespace quillmar;
@@ -31,8 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const fs::path file = game / PACK_RECORD_NAME;
     fuzz::write_bytes(file, fuzz::text_of(data, size));
 
+    fuzz::check_depth_rule(fuzz::text_of(data, size));
     const PackRecord first = PackRecord::load(game);
     fuzz::check(first.json().is_object(), "record is not an object");
+    fuzz::check(fuzz::json_depth(first.json()) <= JSON_DEPTH_LIMIT, "the record nests past the limit");
     check_fingerprints(first);
     first.save(game);
     const std::string saved = fuzz::read_bytes(file);

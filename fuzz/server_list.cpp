@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "core/constants.h"
+#include "core/json_input.h"
 #include "net/request_error.h"
 #include "servers/server_catalogue.h"
 #include "support/fuzz_support.h"
@@ -59,6 +60,7 @@ void check_selection(ServerCatalogue& catalogue, const ServerList& servers) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static ServerCatalogue catalogue;  // kept across inputs, as the previous selection is
+    fuzz::check_depth_rule(fuzz::text_of(data, size));
     ServerList servers;
     try {
         servers = parse_server_list(std::string(fuzz::text_of(data, size)));
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (const ServerInfo& server : servers) {
         fuzz::check(server.is_object(), "a server is not an object");
+        fuzz::check(fuzz::json_depth(server) <= JSON_DEPTH_LIMIT - 2, "a server nests past the limit");
         const std::string version = mc_version(server);
         fuzz::check(version == MINECRAFT_VERSION || (is_dotted_version(version) && named_by(server, version)),
                     "a game version that isn't dotted numbers named by the server", version);

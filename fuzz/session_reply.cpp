@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "account/session_api.h"
+#include "core/json_input.h"
 #include "core/user_error.h"
 #include "core/utf8.h"
 #include "net/response_message.h"
@@ -61,7 +62,7 @@ void check_session(const HttpResponse& response) {
         fuzz::check(check.verdict == SessionVerdict::rejected, "a failed status was not a rejection");
         return;
     }
-    const Json parsed = Json::parse(response.body, nullptr, false);
+    const Json parsed = parse_json_limited(response.body);
     if (parsed.is_discarded()) {
         fuzz::check(check.verdict == SessionVerdict::unreachable && check.error_kind == "JSONDecodeError",
                     "a body that isn't JSON was not judged unreachable");
@@ -104,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     HttpResponse response;
     response.status = STATUSES[data[0] % std::size(STATUSES)];
     response.body = std::string(fuzz::text_of(data + 1, size - 1));
+    fuzz::check_depth_rule(response.body);
     check_session(response);
     check_login(response);
     return 0;

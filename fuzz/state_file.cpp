@@ -4,6 +4,7 @@
 
 #include "account/launcher_state.h"
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/utf8.h"
 #include "support/fuzz_support.h"
 
@@ -49,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::write_bytes(paths.state_path, fuzz::text_of(data, size));
     const TokenCrypter crypter = fuzz::marker_crypter();
 
+    fuzz::check_depth_rule(fuzz::text_of(data, size));
     const LauncherState first = load_state(paths, crypter);
     check_repaired(first);
+    fuzz::check(fuzz::json_depth(first) <= JSON_DEPTH_LIMIT, "the record nests past the limit");
     const std::string written = fuzz::read_bytes(paths.state_path);
     fuzz::check(written == dump_launcher_json(serialize_state(first, crypter)),
                 "file differs from the record");

@@ -4,6 +4,7 @@
 // merge keeps every library and argument of the chain in order, and no selected library lands
 // outside libraries/.
 #include "core/confined_path.h"
+#include "core/json_input.h"
 #include "core/user_error.h"
 #include "gamelib/libraries.h"
 #include "gamelib/version_merge.h"
@@ -89,7 +90,8 @@ std::string folder_for(const Json& version, size_t index) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static fuzz::Scratch scratch("version_files");
-    const Json input = Json::parse(fuzz::text_of(data, size), nullptr, false);
+    fuzz::check_depth_rule(fuzz::text_of(data, size));
+    const Json input = parse_json_limited(fuzz::text_of(data, size));
     if (!input.is_array())
         return 0;
     std::vector<Json> versions;

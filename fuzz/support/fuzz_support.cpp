@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/json_input.h"
 
 namespace quillmar::fuzz {
 
@@ -55,6 +60,39 @@ std::string read_bytes(const fs::path& path) {
     if (!in)
         fail("cannot read", path.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+int json_depth(const Json& value) {
+    int deepest = 0;
+    std::vector<std::pair<const Json*, int>> open{{&value, 0}};
+    while (!open.empty()) {
+        const auto [node, depth] = open.back();
+        open.pop_back();
+        if (!node->is_structured())
+            continue;
+        deepest = std::max(deepest, depth + 1);
+        for (const Json& child : *node)
+            open.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+void check_depth_rule(std::string_view text) {
+    // Inputs are a few KiB, so the library's value is at most that deep: safe to build here.
+    const Json plain = Json::parse(text, nullptr, false);
+    const bool allowed = !plain.is_discarded() && json_depth(plain) <= JSON_DEPTH_LIMIT;
+    const Json limited = parse_json_limited(text);
+    check(limited.is_discarded() == !allowed,
+          allowed ? "text within the depth limit was refused" : "text past the depth limit was taken");
+    if (allowed)
+        check(limited == plain, "the limited parse gave another value");
+    bool thrown = false;
+    try {
+        parse_json_limited(text, OnMalformed::raise);
+    } catch (const Json::parse_error&) {
+        thrown = true;
+    }
+    check(thrown == !allowed, "the throwing form disagrees with the other");
 }
 
 TokenCrypter marker_crypter() {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "account/token_protection.h"
+#include "core/json_rules.h"
 
 namespace quillmar::fuzz {
 
@@ -41,6 +42,14 @@ class Scratch {
 
 void write_bytes(const std::filesystem::path& path, std::string_view bytes);
 std::string read_bytes(const std::filesystem::path& path);
+
+// How many containers are open at the value's deepest point, counted without recursion.
+int json_depth(const Json& value);
+
+// The depth rule, against the library's own parser: parse_json_limited takes exactly the text
+// the library takes whose value nests no deeper than JSON_DEPTH_LIMIT, and gives the same value;
+// everything else it refuses as malformed, in both of its forms.
+void check_depth_rule(std::string_view text);
 
 // Reversible "protection" with a marker, refusing blobs it didn't make, as DPAPI refuses another
 // user's; enough for the stored token's round trip.

@@ -1,5 +1,6 @@
 #include "account/session_api.h"
 
+#include "core/json_input.h"
 #include "core/text.h"
 #include "core/user_error.h"
 #include "net/response_message.h"
@@ -36,7 +37,7 @@ bool is_complete(const Json& reply, std::initializer_list<const char*> required)
 }
 
 std::optional<Json> parse_json(const std::string& body) {
-    Json parsed = Json::parse(body, nullptr, false);
+    Json parsed = parse_json_limited(body);
     if (parsed.is_discarded())
         return std::nullopt;
     return parsed;

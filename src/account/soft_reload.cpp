@@ -2,6 +2,7 @@
 
 #include "account/context.h"
 #include "account/session_api.h"
+#include "core/json_input.h"
 #include "net/request_error.h"
 
 namespace quillmar {
@@ -21,7 +22,7 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
             return {Kind::reauth, "", ""};
         if (!response.ok())
             return {Kind::failure, "Сессия недоступна (" + std::to_string(response.status) + ")", ""};
-        Json reply = Json::parse(response.body, nullptr, false);
+        Json reply = parse_json_limited(response.body);
         if (reply.is_discarded())
             return {Kind::failure, "Нет связи с Quillmar", ""};
         if (reply.is_object() && !session_belongs_to_device(reply, device_id))

@@ -12,6 +12,7 @@
 #include "settings/diagnostics.h"
 #include "settings/settings_layout.h"
 #include "ui/detached.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 
@@ -74,8 +75,8 @@ void Launcher::show_hw_diagnostics() {
                 toast("Не удалось собрать диагностику.", Tone::err);
                 return;
             }
-            auto* box = new QMessageBox(QMessageBox::Information, DIAGNOSTICS_TITLE,
-                                        QString::fromStdString(report), QMessageBox::Ok, _root.get());
+            auto* box = ui::message_box(_root.get(), QMessageBox::Information, DIAGNOSTICS_TITLE,
+                                        QString::fromStdString(report));
             box->setObjectName("diagnostics_box");
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->open();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include "core/json_input.h"
 #include "core/utf8.h"
 
 namespace quillmar {
@@ -113,7 +114,7 @@ std::optional<Json> read_json_object(const fs::path& path) {
     auto bytes = read_file_bytes(path);
     if (!bytes || !is_valid_utf8(*bytes))
         return std::nullopt;
-    Json parsed = Json::parse(*bytes, nullptr, false);
+    Json parsed = parse_json_limited(*bytes);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;

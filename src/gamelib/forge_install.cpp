@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
@@ -79,7 +80,7 @@ fs::path ensure_installer(const InstallContext& context, const std::string& inst
 Json parse_version(const std::string& bytes, const ForgeProfile& profile) {
     Json version;
     try {
-        version = Json::parse(bytes);
+        version = parse_json_limited(bytes, OnMalformed::raise);
     } catch (const Json::exception&) {
         throw UserError("Установщик Forge повреждён: не читается " + profile.version_entry + ".");
     }

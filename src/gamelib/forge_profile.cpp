@@ -4,6 +4,7 @@
 
 #include "core/confined_path.h"
 #include "core/hashing.h"
+#include "core/json_input.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
 #include "gamelib/maven_name.h"
@@ -100,7 +101,7 @@ class Resolver {
 ForgeProfile parse_forge_profile(std::string_view bytes) {
     ForgeProfile profile;
     try {
-        profile.json = Json::parse(bytes);
+        profile.json = parse_json_limited(bytes, OnMalformed::raise);
     } catch (const Json::exception&) {
         throw UserError("Установщик Forge повреждён: не читается install_profile.json.");
     }

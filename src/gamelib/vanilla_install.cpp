@@ -3,6 +3,7 @@
 #include "core/confined_path.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
@@ -40,7 +41,7 @@ DownloadItem described(const Json& object, const std::string& target, const std:
 
 Json parse_json(const std::string& bytes, const std::string& what) {
     try {
-        return Json::parse(bytes);
+        return parse_json_limited(bytes, OnMalformed::raise);
     } catch (const Json::exception&) {
         throw UserError("Не удалось прочитать " + what + ".");
     }

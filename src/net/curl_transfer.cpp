@@ -31,6 +31,7 @@ struct Transfer {
     bool read_timed_out = false;
     bool too_large = false;
     bool deadline_passed = false;
+    bool error_body_cut = false;
     std::uint64_t body_bytes = 0;
     SteadyClock::time_point started = SteadyClock::now();
     std::exception_ptr sink_failure;
@@ -72,6 +73,18 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     return length;
 }
 
+// Only a detail is read from an error reply: its start is kept and the transfer ends there, so
+// an endless one can't fill memory. The reply still counts as answered.
+size_t keep_error_body(Transfer& transfer, std::string_view chunk) {
+    std::string& body = transfer.response.body;
+    const size_t room = ERROR_BODY_CEILING - body.size();
+    body.append(chunk.substr(0, room));
+    if (chunk.size() <= room)
+        return chunk.size();
+    transfer.error_body_cut = true;
+    return 0;
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
@@ -80,6 +93,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
         transfer.cancelled = true;
         return 0;
     }
+    if (transfer.response.status >= 400)
+        return keep_error_body(transfer, std::string_view(data, length));
     transfer.body_bytes += length;
     if (transfer.body_bytes > transfer.request.max_body) {
         transfer.too_large = true;  // an endless body must fill neither memory nor the disk
@@ -287,7 +302,7 @@ AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const Chun
         result.sink_failure = transfer.sink_failure;
         return result;
     }
-    if (code == CURLE_OK) {
+    if (code == CURLE_OK || (code == CURLE_WRITE_ERROR && transfer.error_body_cut)) {
         long status = 0;
         char* final_url = nullptr;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);

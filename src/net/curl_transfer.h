@@ -21,7 +21,7 @@ struct AttemptResult {
 };
 
 // One attempt, no retries. With a sink, the body of a success reply (below 400) goes to the
-// sink; every other body is kept in the response.
+// sink; every other body is kept in the response, an error reply's cut to ERROR_BODY_CEILING.
 AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink,
                           const HeadSink* head = nullptr);
 

@@ -29,15 +29,16 @@ class HttpSession {
     HttpSession(const HttpSession&) = delete;
     HttpSession& operator=(const HttpSession&) = delete;
 
-    // The whole reply, body included.
+    // The whole reply, body included; of a failed reply (400 and above), the first
+    // ERROR_BODY_CEILING bytes of its body.
     HttpResponse send(const HttpRequest& request);
 
     // The body of a success reply (below 400) goes to `sink` chunk by chunk and the returned
-    // body stays empty; a failed reply keeps its body in the response. Once a chunk has
-    // reached the sink, a broken transfer is not repeated: it throws. A sink returning false
-    // ends the call with RequestError kind "Cancelled"; an exception from the sink passes
-    // through unchanged. `head` hears the status and headers just before the first chunk of
-    // each attempt.
+    // body stays empty; a failed reply keeps the start of its body in the response, as send().
+    // Once a chunk has reached the sink, a broken transfer is not repeated: it throws. A sink
+    // returning false ends the call with RequestError kind "Cancelled"; an exception from the
+    // sink passes through unchanged. `head` hears the status and headers just before the first
+    // chunk of each attempt.
     HttpResponse stream(const HttpRequest& request, const ChunkSink& sink, const HeadSink& head = {});
 
   private:

@@ -11,12 +11,12 @@ std::string describe(int status, const std::string& url) {
 
 }  // namespace
 
-HttpStatusError::HttpStatusError(int status, const std::string& url)
-    : RequestError("HTTPError", describe(status, url)), _status(status) {}
+HttpStatusError::HttpStatusError(int status, const std::string& url, std::string body)
+    : RequestError("HTTPError", describe(status, url)), _status(status), _body(std::move(body)) {}
 
 void require_success(const HttpResponse& response, const std::string& url) {
     if (!response.ok())
-        throw HttpStatusError(response.status, response.url.empty() ? url : response.url);
+        throw HttpStatusError(response.status, response.url.empty() ? url : response.url, response.body);
 }
 
 }  // namespace quillmar

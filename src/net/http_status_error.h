@@ -11,12 +11,15 @@ namespace quillmar {
 // what() "HTTPError: 404 Client Error for url: https://…".
 class HttpStatusError : public RequestError {
   public:
-    HttpStatusError(int status, const std::string& url);
+    HttpStatusError(int status, const std::string& url, std::string body = {});
 
     int status() const { return _status; }
+    // The start of the reply's body (HttpSession keeps at most ERROR_BODY_CEILING bytes of it).
+    const std::string& body() const { return _body; }
 
   private:
     int _status;
+    std::string _body;
 };
 
 // Throws HttpStatusError unless the reply succeeded.

@@ -50,6 +50,9 @@ struct Timeouts {
 
 // The most a reply body may hold unless the request allows more: far above any metadata.
 inline constexpr std::uint64_t DEFAULT_MAX_BODY = 64ull << 20;
+// The most kept of the body of a reply whose status is 400 or above, whatever the request
+// allows: plenty for a `detail`. The rest is never read, so an endless error reply costs nothing.
+inline constexpr std::size_t ERROR_BODY_CEILING = 16 * 1024;
 
 struct HttpRequest {
     std::string method = "GET";
@@ -60,7 +63,8 @@ struct HttpRequest {
     // GET and POST always follow redirects; HEAD only when asked. Only to https, or to http on
     // the loopback when the address asked was already that (the stand-in).
     bool head_follows_redirects = false;
-    // A longer body ends the call with RequestError kind "TooLarge".
+    // A longer body ends the call with RequestError kind "TooLarge" (an error reply's body is
+    // cut to ERROR_BODY_CEILING instead).
     std::uint64_t max_body = DEFAULT_MAX_BODY;
     // Once requested, a transfer or a wait between attempts ends with kind "Cancelled".
     std::stop_token stop;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/text.h"
 #include "provision/lossy_text.h"
@@ -224,7 +225,7 @@ std::string format_options(const OptionsMap& options) {
 std::vector<std::string> parse_options_list(std::optional<std::string_view> value) {
     if (!value || trim_white_space(*value).empty())
         return {};
-    const Json parsed = Json::parse(*value, nullptr, false);
+    const Json parsed = parse_json_limited(*value);
     if (parsed.is_discarded() || !parsed.is_array())
         return {};
     std::vector<std::string> list;

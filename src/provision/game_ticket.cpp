@@ -1,6 +1,7 @@
 #include "provision/game_ticket.h"
 
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/user_error.h"
 #include "net/response_message.h"
@@ -23,7 +24,7 @@ constexpr std::string_view PUBLIC_KEY_BEGIN_WORDS = "BEGIN PUBLIC KEY";
 }
 
 Json parse_body(const HttpResponse& response) {
-    return Json::parse(response.body, nullptr, false);
+    return parse_json_limited(response.body);
 }
 
 std::string issue_ticket(Context& ctx, const std::string& token) {

@@ -8,6 +8,7 @@
 #include "core/archive.h"
 #include "core/build_settings.h"
 #include "core/constants.h"
+#include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/paths.h"
 #include "core/user_error.h"
@@ -51,7 +52,7 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
     const HttpResponse response = setup.http.send(HttpRequest::get(url).header("User-Agent", user_agent()));
     require_success(response, url);
 
-    const Json assets = Json::parse(response.body, nullptr, false);
+    const Json assets = parse_json_limited(response.body);
     if (!assets.is_array() || assets.empty())
         throw UserError(JAVA_NOT_OFFERED);
     const Json& first = assets.front();

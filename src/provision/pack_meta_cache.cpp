@@ -1,5 +1,7 @@
 #include "provision/pack_meta_cache.h"
 
+#include "core/json_input.h"
+
 #include "net/http_status_error.h"
 
 namespace quillmar {
@@ -30,7 +32,8 @@ std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::st
     const std::string url = api_base + "/downloads/pack.json";
     const HttpResponse response = http.send(HttpRequest::get(url));
     require_success(response, url);
-    auto meta = std::make_shared<const PackMeta>(parse_pack_meta(Json::parse(response.body)));
+    auto meta = std::make_shared<const PackMeta>(
+        parse_pack_meta(parse_json_limited(response.body, OnMalformed::raise)));
     cache.store(started, meta);
     return meta;
 }

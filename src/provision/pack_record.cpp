@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "core/utf8.h"
 
 namespace quillmar {
@@ -242,7 +243,7 @@ Json FingerprintMap::to_json() const {
 PackRecord PackRecord::load(const std::filesystem::path& game_dir) {
     PackRecord record;
     auto bytes = read_file_bytes(game_dir / PACK_RECORD_NAME);
-    if (!bytes || !is_valid_utf8(*bytes))
+    if (!bytes || !is_valid_utf8(*bytes) || !json_depth_within(*bytes))
         return record;
     RecordReader reader;
     if (!Json::sax_parse(*bytes, &reader) || !reader.is_object)
@@ -256,7 +257,7 @@ PackRecord PackRecord::load(const std::filesystem::path& game_dir) {
 
 const Json& PackRecord::json() const {
     if (!_json)
-        _json = _loaded.empty() ? Json::object() : Json::parse(_loaded);
+        _json = _loaded.empty() ? Json::object() : parse_json_limited(_loaded, OnMalformed::raise);
     return *_json;
 }
 

@@ -1,6 +1,7 @@
 #include "servers/server_catalogue.h"
 
 #include "core/constants.h"
+#include "core/json_input.h"
 #include "core/text.h"
 #include "net/http_session.h"
 #include "net/request_error.h"
@@ -112,7 +113,7 @@ std::optional<ServerInfo> ServerCatalogue::replace(ServerList servers, const Jso
 }
 
 ServerList parse_server_list(const std::string& body_text) {
-    Json body = Json::parse(body_text, nullptr, false);
+    Json body = parse_json_limited(body_text);
     if (body.is_discarded() || !body.is_object())
         throw RequestError("JSONDecodeError", "the server list is not a JSON object");
     ServerList servers;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "core/json_input.h"
 #include "core/json_rules.h"
 #include "net/http_session.h"
 
@@ -68,7 +69,7 @@ std::string fmt_bytes(std::int64_t count) {
 std::string online_text(int status, std::string_view body) {
     if (status >= 400)
         return std::string(NO_FIGURE);
-    const Json reply = Json::parse(body, nullptr, false);
+    const Json reply = parse_json_limited(body);
     if (!reply.is_object())
         return std::string(NO_DATA);
     const auto online = reply.find("online");

@@ -34,7 +34,9 @@ QFont display_font(int points, bool bold) {
 }
 
 QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options) {
-    auto* widget = new QLabel(text, parent);
+    auto* widget = new QLabel(parent);
+    widget->setTextFormat(options.format);  // before the text: it is never read as anything else
+    widget->setText(text);
     widget->setFont(options.font);
     widget->setAlignment(options.alignment);
     widget->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
@@ -44,6 +46,13 @@ QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options)
         widget->setMaximumWidth(options.wrap_px);
     }
     return widget;
+}
+
+QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text);
+    return box;
 }
 
 ButtonColors button_colors(const ButtonOptions& options) {

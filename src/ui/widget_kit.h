@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
@@ -29,9 +30,17 @@ struct LabelOptions {
     QFont font = body_font(10);
     int wrap_px = 0;  // 0: no wrapping
     Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    // Left to guess, a label renders text whose first tag is known HTML as rich text, and an
+    // <img> in it makes Qt open that path. Qt::RichText only on purpose, with every string put
+    // into the markup passed through QString::toHtmlEscaped.
+    Qt::TextFormat format = Qt::PlainText;
 };
 
+// Shows its text as it is, also when set again later (the format stays).
 QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options = {});
+
+// A message box with an OK button that shows its text as it is.
+QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
 struct ButtonOptions {
     bool primary = false;

@@ -6,6 +6,7 @@
 #include "account/launcher_state.h"
 #include "account/state_store.h"
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "support/fake_crypter.h"
 #include "support/temp_dir.h"
 
@@ -126,6 +127,32 @@ TEST_F(StateFile, UnreadableOrMistypedFilesLoadAsRepairedRecords) {
         EXPECT_TRUE(state["device_id"].is_string()) << bytes;
         EXPECT_FALSE(state.contains("auth_token_enc")) << bytes;
         EXPECT_TRUE(same_members(file_json()["settings"], default_settings())) << bytes;
+    }
+}
+
+// Writing back a record nested a hundred thousand deep overflowed the stack. Nesting past the
+// limit is now read like a file that isn't JSON: a fresh record takes its place.
+TEST_F(StateFile, DeeplyNestedFilesLoadLikeUnreadableOnes) {
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    struct Case {
+        const char* name;
+        std::string extra;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a hundred thousand deep", nested(100000), false},
+        {"one past the limit", nested(JSON_DEPTH_LIMIT), false},
+        {"at the limit", nested(JSON_DEPTH_LIMIT - 1), true},
+        {"brackets in text", "\"" + std::string(100000, '{') + "\"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file(R"({"username": "Steve", "extra": )" + c.extra + "}");
+        const LauncherState state = load();
+        EXPECT_EQ(state.value("username", ""), c.kept ? "Steve" : "");
+        EXPECT_EQ(state.contains("extra"), c.kept);
+        EXPECT_EQ(file_json().contains("extra"), c.kept);
+        EXPECT_TRUE(same_members(state["settings"], default_settings()));
     }
 }
 

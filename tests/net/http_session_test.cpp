@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -95,6 +96,54 @@ TEST_F(HttpSessionTest, ClientErrorsComeBackAtOnce) {
         EXPECT_EQ(seen(path), 1u) << status;
     }
     EXPECT_TRUE(clock.waits().empty());
+}
+
+// The body of an error reply was kept whole, so an endless one grew the launcher until it died.
+// Now only its start is kept, also where the request allows a body of any length, and the reply
+// still counts as answered.
+TEST_F(HttpSessionTest, AnErrorReplyKeepsOnlyTheStartOfItsBody) {
+    const std::string detail = R"({"detail": "Файл не найден"})";
+    std::string repeated;
+    while (repeated.size() < ERROR_BODY_CEILING)
+        repeated += detail;
+    struct Case {
+        const char* name;
+        CannedReply reply;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"a detail", {.status = 404, .body = detail}, detail},
+        {"exactly the ceiling",
+         {.status = 403, .body = std::string(ERROR_BODY_CEILING, 'e')},
+         std::string(ERROR_BODY_CEILING, 'e')},
+        {"a mebibyte",
+         {.status = 404, .body = std::string(1 << 20, 'e')},
+         std::string(ERROR_BODY_CEILING, 'e')},
+        {"a mebibyte, chunked",
+         {.status = 410, .body = std::string(1 << 20, 'e'), .chunked = true},
+         std::string(ERROR_BODY_CEILING, 'e')},
+        {"without end",
+         {.status = 404, .body = detail, .endless = true},
+         repeated.substr(0, ERROR_BODY_CEILING)},
+    };
+    const std::string path = "/downloads/files/missing.jar";
+    HttpRequest unlimited = HttpRequest::get(server.url(path));
+    unlimited.max_body = std::numeric_limits<std::uint64_t>::max();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.faults().push(path, c.reply, 2);
+        const HttpResponse sent = http.send(unlimited);
+        EXPECT_EQ(sent.status, c.reply.status);
+        EXPECT_EQ(sent.body, c.kept);
+        bool streamed = false;
+        const HttpResponse answered =
+            http.stream(unlimited, [&](std::string_view) { return streamed = true; });
+        EXPECT_EQ(answered.status, c.reply.status);
+        EXPECT_EQ(answered.body, c.kept);
+        EXPECT_FALSE(streamed);
+    }
+    EXPECT_EQ(seen(path), 2 * std::size(cases)) << "no reply was asked for again";
+    EXPECT_EQ(http.send(HttpRequest::get(server.url(STATUS_PATH))).status, 200);
 }
 
 TEST_F(HttpSessionTest, PostIsRetriedLikeGetAndResendsItsJsonBody) {

@@ -141,6 +141,29 @@ TEST_F(VerifiedDownloadTest, BadAnswersLeaveNothingUnderTheTargetsName) {
     EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
 }
 
+// A refused download kept its error reply's whole body in memory: an endless one grew the
+// launcher until it died. The refusal keeps only the start of it.
+TEST_F(VerifiedDownloadTest, AnErrorReplyWithoutEndIsKeptOnlyToTheCeiling) {
+    const std::string detail = R"({"detail": "gone"})";
+    const CannedReply replies[] = {
+        {.status = 404, .body = std::string(8 << 20, 'e')},
+        {.status = 404, .body = detail, .endless = true},
+    };
+    for (const auto& reply : replies) {
+        SCOPED_TRACE(reply.endless ? "without end" : "eight mebibytes");
+        server.faults().push(PATH, reply);
+        try {
+            download_verified(http, spec("file", 4));
+            ADD_FAILURE() << "downloaded";
+        } catch (const HttpStatusError& error) {
+            EXPECT_EQ(error.status(), 404);
+            EXPECT_EQ(error.body().size(), ERROR_BODY_CEILING);
+            EXPECT_EQ(error.body().substr(0, 4), reply.body.substr(0, 4));
+        }
+        EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{}) << "no temporary file is left";
+    }
+}
+
 // The login is a POST with a password: a redirect may not take it to plain text, nor take the
 // bearer token to another origin.
 TEST_F(VerifiedDownloadTest, RedirectsStayOnHttpsAndTheTokenStaysWithItsOrigin) {

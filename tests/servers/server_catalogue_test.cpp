@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json_file.h"
+#include "core/json_input.h"
 #include "net/request_error.h"
 #include "servers/server_catalogue.h"
 #include "support/context_fixture.h"
@@ -89,6 +90,49 @@ TEST_F(Catalogue, FailuresNeverEmptyAKnownList) {
         server.faults().push("/api/servers", {.body = body});
         EXPECT_THROW(refresh_servers(*ctx), RequestError) << body;
         EXPECT_EQ(ctx->servers.servers(), before) << body;
+    }
+}
+
+// Copying a list nested a hundred thousand deep overflowed the stack; nesting past the limit
+// is now refused like text that isn't JSON, and brackets inside a name are only text.
+TEST_F(Catalogue, DeeplyNestedListsAreRefusedLikeMalformedOnes) {
+    refresh_servers(*ctx);
+    const auto before = ctx->servers.servers();
+    ASSERT_FALSE(before.empty());
+    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
+    const auto list_of = [](const std::string& value) {
+        return R"({"servers": [{"id": 9, "name": "x", "extra": )" + value + "}]}";
+    };
+    struct Case {
+        const char* name;
+        std::string body;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a hundred thousand deep", list_of(nested(100000)), false},
+        {"unfinished", std::string(100000, '['), false},
+        {"one past the limit", list_of(nested(JSON_DEPTH_LIMIT - 2)), false},
+        {"at the limit", list_of(nested(JSON_DEPTH_LIMIT - 3)), true},
+        {"brackets in a name", R"({"servers": [{"id": 9, "name": ")" + std::string(100000, '[') + R"("}]})",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx->servers.replace(before, nullptr);
+        server.faults().push("/api/servers", {.body = c.body});
+        if (c.accepted) {
+            refresh_servers(*ctx);
+            ASSERT_EQ(ctx->servers.servers().size(), 1u);
+            EXPECT_EQ(ctx->servers.servers()[0]["id"], 9);
+            continue;
+        }
+        try {
+            refresh_servers(*ctx);
+            ADD_FAILURE() << "taken";
+        } catch (const RequestError& error) {
+            EXPECT_EQ(error.network_kind(), "JSONDecodeError");
+        }
+        EXPECT_EQ(ctx->servers.servers(), before);
     }
 }
 
