@@ -79,8 +79,12 @@ class FileReceiver {
         _block.reserve(DOWNLOAD_BLOCK);
     }
 
-    // Bytes already in the file (a resumed download): hashed, not counted as progress.
+    // The first `bytes` of the file (a resumed download), anything past them cut off: hashed,
+    // not counted as progress. False when the file holds fewer.
     bool adopt_head(std::uint64_t bytes) {
+        if (_file.size() < bytes)
+            return false;
+        _file.truncate(bytes);
         std::ifstream in(_file.path(), std::ios::binary);
         std::vector<char> buffer(DOWNLOAD_BLOCK);
         std::uint64_t read = 0;
@@ -122,6 +126,12 @@ class FileReceiver {
         _block.clear();
     }
 
+    // Everything received so far is on the disk: a record may now vouch for it.
+    void sync() {
+        flush();
+        _file.sync();
+    }
+
     // Written out (and flushed to the disk when asked) and closed: ready to be renamed.
     void seal(Flush durability) {
         flush();
@@ -142,28 +152,56 @@ class FileReceiver {
     std::uint64_t _received = 0;
 };
 
-// A partial file left by an earlier broken transfer of the same file, moved under a fresh
-// name of this call's own (a rename: two callers can't both take it) and checked byte for
-// byte against its record. Nothing when there is none or it doesn't hold.
-std::optional<PartialRecord> take_partial(const DownloadSpec& spec, const fs::path& temporary) {
+bool is_hex_digit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
+bool is_decimal_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether `name` is `prefix`, then only `digit`s (`count` of them, or any number when zero),
+// then `suffix`.
+bool named_like(std::string_view name, std::string_view prefix, std::size_t count, bool (*digit)(char),
+                std::string_view suffix) {
+    if (!name.starts_with(prefix) || !name.ends_with(suffix) || name.size() <= prefix.size() + suffix.size())
+        return false;
+    const auto middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size());
+    return (count == 0 || middle.size() == count) && std::all_of(middle.begin(), middle.end(), digit);
+}
+
+// Unique temporaries of earlier calls for this target that a kill or a crash left behind (the
+// file's "<name>.<12 hex>.part", the record's "<name>.resume.json.tmp-<n>"): never resumable,
+// so they go.
+void remove_stale_temporaries(const fs::path& target) {
+    const std::string name = path_utf8(target.filename());
+    std::error_code error;
+    fs::directory_iterator entry(target.parent_path(), error);
+    for (; !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        const std::string found = path_utf8(entry->path().filename());
+        if (named_like(found, name + ".", 12, is_hex_digit, ".part") ||
+            named_like(found, name + ".resume.json.tmp-", 0, is_decimal_digit, ""))
+            remove_quietly(entry->path());
+    }
+}
+
+// The record of a partial file left by an earlier transfer of the same file (broken, abandoned or
+// killed), when it may be worth checking: the bytes themselves are checked against it before use.
+// Anything else left under the partial names goes.
+std::optional<PartialRecord> partial_on_disk(const DownloadSpec& spec) {
     const fs::path kept = partial_path(spec.target);
     const fs::path record_path = partial_record_path(spec.target);
     std::error_code error;
-    if (!fs::exists(kept, error)) {
-        remove_quietly(record_path);
-        return std::nullopt;
-    }
+    const auto status = fs::symlink_status(kept, error);
     auto record = read_partial_record(record_path);
+    if (fs::is_regular_file(status) && record && record->url == spec.url &&
+        record->digest == spec.digest.hex && !record->validator.empty() && record->bytes > 0 &&
+        record->bytes < spec.size.value_or(0))
+        return record;
     remove_quietly(record_path);
-    if (!record || record->url != spec.url || record->digest != spec.digest.hex ||
-        record->validator.empty() || fs::is_symlink(fs::symlink_status(kept, error))) {
+    if (fs::exists(status))
         remove_quietly(kept);
-        return std::nullopt;
-    }
-    fs::rename(kept, temporary, error);
-    if (error)
-        return std::nullopt;
-    return record;
+    return std::nullopt;
 }
 
 std::optional<std::string> validator_of(const HttpHeaders& headers) {
@@ -185,19 +223,30 @@ class Attempt {
         : _http(http), _spec(spec), _on_bytes(on_bytes), _stop(std::move(stop)) {}
 
     void run() {
-        const fs::path temporary = fresh_temporary(_spec.target);
+        remove_stale_temporaries(_spec.target);
         std::optional<PartialRecord> partial;
-        if (resumable())
-            partial = take_partial(_spec, temporary);
-        _receiver.emplace(partial ? platform::OwnedFile::open_append(temporary)
-                                  : platform::OwnedFile::create_new(temporary),
-                          _spec.digest.algorithm, _on_bytes);
+        if (resumable()) {
+            // Written under the partial name from the first byte, so that a kill leaves bytes
+            // the next call can check against the last record and continue from.
+            partial = partial_on_disk(_spec);
+            const fs::path kept = partial_path(_spec.target);
+            _receiver.emplace(
+                partial ? platform::OwnedFile::open_append(kept) : platform::OwnedFile::create_new(kept),
+                _spec.digest.algorithm, _on_bytes);
+        } else {
+            remove_quietly(partial_record_path(_spec.target));
+            remove_quietly(partial_path(_spec.target));
+            _receiver.emplace(platform::OwnedFile::create_new(fresh_temporary(_spec.target)),
+                              _spec.digest.algorithm, _on_bytes);
+        }
         try {
             if (partial &&
                 !(_receiver->adopt_head(partial->bytes) && _receiver->hex() == partial->head_digest)) {
-                _receiver->start_over();
+                start_over();
                 partial.reset();
             }
+            if (partial)
+                _checkpointed = partial->bytes;
             transfer(partial);
             finish();
         } catch (...) {
@@ -227,12 +276,34 @@ class Attempt {
         return request;
     }
 
+    // The record goes first: it must never vouch for bytes that are no longer there.
+    void start_over() {
+        remove_quietly(partial_record_path(_spec.target));
+        _checkpointed = 0;
+        _receiver->start_over();
+    }
+
+    bool can_resume() const {
+        return resumable() && _ranges && !_validator.empty() && _receiver->received() > 0 && !_too_long;
+    }
+
+    // The bytes first, then the record that vouches for them (itself written atomically).
+    void checkpoint() {
+        _receiver->sync();
+        write_json_file(partial_record_path(_spec.target), Json{{"url", _spec.url},
+                                                                {"digest", _spec.digest.hex},
+                                                                {"bytes", _receiver->received()},
+                                                                {"head_digest", _receiver->hex()},
+                                                                {"validator", _validator}});
+        _checkpointed = _receiver->received();
+    }
+
     void transfer(std::optional<PartialRecord> partial) {
         const std::uint64_t offset = partial ? partial->bytes : 0;
         auto on_head = [&](int status, const HttpHeaders& headers) {
             // A server that ignores Range, or whose file changed, sends it whole: start over.
             if (partial && !(status == 206 && continues_at(headers, offset)))
-                _receiver->start_over();
+                start_over();
             _validator = validator_of(headers).value_or("");
             _ranges = headers.get("Accept-Ranges").value_or("") == "bytes" || status == 206;
         };
@@ -242,6 +313,8 @@ class Attempt {
                 return false;
             }
             _receiver->append(chunk);
+            if (can_resume() && _receiver->received() - _checkpointed >= RESUME_CHECKPOINT_BYTES)
+                checkpoint();
             return true;
         };
         HttpResponse response;
@@ -254,7 +327,7 @@ class Attempt {
         }
         // The partial file no longer matches what the server has (416): once more from nothing.
         if (partial && response.status == 416) {
-            _receiver->start_over();
+            start_over();
             transfer(std::nullopt);
             return;
         }
@@ -265,6 +338,7 @@ class Attempt {
         if ((_spec.size && _receiver->received() != *_spec.size) || _receiver->hex() != _spec.digest.hex)
             throw UserError(_spec.corrupt_message, ErrorKind::integrity);
         _receiver->seal(_spec.flush);
+        remove_quietly(partial_record_path(_spec.target));
         if (auto error = platform::replace_file(_receiver->path(), _spec.target))
             throw UserError("Не удалось сохранить файл " + path_utf8(_spec.target) + ": " + *error,
                             ErrorKind::disk);
@@ -273,40 +347,33 @@ class Attempt {
         _receiver.reset();
     }
 
-    // Bytes of a large file cut off by the network are worth keeping; anything else goes.
+    // Bytes of a large file cut off by the network or abandoned are worth keeping; anything else
+    // goes.
     void keep_or_remove(const std::exception_ptr& failure) {
         if (!_receiver)
             return;
-        const fs::path temporary = _receiver->path();
+        const fs::path written = _receiver->path();
         bool keep = false;
         try {
             std::rethrow_exception(failure);
         } catch (const HttpStatusError&) {
         } catch (const RequestError&) {
-            keep = resumable() && _ranges && !_validator.empty() && _receiver->received() > 0 && !_too_long;
+            keep = can_resume();
         } catch (...) {
         }
         try {
             if (keep) {
-                PartialRecord record{_spec.url, _spec.digest.hex, _receiver->received(), _receiver->hex(),
-                                     _validator};
-                _receiver->seal(Flush::each_file);  // its record vouches for these bytes
-                const fs::path kept = partial_path(_spec.target);
-                if (!platform::replace_file(temporary, kept)) {
-                    write_json_file(partial_record_path(_spec.target),
-                                    Json{{"url", record.url},
-                                         {"digest", record.digest},
-                                         {"bytes", record.bytes},
-                                         {"head_digest", record.head_digest},
-                                         {"validator", record.validator}});
-                    _receiver.reset();
-                    return;
-                }
+                checkpoint();
+                _receiver->seal(Flush::by_caller);  // checkpoint() flushed it already
+                _receiver.reset();
+                return;
             }
         } catch (...) {
         }
         _receiver.reset();  // closed first: Windows can't delete an open file
-        remove_quietly(temporary);
+        if (resumable())
+            remove_quietly(partial_record_path(_spec.target));
+        remove_quietly(written);
     }
 
     HttpSession& _http;
@@ -315,6 +382,7 @@ class Attempt {
     std::stop_token _stop;
     std::optional<FileReceiver> _receiver;
     std::string _validator;
+    std::uint64_t _checkpointed = 0;  // bytes the record on disk vouches for
     bool _ranges = false;
     bool _too_long = false;
 };

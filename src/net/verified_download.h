@@ -18,6 +18,9 @@ namespace quillmar {
 inline constexpr std::uint64_t DOWNLOAD_CEILING = 2ull << 30;
 // Files at least this large continue where a broken transfer left them.
 inline constexpr std::uint64_t RESUME_MIN_BYTES = 8ull << 20;
+// While such a file arrives, its record is brought up to date after every this many bytes, so a
+// kill loses at most these.
+inline constexpr std::uint64_t RESUME_CHECKPOINT_BYTES = 4ull << 20;
 
 // Bytes reach the file in blocks of this size (the last one may be shorter).
 inline constexpr std::size_t DOWNLOAD_BLOCK = 262144;
@@ -44,13 +47,17 @@ struct DownloadSpec {
     Flush flush = Flush::each_file;
 };
 
-// The launcher's one way to bring a file from the network: the body streams into a fresh
-// temporary file beside the target (a unique name, created exclusively, never through a link),
-// hashed on the way and cut off past the listed size or the ceiling; only when size and digest
-// match is it flushed to disk (unless spec.flush leaves that to the caller), renamed over the
-// target and the folder synced. Whatever fails, nothing unverified is ever under the target's
-// name. A broken transfer of a large file keeps
-// its bytes, and the next call asks for the rest (Range, If-Range) when the server offers it.
+// The launcher's one way to bring a file from the network: the body streams into a file beside
+// the target, hashed on the way and cut off past the listed size or the ceiling; only when size
+// and digest match is it flushed to disk (unless spec.flush leaves that to the caller), renamed
+// over the target and the folder synced. Whatever fails, nothing unverified is ever under the
+// target's name. A small file goes to a fresh temporary (a unique name, created exclusively,
+// never through a link). A file listed at RESUME_MIN_BYTES or more goes to "<name>.resume",
+// with a record ("<name>.resume.json") of the bytes known to be on the disk, brought up to date
+// every RESUME_CHECKPOINT_BYTES: whether the transfer breaks, is abandoned or the launcher is
+// killed, the next call checks the recorded bytes again and asks for the rest (Range, If-Range)
+// when the server offers it. Temporaries an earlier call left for the target are removed. One
+// target is fetched by one caller at a time.
 // Throws UserError(corrupt_message, integrity), the session's RequestError (HttpStatusError for
 // an error status), and filesystem_error when the disk refuses.
 void download_verified(HttpSession& http, const DownloadSpec& spec, const ByteCounter& on_bytes = {},

@@ -23,8 +23,8 @@ class OwnedFile {
     ~OwnedFile();
 
     void write(std::string_view bytes);
-    // Empties the file; writing starts again at its beginning.
-    void truncate();
+    // Cuts the file to its first `length` bytes; writing continues from there.
+    void truncate(std::uint64_t length = 0);
     std::uint64_t size() const;
     // Everything written is on the disk, not only in the system's cache.
     void sync();

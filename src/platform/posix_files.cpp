@@ -89,8 +89,10 @@ void OwnedFile::write(std::string_view bytes) {
 #endif
 }
 
-void OwnedFile::truncate() {
-    if (::ftruncate(static_cast<int>(_handle), 0) != 0 || ::lseek(static_cast<int>(_handle), 0, SEEK_SET) < 0)
+void OwnedFile::truncate(std::uint64_t length) {
+    const auto offset = static_cast<off_t>(length);
+    if (::ftruncate(static_cast<int>(_handle), offset) != 0 ||
+        ::lseek(static_cast<int>(_handle), offset, SEEK_SET) < 0)
         fail("cannot truncate file", _path);
 }
 

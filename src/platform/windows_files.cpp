@@ -86,9 +86,10 @@ void OwnedFile::write(std::string_view bytes) {
     }
 }
 
-void OwnedFile::truncate() {
-    LARGE_INTEGER zero{};
-    if (!SetFilePointerEx(handle_of(_handle), zero, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_of(_handle)))
+void OwnedFile::truncate(std::uint64_t length) {
+    LARGE_INTEGER end{};
+    end.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFilePointerEx(handle_of(_handle), end, nullptr, FILE_BEGIN) || !SetEndOfFile(handle_of(_handle)))
         fail("cannot truncate file", _path);
 }
 

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <atomic>
+#include <fstream>
 #include <thread>
 
 #include "core/hashing.h"
+#include "core/json_file.h"
 #include "core/user_error.h"
 #include "net/http_status_error.h"
 #include "net/verified_download.h"
@@ -61,6 +69,32 @@ std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
+std::string patterned(size_t size) {
+    std::string body(size, '\0');
+    for (size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>(i * 7919 % 251);
+    return body;
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The bytes the record beside a partial file vouches for; zero when there is no record.
+std::uint64_t recorded_bytes(const fs::path& record) {
+    const auto json = read_json_object(record);
+    return json ? json->value("bytes", std::uint64_t{0}) : 0;
+}
+
+// "bytes=N-" -> N; nothing when the request asked for the whole file.
+std::optional<std::uint64_t> range_start(const devserver::SeenRequest& request) {
+    const auto range = request.header("Range");
+    if (!range)
+        return std::nullopt;
+    EXPECT_TRUE(range->starts_with("bytes=") && range->ends_with("-")) << *range;
+    return std::stoull(range->substr(6));
+}
+
 class VerifiedDownloadTest : public test::StandInTest {
   protected:
     test::FakeClock clock;
@@ -79,9 +113,43 @@ class VerifiedDownloadTest : public test::StandInTest {
                 .content_type = "application/octet-stream",
                 .headers = {{"ETag", etag}, {"Accept-Ranges", "bytes"}}};
     }
-    std::string refusal(const DownloadSpec& spec) {
+    fs::path kept() const { return target.parent_path() / "big.bin.resume"; }
+    fs::path record() const { return target.parent_path() / "big.bin.resume.json"; }
+
+    // Starts a download of `body` and, once `at` bytes have reached the file, copies what lies
+    // beside the target to `killed` (what a kill at that instant leaves), then abandons it.
+    void abandon_at(const std::string& body, std::uint64_t at, const fs::path& killed) {
+        server.faults().push(PATH, file_reply(body));
+        std::stop_source abandon;
+        std::uint64_t written = 0;
+        bool copied = false;
         try {
-            download_verified(http, spec);
+            download_verified(
+                http, spec(body, body.size()),
+                [&](std::size_t bytes) {
+                    written += bytes;
+                    if (written >= at && !copied) {
+                        fs::copy(target.parent_path(), killed, fs::copy_options::recursive);
+                        copied = true;
+                        abandon.request_stop();
+                    }
+                },
+                abandon.get_token());
+            ADD_FAILURE() << "not abandoned";
+        } catch (const RequestError& error) {
+            EXPECT_EQ(error.network_kind(), request_error_kind::CANCELLED);
+        }
+        EXPECT_TRUE(copied);
+    }
+    // The folder beside the target as `killed` holds it.
+    void restore(const fs::path& killed) const {
+        fs::remove_all(target.parent_path());
+        fs::copy(killed, target.parent_path(), fs::copy_options::recursive);
+    }
+
+    std::string refusal(const DownloadSpec& spec, const ByteCounter& on_bytes = {}) {
+        try {
+            download_verified(http, spec, on_bytes);
         } catch (const RequestError& error) {
             return error.network_kind();
         } catch (const UserError& error) {
@@ -289,10 +357,167 @@ TEST_F(VerifiedDownloadTest, ACutSmallFileIsFetchedWhole) {
     server.faults().push(PATH, broken);
     EXPECT_EQ(refusal(spec(body, body.size())), request_error_kind::BROKEN_BODY);
     EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{});
+    // A killed run's temporary is no use to anyone: the next call clears it away.
+    write_bytes(target.parent_path() / "big.bin.0a1b2c3d4e5f.part", body.substr(0, 1000));
     server.faults().push(PATH, file_reply(body));
     download_verified(http, spec(body, body.size()));
     EXPECT_EQ(server.faults().seen(PATH)[1].header("Range"), std::nullopt);
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
 }
+
+// Closing the window abandons a large download: its bytes stay, vouched for by their record,
+// and the next call asks only for the rest.
+TEST_F(VerifiedDownloadTest, AnAbandonedLargeDownloadIsResumed) {
+    const std::string body = patterned(RESUME_MIN_BYTES + 123457);
+    abandon_at(body, 6ull << 20, temp / "killed");
+    EXPECT_EQ(names_in(target.parent_path()),
+              (std::vector<std::string>{"big.bin.resume", "big.bin.resume.json"}));
+    const std::uint64_t recorded = recorded_bytes(record());
+    EXPECT_GE(recorded, 6ull << 20);
+    EXPECT_EQ(recorded, fs::file_size(kept()));
+
+    server.faults().push(PATH, file_reply(body));
+    std::uint64_t fetched = 0;
+    download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+    const auto asked = server.faults().seen(PATH);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(range_start(asked[1]), recorded);
+    EXPECT_EQ(asked[1].header("If-Range"), "\"v1\"");
+    EXPECT_EQ(fetched, body.size() - recorded) << "only the rest came over the network";
+}
+
+// A kill gives the download no chance to tidy up: what it finds on the disk mid-transfer is what
+// the next run gets. The bytes up to the last checkpoint are trusted, nothing past them.
+TEST_F(VerifiedDownloadTest, WhatAKillLeavesIsResumedFromTheLastCheckpoint) {
+    const std::string body = patterned(RESUME_MIN_BYTES + 123457);
+    const fs::path killed = temp / "killed";
+    abandon_at(body, 6ull << 20, killed);
+    const std::uint64_t recorded = recorded_bytes(killed / "big.bin.resume.json");
+    EXPECT_GE(recorded, RESUME_CHECKPOINT_BYTES) << "a checkpoint was recorded on the way";
+    EXPECT_LE(recorded, fs::file_size(killed / "big.bin.resume"));
+    EXPECT_EQ(names_in(killed), (std::vector<std::string>{"big.bin.resume", "big.bin.resume.json"}))
+        << "the bytes are written under the partial name from the start";
+
+    restore(killed);
+    // What other killed runs leave: a small file's temporary, a record caught mid-write.
+    write_bytes(target.parent_path() / "big.bin.0a1b2c3d4e5f.part", "half");
+    write_bytes(target.parent_path() / "big.bin.resume.json.tmp-12345", "{");
+    server.faults().push(PATH, file_reply(body));
+    std::uint64_t fetched = 0;
+    download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+    const auto asked = server.faults().seen(PATH);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(range_start(asked[1]), recorded);
+    EXPECT_EQ(fetched, body.size() - recorded);
+}
+
+// Left bytes are trusted only as far as their record vouches for them and they still hold;
+// anything else starts over from the first byte.
+TEST_F(VerifiedDownloadTest, PartialBytesThatDoNotHoldAreFetchedAgainWhole) {
+    const std::string body = patterned(RESUME_MIN_BYTES + 123457);
+    const fs::path killed = temp / "killed";
+    abandon_at(body, 6ull << 20, killed);
+    const std::uint64_t recorded = recorded_bytes(killed / "big.bin.resume.json");
+    ASSERT_GT(recorded, 1000u);
+
+    const auto edit_record = [&](const char* field, const Json& value) {
+        auto json = read_json_object(record());
+        ASSERT_TRUE(json.has_value());
+        (*json)[field] = value;
+        write_json_file(record(), *json);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> tamper;
+        bool resumed;
+    };
+    const Case cases[] = {
+        {"untouched", [] {}, true},
+        {"shorter than recorded", [&] { fs::resize_file(kept(), recorded - 1); }, false},
+        {"record claims more than the file holds", [&] { edit_record("bytes", fs::file_size(kept()) + 1); },
+         false},
+        {"record claims the whole file", [&] { edit_record("bytes", body.size()); }, false},
+        {"a byte changed inside the recorded bytes",
+         [&] {
+             std::fstream file(kept(), std::ios::binary | std::ios::in | std::ios::out);
+             file.seekp(static_cast<std::streamoff>(recorded / 2));
+             file.put(static_cast<char>(body[recorded / 2] ^ 1));
+         },
+         false},
+        {"record of another file", [&] { edit_record("digest", std::string(64, 'a')); }, false},
+        {"record of another address", [&] { edit_record("url", server.url("/other")); }, false},
+        {"record unreadable", [&] { write_bytes(record(), "{\"bytes\": "); }, false},
+        {"no record", [&] { fs::remove(record()); }, false},
+        {"a folder instead of the partial file",
+         [&] {
+             fs::remove(kept());
+             fs::create_directory(kept());
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        restore(killed);
+        c.tamper();
+        const size_t before = server.faults().seen(PATH).size();
+        server.faults().push(PATH, file_reply(body));
+        std::uint64_t fetched = 0;
+        EXPECT_EQ(refusal(spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; }),
+                  "downloaded");
+        EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+        EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+        const auto asked = server.faults().seen(PATH);
+        ASSERT_EQ(asked.size(), before + 1);
+        EXPECT_EQ(range_start(asked.back()),
+                  c.resumed ? std::optional<std::uint64_t>(recorded) : std::nullopt);
+        EXPECT_EQ(fetched, c.resumed ? body.size() - recorded : body.size());
+    }
+}
+
+#ifndef _WIN32
+// The real thing: a process killed mid-transfer, with no chance to run a line of cleanup.
+TEST_F(VerifiedDownloadTest, ADownloadKilledMidTransferIsResumedByTheNextRun) {
+    const std::string body = patterned(RESUME_MIN_BYTES + 123457);
+    server.faults().push(PATH, file_reply(body));
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        test::FakeClock own_clock;
+        HttpSession own_http(own_clock, server.ca_file().string());
+        std::uint64_t written = 0;
+        try {
+            download_verified(own_http, spec(body, body.size()), [&](std::size_t bytes) {
+                written += bytes;
+                if (written >= (6ull << 20))
+                    ::kill(::getpid(), SIGKILL);
+            });
+        } catch (...) {
+        }
+        ::_exit(3);  // not killed: the parent sees it
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "status " << status;
+    EXPECT_EQ(names_in(target.parent_path()),
+              (std::vector<std::string>{"big.bin.resume", "big.bin.resume.json"}));
+    const std::uint64_t recorded = recorded_bytes(record());
+    EXPECT_GE(recorded, RESUME_CHECKPOINT_BYTES);
+    EXPECT_LE(recorded, fs::file_size(kept()));
+
+    server.faults().push(PATH, file_reply(body));
+    download_verified(http, spec(body, body.size()));
+    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+    const auto asked = server.faults().seen(PATH);
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(range_start(asked[1]), recorded);
+}
+
+#endif
 
 }  // namespace
 }  // namespace quillmar
