@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #endif
 #include <cstdlib>
+#include <memory>
 
 #include "app/launcher.h"
 #include "app/launcher_instance.h"
@@ -14,6 +15,7 @@
 #include "platform/platform.h"
 #include "ui/first_paint_probe.h"
 #include "ui/stall_probe.h"
+#include "ui/widget_kit.h"
 #include "ui/window_front.h"
 
 using namespace quillmar;
@@ -38,9 +40,9 @@ int main(int argc, char** argv) {
     if (claim == LauncherInstance::Claim::other_raised)
         return 0;
     if (claim == LauncherInstance::Claim::other_not_answering) {
-        QMessageBox box(QMessageBox::Warning, "Quillmar", LAUNCHER_NOT_ANSWERING);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        const std::unique_ptr<QMessageBox> box(
+            ui::message_box(nullptr, QMessageBox::Warning, "Quillmar", LAUNCHER_NOT_ANSWERING));
+        box->exec();
         return 1;
     }
     int code = 0;
