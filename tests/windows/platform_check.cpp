@@ -120,6 +120,16 @@ void check_gpu_preference(const fs::path& folder) {
                     other.wstring().c_str(), REG_SZ, own.c_str(), DWORD((own.size() + 1) * sizeof(wchar_t)));
     check(platform::apply_gpu_preference(other, GpuPreference::system) && gpu_entry(other) == own,
           "GPU preference: the player's own entry kept");
+    // Overwritten by the launcher, it comes back with the system's choice.
+    const std::wstring players = L"GpuPreference=1;";
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\DirectX\\UserGpuPreferences",
+                    other.wstring().c_str(), REG_SZ, players.c_str(),
+                    DWORD((players.size() + 1) * sizeof(wchar_t)));
+    check(platform::apply_gpu_preference(other, GpuPreference::high_performance) &&
+              gpu_entry(other) == L"GpuPreference=2;",
+          "GPU preference: the player's entry overwritten");
+    check(platform::apply_gpu_preference(other, GpuPreference::system) && gpu_entry(other) == players,
+          "GPU preference: the player's entry put back");
 }
 
 int main(int argc, char** argv) {
