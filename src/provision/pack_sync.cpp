@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
+#include "provision/launcher_files.h"
 #include "provision/launcher_url.h"
 #include "provision/pack_check.h"
 #include "provision/pack_cleanup.h"
@@ -128,6 +129,7 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Conf
 void ensure_pack(const PackSyncSetup& setup) {
     const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
     const GameFolderLock lock(setup.game_dir);
+    sweep_stale_temporaries(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
     if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))
