@@ -37,7 +37,8 @@ std::string temp_suffix() {
 }
 
 // `mode`: the new file's exact permissions (POSIX); without it, the default less the umask.
-void write_and_sync(const fs::path& path, std::string_view bytes, [[maybe_unused]] std::optional<unsigned> mode) {
+void write_and_sync(const fs::path& path, std::string_view bytes,
+                    [[maybe_unused]] std::optional<unsigned> mode) {
 #ifdef _WIN32
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (!file)

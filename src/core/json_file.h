@@ -26,7 +26,8 @@ struct AtomicWrite {
 // Writes the bytes to a temporary file in the same folder, flushes it to disk and renames it
 // over the target, so a crash mid-write never leaves a half-written file. Throws
 // std::filesystem::filesystem_error on failure; the previous file is then untouched.
-void write_file_atomic(const std::filesystem::path& target, std::string_view bytes, const AtomicWrite& how = {});
+void write_file_atomic(const std::filesystem::path& target, std::string_view bytes,
+                       const AtomicWrite& how = {});
 void write_json_file(const std::filesystem::path& target, const Json& value, const AtomicWrite& how = {});
 
 // Far above any file the launcher reads whole (records, version files, pictures).

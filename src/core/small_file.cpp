@@ -39,7 +39,8 @@ std::string read_bounded(const fs::path& path, std::uint64_t expected, std::uint
     for (;;) {
         const std::uint64_t room = max_bytes + 1 - bytes.size();
         std::error_code error;
-        const long long got = read_some(block, static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, room)), error);
+        const long long got =
+            read_some(block, static_cast<std::size_t>(std::min<std::uint64_t>(BLOCK, room)), error);
         if (got < 0)
             fail("cannot read file", path, error);
         if (got == 0)
@@ -55,8 +56,9 @@ std::string read_bounded(const fs::path& path, std::uint64_t expected, std::uint
 #ifdef _WIN32
 
 std::optional<std::string> read_small_file(const fs::path& path, std::uint64_t max_bytes) {
-    HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -75,14 +77,15 @@ std::optional<std::string> read_small_file(const fs::path& path, std::uint64_t m
     const std::uint64_t size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     if (size > max_bytes)
         fail("file too large", path, std::make_error_code(std::errc::file_too_large));
-    return read_bounded(path, size, max_bytes, [handle](char* into, std::size_t room, std::error_code& error) {
-        DWORD got = 0;
-        if (!ReadFile(handle, into, static_cast<DWORD>(room), &got, nullptr)) {
-            error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
-            return -1LL;
-        }
-        return static_cast<long long>(got);
-    });
+    return read_bounded(
+        path, size, max_bytes, [handle](char* into, std::size_t room, std::error_code& error) {
+            DWORD got = 0;
+            if (!ReadFile(handle, into, static_cast<DWORD>(room), &got, nullptr)) {
+                error = std::error_code(static_cast<int>(GetLastError()), std::system_category());
+                return -1LL;
+            }
+            return static_cast<long long>(got);
+        });
 }
 
 #else

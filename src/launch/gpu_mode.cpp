@@ -20,8 +20,8 @@ bool nvidia_driver_loaded(const std::filesystem::path& system_root) {
            std::filesystem::exists(system_root / "sys/module/nvidia", error);
 }
 
-std::vector<std::pair<std::string, std::string>> gpu_offload_environment(platform::GpuPreference preference,
-                                                                         const std::filesystem::path& system_root) {
+std::vector<std::pair<std::string, std::string>> gpu_offload_environment(
+    platform::GpuPreference preference, const std::filesystem::path& system_root) {
     if (preference != platform::GpuPreference::high_performance)
         return {};
     if (!nvidia_driver_loaded(system_root))

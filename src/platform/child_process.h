@@ -30,7 +30,8 @@ inline void close_descriptors_at_exec() noexcept {
     // Systems without close_range: each number up to the limit (within reason).
     constexpr rlim_t MOST = 65536;
     rlimit limit{};
-    const rlim_t top = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < MOST ? limit.rlim_cur : MOST;
+    const rlim_t top =
+        ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < MOST ? limit.rlim_cur : MOST;
     for (int fd = 3; static_cast<rlim_t>(fd) < top; ++fd) {
         const int flags = ::fcntl(fd, F_GETFD);
         if (flags >= 0 && !(flags & FD_CLOEXEC))
@@ -45,15 +46,16 @@ inline void keep_handles_from_child(QProcess& process, [[maybe_unused]] std::uin
                                     [[maybe_unused]] std::uint32_t set_flags = 0) {
 #ifdef Q_OS_WIN
     auto inherit = std::make_shared<InheritList>();
-    process.setCreateProcessArgumentsModifier([inherit, clear_flags, set_flags](QProcess::CreateProcessArguments* args) {
-        args->flags = (args->flags & ~static_cast<DWORD>(clear_flags)) | set_flags;
-        if (inherit->attach(*args->startupInfo)) {
-            args->startupInfo = inherit->startup_info();
-            args->flags |= EXTENDED_STARTUPINFO_PRESENT;
-        } else {
-            args->inheritHandles = false;
-        }
-    });
+    process.setCreateProcessArgumentsModifier(
+        [inherit, clear_flags, set_flags](QProcess::CreateProcessArguments* args) {
+            args->flags = (args->flags & ~static_cast<DWORD>(clear_flags)) | set_flags;
+            if (inherit->attach(*args->startupInfo)) {
+                args->startupInfo = inherit->startup_info();
+                args->flags |= EXTENDED_STARTUPINFO_PRESENT;
+            } else {
+                args->inheritHandles = false;
+            }
+        });
 #else
     process.setChildProcessModifier(close_descriptors_at_exec);
 #endif

@@ -28,8 +28,8 @@ bool apply_gpu_preference(GpuPreferenceStore& store, const std::string& program,
     // The entry becomes the launcher's: what stands there now is the player's (there was nothing
     // of the launcher's, or the player has changed it since) and is kept to be put back.
     if (!written || current != written) {
-        const bool remembered = current ? store.write(Slot::previous, program, *current)
-                                        : store.remove(Slot::previous, program);
+        const bool remembered =
+            current ? store.write(Slot::previous, program, *current) : store.remove(Slot::previous, program);
         if (!remembered)
             return false;  // never overwrite what couldn't be kept
     }

@@ -125,8 +125,8 @@ void sync_folder(const fs::path& folder) {
 
 std::optional<std::string> restrict_to_owner(const fs::path& path) {
     std::error_code error;
-    const fs::perms owner_only = fs::is_directory(path, error) ? fs::perms::owner_all
-                                                               : fs::perms::owner_read | fs::perms::owner_write;
+    const fs::perms owner_only =
+        fs::is_directory(path, error) ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
     if (!error)
         fs::permissions(path, owner_only, fs::perm_options::replace, error);
     if (error)

@@ -19,12 +19,12 @@ constexpr wchar_t PREVIOUS_KEY[] = L"Software\\Quillmar\\Launcher\\GpuPreference
 
 const wchar_t* key_of(GpuPreferenceStore::Slot slot) {
     switch (slot) {
-    case GpuPreferenceStore::Slot::system:
-        return SYSTEM_KEY;
-    case GpuPreferenceStore::Slot::written:
-        return WRITTEN_KEY;
-    case GpuPreferenceStore::Slot::previous:
-        break;
+        case GpuPreferenceStore::Slot::system:
+            return SYSTEM_KEY;
+        case GpuPreferenceStore::Slot::written:
+            return WRITTEN_KEY;
+        case GpuPreferenceStore::Slot::previous:
+            break;
     }
     return PREVIOUS_KEY;
 }

@@ -37,7 +37,8 @@ class InheritList {
                 DWORD flags = 0;
                 // The list takes only inheritable handles, each once.
                 if (handle && handle != INVALID_HANDLE_VALUE && GetHandleInformation(handle, &flags) &&
-                    (flags & HANDLE_FLAG_INHERIT) && std::find(_handles.begin(), _handles.end(), handle) == _handles.end())
+                    (flags & HANDLE_FLAG_INHERIT) &&
+                    std::find(_handles.begin(), _handles.end(), handle) == _handles.end())
                     _handles.push_back(handle);
             }
         }
@@ -59,7 +60,9 @@ class InheritList {
     STARTUPINFOW* startup_info() { return &_startup.StartupInfo; }
 
   private:
-    LPPROC_THREAD_ATTRIBUTE_LIST list() { return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(_storage.data()); }
+    LPPROC_THREAD_ATTRIBUTE_LIST list() {
+        return reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(_storage.data());
+    }
     void release() {
         if (_initialized)
             DeleteProcThreadAttributeList(list());

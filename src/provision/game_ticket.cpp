@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "core/json_file.h"
-#include "core/paths.h"
 #include "core/json_rules.h"
+#include "core/paths.h"
 #include "core/user_error.h"
 #include "net/response_message.h"
 #include "platform/owned_file.h"

@@ -24,7 +24,8 @@ constexpr std::string_view WRITER_TEMPORARY = ".tmp-";
 constexpr size_t DOWNLOAD_TAG_DIGITS = 12;
 
 // Folders the game fills and the launcher never writes: a world alone may hold thousands of files.
-constexpr std::array<std::string_view, 4> GAME_OWN_FOLDERS = {"saves", "logs", "crash-reports", "screenshots"};
+constexpr std::array<std::string_view, 4> GAME_OWN_FOLDERS = {"saves", "logs", "crash-reports",
+                                                              "screenshots"};
 
 // How Windows sees a name: any case, trailing dots and blanks dropped.
 std::string windows_form(std::string_view relative) {
@@ -51,7 +52,8 @@ bool is_writer_temporary(std::string_view name) {
     if (at == std::string_view::npos || at == 0)
         return false;
     const std::string_view digits = name.substr(at + WRITER_TEMPORARY.size());
-    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool is_hex(std::string_view text) {

@@ -229,7 +229,8 @@ TEST_F(GameLaunchTest, FailureBeforeTheGameRunsLeavesNoTicket) {
         FailingLibrary failing;
         failing.session = vexom_session_path(game_dir());
         failing.command = c.command;
-        EXPECT_ANY_THROW(launch_game(*ctx, failing, java, std::nullopt, [this](platform::ExitCode) { ++exits; }));
+        EXPECT_ANY_THROW(
+            launch_game(*ctx, failing, java, std::nullopt, [this](platform::ExitCode) { ++exits; }));
         EXPECT_FALSE(fs::exists(vexom_session_path(game_dir())));
         EXPECT_TRUE(fs::exists(vexom_public_key_path(game_dir())));
         EXPECT_EQ(failing.ticket_seen, c.builds);

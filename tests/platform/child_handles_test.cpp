@@ -59,8 +59,8 @@ TEST(ChildHandles, NothingButTheStandardStreamsReachesAChild) {
          }},
         {"a captured run",
          [] {
-             const ProcessResult result =
-                 run_captured({.program = "/bin/sh", .arguments = {"-c", LIST_DESCRIPTORS}}, std::chrono::seconds(30));
+             const ProcessResult result = run_captured(
+                 {.program = "/bin/sh", .arguments = {"-c", LIST_DESCRIPTORS}}, std::chrono::seconds(30));
              Lines lines;
              for (size_t at = 0; at < result.output.size();) {
                  const size_t end = result.output.find('\n', at);

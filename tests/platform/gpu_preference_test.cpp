@@ -68,7 +68,10 @@ TEST(GpuPreferenceRule, SystemChoicePutsBackWhatThePlayerHad) {
          PLAYERS,
          {launcher(high_performance), launcher(power_saving), launcher(high_performance), launcher(system)},
          PLAYERS},
-        {"no entry before: none after", std::nullopt, {launcher(high_performance), launcher(system)}, std::nullopt},
+        {"no entry before: none after",
+         std::nullopt,
+         {launcher(high_performance), launcher(system)},
+         std::nullopt},
         {"an entry equal to the launcher's is the player's all the same",
          DISCRETE,
          {launcher(high_performance), launcher(system)},
@@ -92,7 +95,8 @@ TEST(GpuPreferenceRule, SystemChoicePutsBackWhatThePlayerHad) {
          DISCRETE},
         {"a choice again after putting back remembers afresh",
          std::nullopt,
-         {launcher(high_performance), launcher(system), player(PLAYERS), launcher(power_saving), launcher(system)},
+         {launcher(high_performance), launcher(system), player(PLAYERS), launcher(power_saving),
+          launcher(system)},
          PLAYERS},
     };
     for (const Case& c : cases) {

@@ -392,7 +392,9 @@ TEST_F(ClientOptionsTest, FilesThatAreNotSmallRegularFilesAreRefusedAtOnce) {
     };
     const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
     const auto device = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
-    const auto huge = [](const fs::path& path) { test::write_text(path, std::string(SMALL_FILE_LIMIT + 1, '#')); };
+    const auto huge = [](const fs::path& path) {
+        test::write_text(path, std::string(SMALL_FILE_LIMIT + 1, '#'));
+    };
     const Case cases[] = {
         {"options.txt, a FIFO", options_path, fifo, Outcome::stops},
         {"options.txt, a device", options_path, device, Outcome::stops},
@@ -434,10 +436,12 @@ TEST_F(ClientOptionsTest, RewritesGoThroughALinkAndKeepThePermissions) {
     ensure_client_options(game);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(options_path)));
     EXPECT_EQ(fs::read_symlink(options_path), "../shared/options.txt");
-    EXPECT_EQ(test::read_text(shared), "lang:ru_ru\ndarkMojangStudiosBackground:true\nresourcePacks:" + OUR_PACKS + "\n");
+    EXPECT_EQ(test::read_text(shared),
+              "lang:ru_ru\ndarkMojangStudiosBackground:true\nresourcePacks:" + OUR_PACKS + "\n");
     EXPECT_EQ(fs::status(shared).permissions(), fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fml)));
-    EXPECT_EQ(test::read_text(shared_fml), "earlyWindowControl = true\n" + std::string(EARLY_WINDOW_PROVIDER_LINE) + "\n");
+    EXPECT_EQ(test::read_text(shared_fml),
+              "earlyWindowControl = true\n" + std::string(EARLY_WINDOW_PROVIDER_LINE) + "\n");
     EXPECT_EQ(fs::status(shared_fml).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2)
@@ -446,8 +450,8 @@ TEST_F(ClientOptionsTest, RewritesGoThroughALinkAndKeepThePermissions) {
     // A plain file keeps its permissions as well.
     fs::remove(options_path);
     test::write_text(options_path, "lang:en_us\n");
-    const fs::perms own = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                          fs::perms::group_write;
+    const fs::perms own =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
     fs::permissions(options_path, own);
     ensure_client_options(game);
     EXPECT_FALSE(fs::is_symlink(fs::symlink_status(options_path)));

@@ -243,8 +243,8 @@ TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
     EXPECT_FALSE(fs::exists(game / "config/quillmar-local/session.json"));
 
     // Names merely like them are the pack's.
-    const char* allowed[] = {"mods/quillmar.lock.jar", "config/quillmar-localized.toml", "config/vexomauth/other.pem",
-                             "mods/part.jar", "config/x.partial"};
+    const char* allowed[] = {"mods/quillmar.lock.jar", "config/quillmar-localized.toml",
+                             "config/vexomauth/other.pem", "mods/part.jar", "config/x.partial"};
     Json entries = Json::array();
     for (size_t i = 0; i < std::size(allowed); ++i) {
         Json good = entry(i);
@@ -261,12 +261,9 @@ TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
 // not resume state with its part, not the game's own folders, not what a link leads to.
 TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
     const char* stale[] = {
-        "mods/a.jar.0123456789ab.part",
-        "versions/1.20.1-forge/1.20.1-forge.jar.part",
-        "options.txt.tmp-12345678901234567890",
-        ".quillmar_pack.json.tmp-7",
-        "config/deep/er/f.toml.tmp-1",
-        "mods/big.jar.resume.json.tmp-3",
+        "mods/a.jar.0123456789ab.part",         "versions/1.20.1-forge/1.20.1-forge.jar.part",
+        "options.txt.tmp-12345678901234567890", ".quillmar_pack.json.tmp-7",
+        "config/deep/er/f.toml.tmp-1",          "mods/big.jar.resume.json.tmp-3",
     };
     const char* kept[] = {
         "mods/big.jar.resume",
