@@ -110,16 +110,17 @@ void sweep_stale_temporaries(const fs::path& game_dir) {
     std::error_code error;
     fs::recursive_directory_iterator it(game_dir, fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        // The types come with the folder's listing: no look at each file (a game folder holds
+        // thousands of assets).
         std::error_code type_error;
-        const fs::file_status status = it->symlink_status(type_error);
-        if (type_error)
+        if (it->is_symlink(type_error) || type_error)
             continue;
-        if (fs::is_directory(status)) {
+        if (it->is_directory(type_error)) {
             if (it.depth() == 0 && is_game_own_folder(it->path()))
                 it.disable_recursion_pending();
             continue;
         }
-        if (fs::is_regular_file(status) && is_stale_temporary(it->path())) {
+        if (it->is_regular_file(type_error) && is_stale_temporary(it->path())) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
