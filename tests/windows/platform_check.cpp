@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "core/small_file.h"
 #include "maintenance/update_apply.h"
 #include "platform/gpu_preference.h"
 #include "platform/owned_file.h"
@@ -132,6 +133,34 @@ void check_gpu_preference(const fs::path& folder) {
           "GPU preference: the player's entry put back");
 }
 
+// The game ticket's folder and file made the user's alone. Wine answers the call but keeps no
+// DACL set on a file (it reads back its default, made from the Unix mode), so only the call and
+// the file's use afterwards are checked here; the DACL itself only on real Windows.
+void check_owner_only(const fs::path& folder) {
+    const fs::path local = folder / "config" / "quillmar-local";
+    fs::create_directories(local);
+    const auto folder_error = platform::restrict_to_owner(local);
+    check(!folder_error, "owner-only: the ticket's folder " + folder_error.value_or(""));
+    std::ofstream(local / "session.json") << "{}";
+    const auto file_error = platform::restrict_to_owner(local / "session.json");
+    check(!file_error, "owner-only: the ticket " + file_error.value_or(""));
+    check(read_small_file(local / "session.json") == "{}", "the ticket reads back");
+    try {
+        read_small_file(local);
+        check(false, "a folder is refused by the small-file reader");
+    } catch (const fs::filesystem_error&) {
+        check(true, "a folder is refused by the small-file reader");
+    }
+    std::ofstream(folder / "big.txt") << std::string(17, 'x');
+    try {
+        read_small_file(folder / "big.txt", 16);
+        check(false, "a file over the limit is refused");
+    } catch (const fs::filesystem_error& error) {
+        check(error.code() == std::errc::file_too_large, "a file over the limit is refused");
+    }
+    check(!read_small_file(folder / "missing.txt"), "a missing file reads as nothing");
+}
+
 int main(int argc, char** argv) {
     auto arguments = platform::command_line_arguments(argc, argv);
     if (arguments.size() == 1) {
@@ -238,6 +267,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
 
     check_gpu_preference(root);
+    check_owner_only(root / u8path("\xd0\xb8\xd0\xb3\xd1\x80\xd0\xb0"));  // игра
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
