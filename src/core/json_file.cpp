@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <optional>
 #include <random>
 #include <system_error>
 
@@ -10,10 +10,12 @@
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 #include "core/json_input.h"
+#include "core/small_file.h"
 #include "core/utf8.h"
 
 namespace quillmar {
@@ -35,7 +37,9 @@ std::string temp_suffix() {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
 
-void write_and_sync(const fs::path& path, std::string_view bytes) {
+// `mode`: the new file's exact permissions (POSIX); without it, the default less the umask.
+void write_and_sync(const fs::path& path, std::string_view bytes,
+                    [[maybe_unused]] std::optional<unsigned> mode) {
 #ifdef _WIN32
     FILE* file = _wfopen(path.c_str(), L"wb");
     if (!file)
@@ -47,9 +51,14 @@ void write_and_sync(const fs::path& path, std::string_view bytes) {
     if (!ok)
         fail("cannot write file", path, error ? error : EIO);
 #else
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode.value_or(0644));
     if (fd < 0)
         fail("cannot create file", path, errno);
+    if (mode && ::fchmod(fd, static_cast<mode_t>(*mode)) != 0) {
+        int error = errno;
+        ::close(fd);
+        fail("cannot create file", path, error);
+    }
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
@@ -74,14 +83,41 @@ void write_and_sync(const fs::path& path, std::string_view bytes) {
 #endif
 }
 
+// The file a chain of links under `target` leads to (it may not exist yet); `target` itself
+// when it isn't a link.
+fs::path link_destination(const fs::path& target) {
+    constexpr int MAX_LINKS = 40;  // as the system gives up on a loop
+    fs::path at = target;
+    for (int hops = 0; hops <= MAX_LINKS; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(at, error)))
+            return at;
+        const fs::path next = fs::read_symlink(at);
+        at = next.is_absolute() ? next : at.parent_path() / next;
+    }
+    fail("cannot write file", target, ELOOP);
+}
+
+// The permissions the new file takes: the ones asked for, else those of the file it replaces.
+std::optional<unsigned> mode_for(const fs::path& destination, const std::optional<fs::perms>& asked) {
+    if (asked)
+        return static_cast<unsigned>(*asked & fs::perms::all);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(destination, error);
+    if (error || !fs::is_regular_file(status))
+        return std::nullopt;
+    return static_cast<unsigned>(status.permissions() & fs::perms::all);
+}
+
 }  // namespace
 
-void write_file_atomic(const fs::path& target, std::string_view bytes) {
-    fs::path temp = target;
+void write_file_atomic(const fs::path& target, std::string_view bytes, const AtomicWrite& how) {
+    const fs::path destination = how.through_link ? link_destination(target) : target;
+    fs::path temp = destination;
     temp += temp_suffix();
     try {
-        write_and_sync(temp, bytes);
-        fs::rename(temp, target);
+        write_and_sync(temp, bytes, mode_for(destination, how.permissions));
+        fs::rename(temp, destination);
     } catch (...) {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -89,25 +125,16 @@ void write_file_atomic(const fs::path& target, std::string_view bytes) {
     }
 }
 
-void write_json_file(const fs::path& target, const Json& value) {
-    write_file_atomic(target, dump_launcher_json(value));
+void write_json_file(const fs::path& target, const Json& value, const AtomicWrite& how) {
+    write_file_atomic(target, dump_launcher_json(value), how);
 }
 
 std::optional<std::string> read_file_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    try {
+        return read_small_file(path, READ_FILE_LIMIT);
+    } catch (const fs::filesystem_error&) {
         return std::nullopt;
-    // Block reads: a character at a time costs more than the parse of a large record.
-    std::string bytes;
-    std::error_code ignored;
-    if (const auto size = fs::file_size(path, ignored); !ignored)
-        bytes.reserve(static_cast<size_t>(size));
-    char block[64 * 1024];
-    while (in.read(block, sizeof block) || in.gcount() > 0)
-        bytes.append(block, static_cast<size_t>(in.gcount()));
-    if (in.bad())
-        return std::nullopt;
-    return bytes;
+    }
 }
 
 std::optional<Json> read_json_object(const fs::path& path) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "account/launcher_state.h"
@@ -75,6 +76,24 @@ std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<Serve
     return servers.front();
 }
 
+// The ticket of a launch that fails before its game runs: nothing else would ever remove it.
+class UnstartedTicket {
+  public:
+    explicit UnstartedTicket(fs::path path) : _path(std::move(path)) {}
+    UnstartedTicket(const UnstartedTicket&) = delete;
+    UnstartedTicket& operator=(const UnstartedTicket&) = delete;
+    ~UnstartedTicket() {
+        std::error_code ignored;
+        if (!_path.empty())
+            fs::remove(_path, ignored);
+    }
+    // From here on the game's watch removes it.
+    void hand_to_game() { _path.clear(); }
+
+  private:
+    fs::path _path;
+};
+
 }  // namespace
 
 fs::path single_player_flag_path(const fs::path& game_dir) {
@@ -87,6 +106,7 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
                                                    platform::GameProcess::ExitHandler on_exit) {
     const fs::path game_dir = ctx.paths.game_dir;
     const std::string ticket = write_vexom_session(ctx, game_dir);
+    UnstartedTicket unstarted(vexom_session_path(game_dir));
     ensure_client_options(game_dir);
     cleanup_leftover_client_mods(game_dir);
 
@@ -141,7 +161,9 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
         if (on_exit)
             on_exit(code);
     };
-    return platform::GameProcess::start(spec, std::move(watch));
+    auto game = platform::GameProcess::start(spec, std::move(watch));
+    unstarted.hand_to_game();
+    return game;
 }
 
 }  // namespace quillmar

@@ -24,7 +24,7 @@ std::filesystem::path single_player_flag_path(const std::filesystem::path& game_
 //
 // Once the game has ended, its ticket file is deleted and `on_exit` runs with the exit code, on
 // the game's watch thread, possibly before this returns. Throws the failing step's own error;
-// nothing has been started then.
+// nothing has been started then, and a ticket already written is gone again.
 std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
                                                    const std::filesystem::path& java,
                                                    const std::optional<ServerInfo>& selected_server,

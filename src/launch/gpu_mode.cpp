@@ -1,5 +1,7 @@
 #include "launch/gpu_mode.h"
 
+#include <system_error>
+
 #include "account/launcher_state.h"
 
 namespace quillmar {
@@ -12,11 +14,19 @@ platform::GpuPreference gpu_preference_of(std::string_view mode_text) {
     return platform::GpuPreference::system;
 }
 
-std::vector<std::pair<std::string, std::string>> gpu_offload_environment(platform::GpuPreference preference) {
+bool nvidia_driver_loaded(const std::filesystem::path& system_root) {
+    std::error_code error;
+    return std::filesystem::exists(system_root / "proc/driver/nvidia/version", error) ||
+           std::filesystem::exists(system_root / "sys/module/nvidia", error);
+}
+
+std::vector<std::pair<std::string, std::string>> gpu_offload_environment(
+    platform::GpuPreference preference, const std::filesystem::path& system_root) {
     if (preference != platform::GpuPreference::high_performance)
         return {};
+    if (!nvidia_driver_loaded(system_root))
+        return {{"DRI_PRIME", "1"}};
     return {
-        {"DRI_PRIME", "1"},
         {"__NV_PRIME_RENDER_OFFLOAD", "1"},
         {"__GLX_VENDOR_LIBRARY_NAME", "nvidia"},
         {"__VK_LAYER_NV_optimus", "NVIDIA_only"},

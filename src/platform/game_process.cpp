@@ -11,11 +11,8 @@
 #include <thread>
 
 #include "core/user_error.h"
+#include "platform/child_process.h"
 #include "platform/platform.h"
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
 
 namespace quillmar::platform {
 
@@ -39,12 +36,11 @@ void configure(QProcess& process, const GameProcessSpec& spec) {
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 #ifdef Q_OS_WIN
-    const DWORD flags = spec.creation_flags;
-    process.setCreateProcessArgumentsModifier([flags](QProcess::CreateProcessArguments* args) {
-        // Qt hides the console of every program a windowed process starts; whether the game gets
-        // one is decided by the caller's flags alone.
-        args->flags = (args->flags & ~static_cast<DWORD>(CREATE_NO_WINDOW)) | flags;
-    });
+    // Qt hides the console of every program a windowed process starts; whether the game gets
+    // one is decided by the caller's flags alone.
+    keep_handles_from_child(process, CREATE_NO_WINDOW, spec.creation_flags);
+#else
+    keep_handles_from_child(process);
 #endif
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace quillmar::platform {
@@ -41,6 +42,12 @@ class OwnedFile {
 // Makes a rename or a new name in the folder durable where the system needs that (POSIX);
 // nothing on Windows, where a renamed file's metadata is journalled with it.
 void sync_folder(const std::filesystem::path& folder);
+
+// Only the current user may open the file or folder from now on: permissions 0600 for a file and
+// 0700 for a folder on POSIX; on Windows a DACL of its own (nothing inherited from above) that
+// grants the user alone full access, passed on to what a folder holds and will hold. Returns
+// the system's error text on failure, nothing on success.
+std::optional<std::string> restrict_to_owner(const std::filesystem::path& path);
 
 // An exclusive lock on a file (created when missing), held until destroyed. Nothing when
 // another holder, in this process or another, has it.

@@ -125,6 +125,17 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
+std::optional<std::string> restrict_to_owner(const fs::path& path) {
+    std::error_code error;
+    const fs::perms owner_only =
+        fs::is_directory(path, error) ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
+    if (!error)
+        fs::permissions(path, owner_only, fs::perm_options::replace, error);
+    if (error)
+        return error.message();
+    return std::nullopt;
+}
+
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
     const int fd = open_checked(path, O_RDWR | O_CREAT, "cannot open lock file");
     // flock: held per open file, so two holders inside one process exclude each other too.

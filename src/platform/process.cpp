@@ -3,9 +3,7 @@
 #include <QProcess>
 #include <QStringList>
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
+#include "platform/child_process.h"
 
 namespace quillmar::platform {
 
@@ -22,9 +20,9 @@ ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds ti
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_WIN
-    if (spec.no_window)
-        process.setCreateProcessArgumentsModifier(
-            [](QProcess::CreateProcessArguments* args) { args->flags |= CREATE_NO_WINDOW; });
+    keep_handles_from_child(process, 0, spec.no_window ? CREATE_NO_WINDOW : 0);
+#else
+    keep_handles_from_child(process);
 #endif
     process.start();
     if (!process.waitForStarted(-1)) {

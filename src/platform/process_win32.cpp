@@ -9,6 +9,7 @@
 
 #include "core/paths.h"
 #include "platform/process.h"
+#include "platform/windows_inherit_list.h"
 
 namespace quillmar::platform {
 
@@ -70,9 +71,14 @@ ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds ti
     startup.hStdOutput = write_end.value;
     startup.hStdError = write_end.value;
     PROCESS_INFORMATION info{};
-    const DWORD flags = CREATE_UNICODE_ENVIRONMENT | (spec.no_window ? CREATE_NO_WINDOW : 0);
-    if (!CreateProcessW(spec.program.c_str(), command_line.data(), nullptr, nullptr, TRUE, flags, nullptr,
-                        spec.working_dir.empty() ? nullptr : spec.working_dir.c_str(), &startup, &info)) {
+    DWORD flags = CREATE_UNICODE_ENVIRONMENT | (spec.no_window ? CREATE_NO_WINDOW : 0);
+    InheritList inherit;
+    const bool listed = inherit.attach(startup);
+    if (listed)
+        flags |= EXTENDED_STARTUPINFO_PRESENT;
+    if (!CreateProcessW(spec.program.c_str(), command_line.data(), nullptr, nullptr, listed ? TRUE : FALSE,
+                        flags, nullptr, spec.working_dir.empty() ? nullptr : spec.working_dir.c_str(),
+                        listed ? inherit.startup_info() : &startup, &info)) {
         result.error = last_error_text();
         return result;
     }

@@ -2,9 +2,12 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+// windows.h first: the other Win32 headers depend on it.
+#include <aclapi.h>
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "platform/owned_file.h"
 
@@ -115,6 +118,44 @@ void OwnedFile::close() {
 }
 
 void sync_folder(const fs::path&) {}
+
+std::optional<std::string> restrict_to_owner(const fs::path& path) {
+    const auto text = [](DWORD code) { return std::system_category().message(static_cast<int>(code)); };
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return text(GetLastError());
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> user(size);
+    const bool known = size > 0 && GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    const DWORD token_error = GetLastError();
+    CloseHandle(token);
+    if (!known)
+        return text(token_error);
+
+    std::error_code error;
+    const bool folder = fs::is_directory(path, error);
+    EXPLICIT_ACCESSW access{};
+    access.grfAccessPermissions = FILE_ALL_ACCESS;
+    access.grfAccessMode = SET_ACCESS;
+    access.grfInheritance = folder ? SUB_CONTAINERS_AND_OBJECTS_INHERIT : NO_INHERITANCE;
+    access.Trustee.TrusteeForm = TRUSTEE_IS_SID;
+    access.Trustee.TrusteeType = TRUSTEE_IS_USER;
+    access.Trustee.ptstrName = static_cast<LPWSTR>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
+    PACL acl = nullptr;
+    DWORD status = SetEntriesInAclW(1, &access, nullptr, &acl);
+    if (status != ERROR_SUCCESS)
+        return text(status);
+    // Protected: the entries of the folders above (Users, Administrators …) no longer reach it.
+    std::wstring name = path.wstring();
+    status = SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT,
+                                   DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                   nullptr, acl, nullptr);
+    LocalFree(acl);
+    if (status != ERROR_SUCCESS)
+        return text(status);
+    return std::nullopt;
+}
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
     // No sharing: a second open of the lock file, from any process, fails while this one lives.

@@ -23,6 +23,9 @@ constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 constexpr std::string_view WHITE_SPACE = " \t\n\r\v\f";
 constexpr std::string_view PROVIDER_KEY = "earlyWindowProvider";
 
+// The player's own settings: kept where a link puts them, with the permissions they have.
+const AtomicWrite PLAYER_FILE{.through_link = true};
+
 constexpr std::string_view FML_TOML_FOR_NEW_FILE =
     "earlyWindowHeight = 720\n"
     "earlyWindowWidth = 1280\n"
@@ -175,11 +178,11 @@ void ensure_early_window_provider(const fs::path& game_dir) {
     const fs::path path = config / "fml.toml";
     const std::optional<std::string> text = read_lossy_text(path);
     if (!text) {
-        write_file_atomic(path, FML_TOML_FOR_NEW_FILE);
+        write_file_atomic(path, FML_TOML_FOR_NEW_FILE, PLAYER_FILE);
         return;
     }
     if (std::optional<std::string> updated = with_early_window_provider(*text))
-        write_file_atomic(path, *updated);
+        write_file_atomic(path, *updated, PLAYER_FILE);
 }
 
 }  // namespace
@@ -311,7 +314,7 @@ void ensure_client_options(const fs::path& game_dir) {
     }
     changed |= enforce_client_limits(options);
     if (changed || !text)
-        write_file_atomic(path, format_options(options));
+        write_file_atomic(path, format_options(options), PLAYER_FILE);
     ensure_early_window_provider(game_dir);
 }
 

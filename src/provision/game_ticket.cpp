@@ -1,10 +1,14 @@
 #include "provision/game_ticket.h"
 
+#include <iostream>
+
 #include "core/json_file.h"
 #include "core/json_input.h"
 #include "core/json_rules.h"
+#include "core/paths.h"
 #include "core/user_error.h"
 #include "net/response_message.h"
+#include "platform/owned_file.h"
 #include "provision/lossy_text.h"
 #include "vexom_public_key.h"
 
@@ -66,6 +70,19 @@ void place_public_key(const fs::path& game_dir) {
         write_file_atomic(path, VEXOM_PUBLIC_KEY);
 }
 
+// The ticket signs the player in: nobody else on the machine may read it. A system that can't
+// say so (a file system without permissions) still gets its game.
+void restrict_quietly(const fs::path& path) {
+    if (auto error = platform::restrict_to_owner(path))
+        std::cerr << "quillmar: " << path_utf8(path) << " could not be made private: " << *error << std::endl;
+}
+
+// The launcher's own folder for the ticket, and what earlier versions made of it, owner-only.
+void make_private_folder(const fs::path& folder) {
+    fs::create_directories(folder);
+    restrict_quietly(folder);
+}
+
 }  // namespace
 
 fs::path vexom_session_path(const fs::path& game_dir) {
@@ -85,14 +102,18 @@ std::string write_vexom_session(Context& ctx, const fs::path& game_dir) {
     const std::string ticket = issue_ticket(ctx, token);
     const std::string device_id = confirmed_device_id(ctx, ticket);
 
-    const fs::path session = vexom_session_path(game_dir);
-    fs::create_directories(session.parent_path());
-    write_json_file(session, Json{{"token", ticket},
-                                  {"localToken", ticket},
-                                  {"deviceId", device_id},
-                                  {"device_id", device_id},
-                                  {"username", username}});
+    // The key first: the ticket is the last thing written, so a failure leaves none behind.
     place_public_key(game_dir);
+    const fs::path session = vexom_session_path(game_dir);
+    make_private_folder(session.parent_path());
+    write_json_file(session,
+                    Json{{"token", ticket},
+                         {"localToken", ticket},
+                         {"deviceId", device_id},
+                         {"device_id", device_id},
+                         {"username", username}},
+                    {.permissions = fs::perms::owner_read | fs::perms::owner_write});
+    restrict_quietly(session);
     return ticket;
 }
 

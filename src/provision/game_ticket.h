@@ -24,10 +24,12 @@ std::filesystem::path vexom_public_key_path(const std::filesystem::path& game_di
 
 // Fetches a game ticket with the launcher's token, has the server confirm it and writes it
 // with the device id the server reports and the account's name to the session file; places the
-// mod's public key unless a PEM public key is already there. Throws UserError with the sentence
-// to show (a 401 first drops the launcher's token from the state and saves it), RequestError on
-// a network failure, std::filesystem::filesystem_error when the files can't be written. Nothing
-// in the game folder changes until the server's answers are complete. Returns the ticket written.
+// mod's public key unless a PEM public key is already there. The ticket is written last, readable
+// by the current user alone (0600 in a 0700 folder; an owner-only DACL on Windows). Throws
+// UserError with the sentence to show (a 401 first drops the launcher's token from the state and
+// saves it), RequestError on a network failure, std::filesystem::filesystem_error when the files
+// can't be written. Nothing in the game folder changes until the server's answers are complete.
+// Returns the ticket written.
 std::string write_vexom_session(Context& ctx, const std::filesystem::path& game_dir);
 
 // Removes the session file if it still holds `ticket`: a later launch in the same folder may have

@@ -54,15 +54,18 @@ bool is_runnable_file(const fs::path& path) {
 #endif
 }
 
-// The first `name` on the PATH, trying each executable extension.
+// The first `name` on the PATH, trying each executable extension. A relative entry (an empty
+// one is the current folder) would run whatever stands in the folder the launcher was started
+// from, so only absolute ones count.
 std::optional<fs::path> find_on_path(const JavaSearch& search, const std::string& name) {
     if (search.path_env.empty())
         return std::nullopt;
-    for (const auto& folder : split(search.path_env, PATH_SEPARATOR)) {
-        if (folder.empty())
+    for (const auto& entry : split(search.path_env, PATH_SEPARATOR)) {
+        const fs::path folder = u8path(entry);
+        if (!folder.is_absolute())
             continue;
         for (const auto& extension : search.path_extensions) {
-            const fs::path candidate = u8path(folder) / u8path(name + extension);
+            const fs::path candidate = folder / u8path(name + extension);
             if (is_runnable_file(candidate))
                 return candidate;
         }

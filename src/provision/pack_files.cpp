@@ -1,11 +1,13 @@
 #include "provision/pack_files.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/hashing.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
+#include "provision/launcher_files.h"
 
 namespace quillmar {
 
@@ -53,6 +55,11 @@ fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
     fs::path target = pack_path(root, relative);
     if (target.native() == root.root().native())  // both resolved: the text tells
         throw UserError(PATCH_PATH_ESCAPES);
+    // Where the path leads once resolved, so that no spelling or link reaches them either.
+    std::string inside = path_utf8(target.lexically_relative(root.root()));
+    std::replace(inside.begin(), inside.end(), '\\', '/');
+    if (is_launcher_file(inside))
+        throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
     return target;
 }
 

@@ -38,7 +38,8 @@ inline constexpr const char* PATCH_PATH_ESCAPES = "patch path escapes game direc
 // A metadata path resolved under `root` (see ConfinedRoot); UserError(PATCH_PATH_ESCAPES) for
 // one that leads outside.
 std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
-// pack_path for a file: the root itself is refused too.
+// pack_path for a file: the root itself is refused too, and so are the launcher's own files
+// (is_launcher_file), wherever the path leads once resolved.
 std::filesystem::path pack_file_path(ConfinedRoot& root, std::string_view relative);
 
 std::filesystem::path safe_patch_path(const std::filesystem::path& destination, std::string_view relative);

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
+#include "provision/launcher_files.h"
 #include "provision/launcher_url.h"
 #include "provision/pack_check.h"
 #include "provision/pack_cleanup.h"
@@ -130,6 +131,7 @@ void ensure_pack(const PackSyncSetup& setup) {
     std::optional<GameFolderLock> lock;
     if (!setup.game_folder_locked_by_caller)
         lock.emplace(setup.game_dir);
+    sweep_stale_temporaries(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
     if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))

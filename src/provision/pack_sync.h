@@ -28,13 +28,15 @@ struct PackSyncSetup {
     bool game_folder_locked_by_caller = false;  // a play holds the lock from Java to the game's start
 };
 
-// Brings the game folder in line with the pack: an unchanged pack is confirmed from the
-// record's fingerprints; otherwise a changed bootstrap archive is unpacked, missing or wrong
-// files are downloaded PACK_DOWNLOAD_WORKERS at a time, dropped mods are cleaned up and the
-// record is written. Posts no status line (the caller announces the step), only download
-// progress. Failures are UserErrors with the sentence to show, or the HTTP client's and the
-// file system's own errors; the record is then left as it was. Holds the game folder's lock
-// throughout, unless the caller does (UserError GAME_FOLDER_BUSY when another run has it).
+// Brings the game folder in line with the pack: temporaries a killed run left are swept first
+// (sweep_stale_temporaries); an unchanged pack is confirmed from the record's fingerprints; otherwise a
+// changed bootstrap archive is unpacked, missing or wrong files are downloaded PACK_DOWNLOAD_WORKERS at a
+// time, dropped mods are cleaned up and the record is written. Posts no status line (the caller announces the
+// step), only download progress. A listed path that leads outside the game folder or names one of the
+// launcher's own files is refused (PATCH_PATH_ESCAPES). Failures are UserErrors with the sentence to show, or
+// the HTTP client's and the file system's own errors; the record is then left as it was. Holds the game
+// folder's lock throughout, unless the caller does (UserError GAME_FOLDER_BUSY when another run has
+// it).
 void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.

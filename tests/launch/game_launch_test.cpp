@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 
 #include "account/launcher_state.h"
 #include "core/constants.h"
+#include "core/paths.h"
 #include "core/uuid.h"
 #include "launch/memory_policy.h"
 #include "provision/game_ticket.h"
@@ -187,6 +189,53 @@ TEST_F(GameLaunchTest, RefusedTicketStartsNothing) {
     EXPECT_FALSE(fs::exists(game_dir() / "options.txt"));
     EXPECT_FALSE(fs::exists(game_dir() / "appended.txt"));
     EXPECT_EQ(settings()["ram_mb"], 12288);
+}
+
+// A launch that fails after its ticket was written and before the game runs takes the ticket
+// away again: no game will ever end to remove it.
+TEST_F(GameLaunchTest, FailureBeforeTheGameRunsLeavesNoTicket) {
+    // Notes whether the ticket stood while the command was built, then gives `command`.
+    struct FailingLibrary : ShellLibrary {
+        std::function<std::vector<std::string>()> command;
+        bool ticket_seen = false;
+        fs::path session;
+        std::vector<std::string> build_command(const std::string&, const gamelib::LaunchOptions&) override {
+            ticket_seen = fs::exists(session);
+            return command();
+        }
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<std::vector<std::string>()> command;
+        bool builds = true;  // gets as far as the command, with the ticket written
+    };
+    const auto shell = [] { return std::vector<std::string>{"/bin/sh", "-c", "exit 0"}; };
+    const Case cases[] = {
+        {"options.txt can't be read", [this] { fs::create_directories(game_dir() / "options.txt"); }, shell,
+         false},
+        {"the command can't be built", [] {},
+         []() -> std::vector<std::string> { throw std::runtime_error("no version file"); }},
+        {"an empty command", [] {}, [] { return std::vector<std::string>{}; }},
+        {"a program that can't start", [] {},
+         [this] { return std::vector<std::string>{path_utf8(game_dir() / "no-java")}; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        use_settings();
+        fs::remove_all(game_dir());
+        fs::create_directories(game_dir());
+        c.prepare();
+        FailingLibrary failing;
+        failing.session = vexom_session_path(game_dir());
+        failing.command = c.command;
+        EXPECT_ANY_THROW(
+            launch_game(*ctx, failing, java, std::nullopt, [this](platform::ExitCode) { ++exits; }));
+        EXPECT_FALSE(fs::exists(vexom_session_path(game_dir())));
+        EXPECT_TRUE(fs::exists(vexom_public_key_path(game_dir())));
+        EXPECT_EQ(failing.ticket_seen, c.builds);
+        EXPECT_EQ(exits, 0);
+    }
 }
 
 }  // namespace

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
+#include <functional>
+
+#include "core/paths.h"
+#include "core/small_file.h"
 
 #include "support/temp_dir.h"
 
@@ -372,6 +377,86 @@ TEST_F(ClientOptionsTest, UnreadableFilesStopTheLaunch) {
     fs::remove_all(game / "config");
     test::write_text(game / "config", "not a folder");
     EXPECT_NE(failure().find("config"), std::string::npos);
+}
+
+// A FIFO with no writer, a device or a huge file in the game folder answers at once: the
+// launch stops (or, for the marker, applies the defaults again) instead of waiting for ever or
+// reading without end.
+TEST_F(ClientOptionsTest, FilesThatAreNotSmallRegularFilesAreRefusedAtOnce) {
+    enum class Outcome { stops, defaults_again };
+    struct Case {
+        const char* name;
+        fs::path path;
+        std::function<void(const fs::path&)> make;
+        Outcome outcome;
+    };
+    const auto fifo = [](const fs::path& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
+    const auto device = [](const fs::path& path) { fs::create_symlink("/dev/zero", path); };
+    const auto huge = [](const fs::path& path) {
+        test::write_text(path, std::string(SMALL_FILE_LIMIT + 1, '#'));
+    };
+    const Case cases[] = {
+        {"options.txt, a FIFO", options_path, fifo, Outcome::stops},
+        {"options.txt, a device", options_path, device, Outcome::stops},
+        {"options.txt, too big", options_path, huge, Outcome::stops},
+        {"fml.toml, a FIFO", fml, fifo, Outcome::stops},
+        {"fml.toml, too big", fml, huge, Outcome::stops},
+        {"the marker, a FIFO", marker, fifo, Outcome::defaults_again},
+        {"the marker, a device", marker, device, Outcome::defaults_again},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game);
+        fs::create_directories(fml.parent_path());
+        c.make(c.path);
+        if (c.outcome == Outcome::stops) {
+            EXPECT_NE(failure().find(path_utf8(c.path.filename())), std::string::npos);
+        } else {
+            ensure_client_options(game);
+            EXPECT_EQ(options(), FRESH_OPTIONS);
+            EXPECT_EQ(test::read_text(marker), SEED + "\n");
+        }
+    }
+}
+
+// A player who keeps options.txt elsewhere through a link, and with permissions of their own,
+// keeps both.
+TEST_F(ClientOptionsTest, RewritesGoThroughALinkAndKeepThePermissions) {
+    const fs::path shared = dir / "shared" / "options.txt";
+    const fs::path shared_fml = dir / "shared" / "fml.toml";
+    test::write_text(shared, "lang:en_us\n");
+    test::write_text(shared_fml, "earlyWindowControl = true\n");
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(shared_fml, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_directories(fml.parent_path());
+    fs::create_symlink("../shared/options.txt", options_path);  // relative, as players make them
+    fs::create_symlink(shared_fml, fml);
+    write_marker(SEED);
+
+    ensure_client_options(game);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(options_path)));
+    EXPECT_EQ(fs::read_symlink(options_path), "../shared/options.txt");
+    EXPECT_EQ(test::read_text(shared),
+              "lang:ru_ru\ndarkMojangStudiosBackground:true\nresourcePacks:" + OUR_PACKS + "\n");
+    EXPECT_EQ(fs::status(shared).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(fml)));
+    EXPECT_EQ(test::read_text(shared_fml),
+              "earlyWindowControl = true\n" + std::string(EARLY_WINDOW_PROVIDER_LINE) + "\n");
+    EXPECT_EQ(fs::status(shared_fml).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "shared"), fs::directory_iterator()), 2)
+        << "no temporary left beside the targets";
+
+    // A plain file keeps its permissions as well.
+    fs::remove(options_path);
+    test::write_text(options_path, "lang:en_us\n");
+    const fs::perms own =
+        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write;
+    fs::permissions(options_path, own);
+    ensure_client_options(game);
+    EXPECT_FALSE(fs::is_symlink(fs::symlink_status(options_path)));
+    EXPECT_TRUE(options().starts_with("lang:ru_ru\n"));
+    EXPECT_EQ(fs::status(options_path).permissions(), own);
 }
 
 // The file size limit makes writes fail even for root, which ignores permissions.

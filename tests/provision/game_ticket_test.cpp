@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <functional>
@@ -245,6 +246,58 @@ TEST_F(GameTicketTest, PublicKeyFileIsPlacedUnlessAPublicKeyIsThere) {
             test::write_text(key, *c.before);
         write_session();
         EXPECT_EQ(test::read_text(key), c.kept ? *c.before : std::string(VEXOM_PUBLIC_KEY)) << c.name;
+    }
+}
+
+// The ticket signs the player in: other users of the machine must not read it, whatever the
+// umask and whatever an earlier version left.
+TEST_F(GameTicketTest, TicketIsReadableByThePlayerAlone) {
+    const fs::path session = vexom_session_path(game);
+    struct Case {
+        const char* name;
+        mode_t umask;
+        bool earlier_ticket;
+    };
+    const Case cases[] = {
+        {"fresh folder", 022, false},
+        {"fresh folder, open umask", 0, false},
+        {"folder and ticket of an earlier version", 022, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(game / "config");
+        if (c.earlier_ticket) {
+            test::write_text(session, "{}");
+            fs::permissions(session.parent_path(), fs::perms::owner_all | fs::perms::group_read |
+                                                       fs::perms::group_exec | fs::perms::others_read |
+                                                       fs::perms::others_exec);
+            fs::permissions(session, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                         fs::perms::others_read);
+        }
+        const mode_t saved = ::umask(c.umask);
+        write_session();
+        ::umask(saved);
+        EXPECT_EQ(fs::status(session).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(fs::status(session.parent_path()).permissions(), fs::perms::owner_all);
+        EXPECT_EQ(session_file()["username"], "Steve");
+    }
+}
+
+// A key file that is no file is refused at once (a FIFO is never waited on), and no ticket is
+// left behind: it is the last thing written.
+TEST_F(GameTicketTest, KeyThatCannotBeReadLeavesNoTicket) {
+    const fs::path key = vexom_public_key_path(game);
+    const std::pair<const char*, std::function<void()>> cases[] = {
+        {"a folder", [&] { fs::create_directories(key / "inside"); }},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(key.c_str(), 0600), 0); }},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        fs::remove_all(game / "config");
+        fs::create_directories(key.parent_path());
+        make();
+        EXPECT_THROW(write_session(), fs::filesystem_error);
+        EXPECT_FALSE(fs::exists(vexom_session_path(game)));
     }
 }
 

@@ -195,6 +195,36 @@ TEST_F(JavaMachineTest, PathAndFolderNamingOneFileListItOnceAtThePathPlace) {
     EXPECT_EQ(system_java_candidates(search), (std::vector<fs::path>{temp / "path-bin/java", a}));
 }
 
+// PATH entries that aren't absolute lead wherever the launcher was started from: a `java`
+// dropped there must never run.
+TEST_F(JavaMachineTest, RelativePathEntriesAreSkipped) {
+    struct CurrentFolder {
+        fs::path saved = fs::current_path();
+        explicit CurrentFolder(const fs::path& to) { fs::current_path(to); }
+        ~CurrentFolder() { fs::current_path(saved); }
+    } here(temp.path());
+    add(temp / "java", "17.0.10");
+    add(temp / "bin/java", "17.0.10");
+    add(temp / "sub/bin/java", "17.0.10");
+    const fs::path trusted = add(temp / "trusted/bin/java", "17.0.10");
+    const std::string absolute = path_utf8(trusted.parent_path());
+
+    const std::pair<const char*, std::string> cases[] = {
+        {"a folder name", "bin"},
+        {"a dot path", "./bin"},
+        {"the current folder", "."},
+        {"an empty entry", ""},
+        {"a path up and back", "../" + path_utf8(temp.path().filename()) + "/bin"},
+        {"a nested folder", "sub/bin"},
+    };
+    for (const auto& [label, relative] : cases) {
+        SCOPED_TRACE(label);
+        search.path_env = relative + ":" + absolute;
+        EXPECT_EQ(system_java_candidates(search), std::vector<fs::path>{trusted});
+        EXPECT_EQ(chosen(), path_utf8(trusted));
+    }
+}
+
 // A second play must not start every runtime again: each real file is probed once while it
 // stays as it is, however many names lead to it.
 TEST_F(JavaMachineTest, EachRuntimeFileIsProbedOnceWhileItIsUnchanged) {

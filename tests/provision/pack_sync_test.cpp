@@ -211,16 +211,95 @@ TEST_F(PackSyncTest, PathListedTwiceIsDownloadedOnce) {
     EXPECT_EQ(failure(), "Описание сборки повреждено: " + files[0].path + " указан дважды с разными sha256.");
 }
 
-// "x.part" is the name an older launcher gave its temporary files: a pack may list one, and
-// each file still ends up with its own verified bytes.
-TEST_F(PackSyncTest, AFileAndOneNamedLikeATemporaryFileAreBothVerified) {
-    Json first = entry(0);
-    Json second = entry(1);
-    second["path"] = files[0].path + ".part";
-    serve_meta(meta({first, second}));
+// The launcher's own files and its temporaries are not the pack's to write, however the
+// path spells them (case, Windows' trailing dots, backslashes, a link on the way).
+TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
+    fs::create_directories(game / "config/quillmar-local");
+    fs::create_directory_symlink(game / "config/quillmar-local", game / "inner");
+    const char* refused[] = {
+        ".quillmar.lock",
+        ".QUILLMAR_PACK.json",
+        "./.quillmar_client_defaults",
+        ".quillmar_pack.json. ",
+        "config/quillmar-local/session.json",
+        "config\\Quillmar-Local\\open_singleplayer.flag",
+        "config/quillmar-local",
+        "inner/session.json",
+        "config/vexomauth/public-key.pem",
+        "mods/a.jar.part",
+        "mods/a.jar.0123456789ab.part",
+        "mods/big.jar.resume",
+        "mods/big.jar.resume.json",
+        "options.txt.tmp-8812",
+    };
+    for (const char* path : refused) {
+        Json bad = entry(1);
+        bad["path"] = path;
+        serve_meta(meta({entry(0), bad}));
+        EXPECT_EQ(failure(), PATCH_PATH_ESCAPES) << path;
+    }
+    EXPECT_EQ(file_requests(), 0u) << "refused before anything is downloaded";
+    EXPECT_FALSE(fs::exists(game / ".quillmar_pack.json"));
+    EXPECT_FALSE(fs::exists(game / "config/quillmar-local/session.json"));
+
+    // Names merely like them are the pack's.
+    const char* allowed[] = {"mods/quillmar.lock.jar", "config/quillmar-localized.toml",
+                             "config/vexomauth/other.pem", "mods/part.jar", "config/x.partial"};
+    Json entries = Json::array();
+    for (size_t i = 0; i < std::size(allowed); ++i) {
+        Json good = entry(i);
+        good["path"] = allowed[i];
+        entries.push_back(good);
+    }
+    serve_meta(meta(entries, "v2"));
     ensure_pack();
-    EXPECT_EQ(sha256_file(game / files[0].path), files[0].sha256);
-    EXPECT_EQ(sha256_file(game / (files[0].path + ".part")), files[1].sha256);
+    for (size_t i = 0; i < std::size(allowed); ++i)
+        EXPECT_EQ(sha256_file(game / allowed[i]), files[i].sha256) << allowed[i];
+}
+
+// A run that was killed leaves its temporaries; the next sync removes them, and nothing else:
+// not resume state with its part, not the game's own folders, not what a link leads to.
+TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
+    const char* stale[] = {
+        "mods/a.jar.0123456789ab.part",         "versions/1.20.1-forge/1.20.1-forge.jar.part",
+        "options.txt.tmp-12345678901234567890", ".quillmar_pack.json.tmp-7",
+        "config/deep/er/f.toml.tmp-1",          "mods/big.jar.resume.json.tmp-3",
+    };
+    const char* kept[] = {
+        "mods/big.jar.resume",
+        "mods/big.jar.resume.json",
+        "mods/big.jar.abcdefabcdef.part",  // the part its resume state keeps
+        "mods/huge.jar.resume.json",
+        "mods/huge.jar.part",
+        "mods/notes.part.txt",
+        "mods/x.tmp",
+        "mods/x.tmp-abc",
+        "saves/World/region/r.0.0.mca.tmp-5",
+        "logs/latest.log.part",
+        "config/a.toml",
+    };
+    for (const char* path : stale)
+        test::write_text(game / path, "left by a killed run");
+    for (const char* path : kept)
+        test::write_text(game / path, "keep");
+    fs::create_directories(game / "mods/folder.part");
+    test::write_text(temp / "outside.jar.part", "not the game folder's");
+    fs::create_symlink(temp / "outside.jar.part", game / "mods/link.jar.part");
+    fs::create_directories(temp / "elsewhere");
+    test::write_text(temp / "elsewhere/far.jar.part", "not the game folder's");
+    fs::create_directory_symlink(temp / "elsewhere", game / "linked");
+
+    serve_meta(meta(Json::array({entry(0)})));
+    ensure_pack();
+    for (const char* path : stale)
+        EXPECT_FALSE(fs::exists(game / path)) << path;
+    for (const char* path : kept)
+        EXPECT_EQ(test::read_text(game / path), "keep") << path;
+    EXPECT_TRUE(fs::is_directory(game / "mods/folder.part"));
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(game / "mods/link.jar.part")));
+    EXPECT_TRUE(fs::exists(temp / "outside.jar.part"));
+    EXPECT_TRUE(fs::exists(temp / "elsewhere/far.jar.part"));
+    EXPECT_TRUE(in_place(0));
 }
 
 // Two runs on one game folder would write the same files: the second is refused while the

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/paths.h"
+#include "core/small_file.h"
 #include "maintenance/update_apply.h"
 #include "platform/gpu_preference.h"
 #include "platform/owned_file.h"
@@ -120,6 +121,44 @@ void check_gpu_preference(const fs::path& folder) {
                     other.wstring().c_str(), REG_SZ, own.c_str(), DWORD((own.size() + 1) * sizeof(wchar_t)));
     check(platform::apply_gpu_preference(other, GpuPreference::system) && gpu_entry(other) == own,
           "GPU preference: the player's own entry kept");
+    // Overwritten by the launcher, it comes back with the system's choice.
+    const std::wstring players = L"GpuPreference=1;";
+    RegSetKeyValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\DirectX\\UserGpuPreferences",
+                    other.wstring().c_str(), REG_SZ, players.c_str(),
+                    DWORD((players.size() + 1) * sizeof(wchar_t)));
+    check(platform::apply_gpu_preference(other, GpuPreference::high_performance) &&
+              gpu_entry(other) == L"GpuPreference=2;",
+          "GPU preference: the player's entry overwritten");
+    check(platform::apply_gpu_preference(other, GpuPreference::system) && gpu_entry(other) == players,
+          "GPU preference: the player's entry put back");
+}
+
+// The game ticket's folder and file made the user's alone. Wine answers the call but keeps no
+// DACL set on a file (it reads back its default, made from the Unix mode), so only the call and
+// the file's use afterwards are checked here; the DACL itself only on real Windows.
+void check_owner_only(const fs::path& folder) {
+    const fs::path local = folder / "config" / "quillmar-local";
+    fs::create_directories(local);
+    const auto folder_error = platform::restrict_to_owner(local);
+    check(!folder_error, "owner-only: the ticket's folder " + folder_error.value_or(""));
+    std::ofstream(local / "session.json") << "{}";
+    const auto file_error = platform::restrict_to_owner(local / "session.json");
+    check(!file_error, "owner-only: the ticket " + file_error.value_or(""));
+    check(read_small_file(local / "session.json") == "{}", "the ticket reads back");
+    try {
+        read_small_file(local);
+        check(false, "a folder is refused by the small-file reader");
+    } catch (const fs::filesystem_error&) {
+        check(true, "a folder is refused by the small-file reader");
+    }
+    std::ofstream(folder / "big.txt") << std::string(17, 'x');
+    try {
+        read_small_file(folder / "big.txt", 16);
+        check(false, "a file over the limit is refused");
+    } catch (const fs::filesystem_error& error) {
+        check(error.code() == std::errc::file_too_large, "a file over the limit is refused");
+    }
+    check(!read_small_file(folder / "missing.txt"), "a missing file reads as nothing");
 }
 
 int main(int argc, char** argv) {
@@ -228,6 +267,7 @@ int main(int argc, char** argv) {
     std::printf("%s\n", log.substr(log.size() > 400 ? log.size() - 400 : 0).c_str());
 
     check_gpu_preference(root);
+    check_owner_only(root / u8path("\xd0\xb8\xd0\xb3\xd1\x80\xd0\xb0"));  // игра
 
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

@@ -9,6 +9,7 @@
 #include "gamelib/library.h"
 #include "launch/exit_report.h"
 #include "launch/game_launch.h"
+#include "launch/gpu_mode.h"
 #include "provision/game_ticket.h"
 #include "support/context_fixture.h"
 #include "support/process_helpers.h"
@@ -76,9 +77,11 @@ TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
         auto has = [&](const std::string& line) {
             return std::find(environment.begin(), environment.end(), line) != environment.end();
         };
-        EXPECT_EQ(has("DRI_PRIME=1"), offloaded) << mode;
-        EXPECT_EQ(has("__NV_PRIME_RENDER_OFFLOAD=1"), offloaded) << mode;
-        EXPECT_EQ(has("__GLX_VENDOR_LIBRARY_NAME=nvidia"), offloaded) << mode;
+        // The driver of this machine decides which offload: NVIDIA's own, or Mesa's.
+        const bool nvidia = nvidia_driver_loaded();
+        EXPECT_EQ(has("DRI_PRIME=1"), offloaded && !nvidia) << mode;
+        EXPECT_EQ(has("__NV_PRIME_RENDER_OFFLOAD=1"), offloaded && nvidia) << mode;
+        EXPECT_EQ(has("__GLX_VENDOR_LIBRARY_NAME=nvidia"), offloaded && nvidia) << mode;
         EXPECT_FALSE(environment.empty()) << "the game's own environment is kept";
     }
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string_view>
+
+namespace quillmar {
+
+// The launcher's own files in the game folder (its lock, the pack record, the defaults marker,
+// its folder for the game ticket, the mod's key) and the temporaries its writers make: a pack
+// path naming one of them (relative to the game folder, "/"-separated, with no "." or ".."
+// steps) is not the pack's to write. Compared without regard to case, and without the dots and
+// blanks Windows drops from the end of a name: there both name the same file.
+bool is_launcher_file(std::string_view relative);
+
+// A temporary that no run owns any more: a download's part (`<name>.<tag>.part`, Forge's
+// `<name>.part`) or the JSON writer's (`<name>.tmp-<digits>`). Resume state is never one: a
+// `<name>.resume` or `<name>.resume.json` keeps the parts of its `<name>` as well.
+bool is_stale_temporary(const std::filesystem::path& file);
+
+// Removes every stale temporary in the game folder, links not followed, the game's own folders
+// (worlds, logs, screenshots) not looked into. Only under the game folder's lock, where no run
+// of this launcher is writing. Failures are ignored: a temporary left costs only disk space.
+void sweep_stale_temporaries(const std::filesystem::path& game_dir);
+
+}  // namespace quillmar
