@@ -130,7 +130,7 @@ TEST_F(PlayFlow, ClosingTheWindowStopsAPreparingPlayCleanly) {
     ASSERT_NO_FATAL_FAILURE(start_signed_in());
     const std::string archive =
         "/java/" + devserver::java_archive_name(JAVA_VENDOR_OS, devserver::JavaLayout::top_folder);
-    server.faults().push(archive, {.pass_through = true, .paced_block = 1024, .pace = 50ms});
+    server.faults().push(archive, {.pass_through = true, .paced_block = 64, .pace = 200ms});
     ASSERT_NO_FATAL_FAILURE(enter_first_server());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !server.faults().seen(archive).empty(); }, test::UI_WAIT_MS));
 
