@@ -97,6 +97,24 @@ std::optional<std::uint64_t> range_start(const devserver::SeenRequest& request) 
 
 class VerifiedDownloadTest : public test::StandInTest {
   protected:
+    // The next run after a kept prefix of `recorded` bytes: the whole file ends up under its name
+    // alone, and only the rest came over the network. The second request, when there were two.
+    std::optional<devserver::SeenRequest> resume_whole(const std::string& body, std::uint64_t recorded) {
+        server.faults().push(PATH, file_reply(body));
+        std::uint64_t fetched = 0;
+        download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
+        EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
+        EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
+        EXPECT_EQ(fetched, body.size() - recorded) << "only the rest came over the network";
+        const auto asked = server.faults().seen(PATH);
+        if (asked.size() != 2) {
+            ADD_FAILURE() << asked.size() << " requests";
+            return std::nullopt;
+        }
+        EXPECT_EQ(range_start(asked[1]), recorded);
+        return asked[1];
+    }
+
     test::FakeClock clock;
     HttpSession http{clock, server.ca_file().string()};
     test::TempDir temp;
@@ -376,16 +394,9 @@ TEST_F(VerifiedDownloadTest, AnAbandonedLargeDownloadIsResumed) {
     EXPECT_GE(recorded, 6ull << 20);
     EXPECT_EQ(recorded, fs::file_size(kept()));
 
-    server.faults().push(PATH, file_reply(body));
-    std::uint64_t fetched = 0;
-    download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
-    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
-    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
-    const auto asked = server.faults().seen(PATH);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(range_start(asked[1]), recorded);
-    EXPECT_EQ(asked[1].header("If-Range"), "\"v1\"");
-    EXPECT_EQ(fetched, body.size() - recorded) << "only the rest came over the network";
+    const auto resumed = resume_whole(body, recorded);
+    ASSERT_TRUE(resumed.has_value());
+    EXPECT_EQ(resumed->header("If-Range"), "\"v1\"");
 }
 
 // A kill gives the download no chance to tidy up: what it finds on the disk mid-transfer is what
@@ -404,15 +415,7 @@ TEST_F(VerifiedDownloadTest, WhatAKillLeavesIsResumedFromTheLastCheckpoint) {
     // What other killed runs leave: a small file's temporary, a record caught mid-write.
     write_bytes(target.parent_path() / "big.bin.0a1b2c3d4e5f.part", "half");
     write_bytes(target.parent_path() / "big.bin.resume.json.tmp-12345", "{");
-    server.faults().push(PATH, file_reply(body));
-    std::uint64_t fetched = 0;
-    download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
-    EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
-    EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
-    const auto asked = server.faults().seen(PATH);
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_EQ(range_start(asked[1]), recorded);
-    EXPECT_EQ(fetched, body.size() - recorded);
+    EXPECT_TRUE(resume_whole(body, recorded).has_value());
 }
 
 // Left bytes are trusted only as far as their record vouches for them and they still hold;
