@@ -54,24 +54,23 @@ double timed(F&& work) {
 class GameEnds {
   public:
     GameHandoff handoff() {
-        return {.next_generation = [this] { return ++_generation; },
-                .started = [](std::shared_ptr<platform::GameProcess>, int) {},
+        const int play = ++_started;
+        return {.started = [](std::shared_ptr<platform::GameProcess>) {},
                 .exited =
-                    [this](int generation, platform::ExitCode) {
+                    [this, play](platform::ExitCode) {
                         std::lock_guard lock(_mutex);
-                        _ended = generation;
+                        _ended = play;
                         _changed.notify_all();
                     }};
     }
     void wait_for_last() {
         std::unique_lock lock(_mutex);
-        if (!_changed.wait_for(lock, std::chrono::minutes(2),
-                               [this] { return _ended == _generation.load(); }))
+        if (!_changed.wait_for(lock, std::chrono::minutes(2), [this] { return _ended == _started.load(); }))
             throw std::runtime_error("the game did not end");
     }
 
   private:
-    std::atomic<int> _generation{0};
+    std::atomic<int> _started{0};
     std::mutex _mutex;
     std::condition_variable _changed;
     int _ended = 0;

@@ -29,10 +29,6 @@ struct Context {
 
     // The sign-in of this run: the token was confirmed by a check or a login.
     std::atomic<bool> authenticated{false};
-    // Generation of the newest session check; older checks' effects are dropped.
-    std::atomic<int> session_check_gen{0};
-    // The newest generation whose check has answered (shell, login or connection gate).
-    std::atomic<int> session_answered_gen{0};
 
     std::string auth_token() {
         return state.with([](LauncherState& s) {

@@ -59,13 +59,16 @@ bool session_belongs_to_device(const Json& reply, const std::string& device_id) 
 }
 
 SessionCheck judge_session_reply(const HttpResponse& response, const std::string& device_id) {
+    using Refusal = SessionCheck::Refusal;
     if (!response.ok())
-        return {SessionVerdict::rejected, {}, response.status, ""};
+        return {SessionVerdict::rejected, {}, response.status, "", Refusal::status};
     auto reply = parse_json(response.body);
     if (!reply)
         return {SessionVerdict::unreachable, {}, response.status, "JSONDecodeError"};
-    if (!is_complete(*reply, {"username"}) || !session_belongs_to_device(*reply, device_id))
-        return {SessionVerdict::rejected, {}, response.status, ""};
+    if (reply->is_object() && !session_belongs_to_device(*reply, device_id))
+        return {SessionVerdict::rejected, {}, response.status, "", Refusal::foreign_device};
+    if (!is_complete(*reply, {"username"}))
+        return {SessionVerdict::rejected, {}, response.status, "", Refusal::incomplete};
     return {SessionVerdict::confirmed, *reply, response.status, ""};
 }
 

@@ -15,10 +15,14 @@ enum class SessionVerdict {
 };
 
 struct SessionCheck {
+    // Why a reply was rejected, for the reload's messages.
+    enum class Refusal { none, status, foreign_device, incomplete };
+
     SessionVerdict verdict;
     Json reply;  // the parsed reply when confirmed
     int status = 0;
     std::string error_kind;  // the request error's kind when unreachable
+    Refusal refusal = Refusal::none;
 };
 
 // A session reply belongs to this installation when its deviceId or its device_id equals ours.

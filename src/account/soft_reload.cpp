@@ -2,7 +2,6 @@
 
 #include "account/context.h"
 #include "account/session_api.h"
-#include "core/json_input.h"
 #include "net/request_error.h"
 
 namespace quillmar {
@@ -16,23 +15,30 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
         const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
             return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
         });
-        HttpResponse response =
-            ctx.http->send(HttpRequest::get(ctx.api_base + "/api/session").bearer(token).timeout(timeouts));
-        if (response.status == 401 || response.status == 403)
-            return {Kind::reauth, "", ""};
-        if (!response.ok())
-            return {Kind::failure, "Сессия недоступна (" + std::to_string(response.status) + ")", ""};
-        Json reply = parse_json_limited(response.body);
-        if (reply.is_discarded())
-            return {Kind::failure, "Нет связи с Quillmar", ""};
-        if (reply.is_object() && !session_belongs_to_device(reply, device_id))
-            return {Kind::failure, "Сессия не подходит этому устройству", ""};
-        if (!reply.is_object() || !reply.contains("username") || !reply["username"].is_string())
-            return {Kind::failure, "Не удалось обновить сессию", ""};
-        const std::string username = reply["username"].get<std::string>();
+        // The same verdict as the start-up check; only the words and the 401/403 way out differ.
+        const SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, timeouts);
+        switch (check.verdict) {
+            case SessionVerdict::unreachable:
+                return {Kind::failure, "Нет связи с Quillmar", ""};
+            case SessionVerdict::rejected:
+                switch (check.refusal) {
+                    case SessionCheck::Refusal::status:
+                        if (check.status == 401 || check.status == 403)
+                            return {Kind::reauth, "", ""};
+                        return {Kind::failure, "Сессия недоступна (" + std::to_string(check.status) + ")",
+                                ""};
+                    case SessionCheck::Refusal::foreign_device:
+                        return {Kind::failure, "Сессия не подходит этому устройству", ""};
+                    default:
+                        return {Kind::failure, "Не удалось обновить сессию", ""};
+                }
+            case SessionVerdict::confirmed:
+                break;
+        }
+        const std::string username = check.reply["username"].get<std::string>();
         ctx.state.update([&](LauncherState& s) {
             s["username"] = username;
-            store_avatar_meta(s, reply);
+            store_avatar_meta(s, check.reply);
         });
         ctx.authenticated = true;
         try {
@@ -41,8 +47,6 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
             // The session is fine; the old list stays.
         }
         return {Kind::success, "", username};
-    } catch (const RequestError&) {
-        return {Kind::failure, "Нет связи с Quillmar", ""};
     } catch (const std::exception&) {
         return {Kind::failure, "Не удалось обновить сессию", ""};
     }

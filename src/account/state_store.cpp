@@ -2,7 +2,27 @@
 
 namespace quillmar {
 
+std::shared_ptr<void> StateStore::expect_save() {
+    {
+        const std::lock_guard lock(_pending_mutex);
+        ++_pending;
+    }
+    return std::shared_ptr<void>(nullptr, [this](void*) {
+        {
+            const std::lock_guard lock(_pending_mutex);
+            --_pending;
+        }
+        _pending_done.notify_all();
+    });
+}
+
+bool StateStore::wait_for_saves(std::chrono::milliseconds limit) {
+    std::unique_lock lock(_pending_mutex);
+    return _pending_done.wait_for(lock, limit, [this] { return _pending == 0; });
+}
+
 bool StateStore::write(const Copy& copy) {
+    const auto writing = expect_save();
     std::lock_guard lock(_write_mutex);
     if (copy.version <= _written)
         return true;  // a later copy, which holds this one's changes, is on the disk already

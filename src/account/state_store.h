@@ -1,6 +1,9 @@
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -49,6 +52,13 @@ class StateStore {
         return write(copy);
     }
 
+    // Taken before a save is handed to a worker and kept by that worker until it is done, so
+    // that wait_for_saves also waits for a save that hasn't begun yet.
+    std::shared_ptr<void> expect_save();
+    // Before the process ends: waits, at most `limit`, until no save is expected or writing.
+    // A save cut off by the end of the process would lose the change and leave a temporary.
+    bool wait_for_saves(std::chrono::milliseconds limit);
+
     LauncherState snapshot() {
         std::lock_guard lock(_mutex);
         return _state;
@@ -67,6 +77,10 @@ class StateStore {
     std::mutex _mutex;
     LauncherState _state;
     std::uint64_t _version = 0;  // of the record in memory, raised by every copy
+
+    std::mutex _pending_mutex;
+    std::condition_variable _pending_done;
+    int _pending = 0;  // saves expected or writing
 
     std::mutex _write_mutex;  // one writer at a time, in version order
     std::uint64_t _written = 0;

@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLayout>
 
-#include "app/main_window.h"
+#include "account/avatar_cache.h"
 #include "core/build_settings.h"
 #include "core/constants.h"
-#include "platform/platform.h"
+#include "core/imaging.h"
+#include "core/json_rules.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
 #include "ui/translations.h"
@@ -17,7 +19,7 @@ namespace quillmar {
 
 namespace {
 
-constexpr std::chrono::seconds PLAY_STOP_WAIT{10};
+constexpr std::chrono::seconds SAVE_WAIT{5};
 
 std::shared_ptr<Context> make_context(Launcher::Options& options) {
     // Saved by a worker once the window is built: a flush holds no first frame.
@@ -43,12 +45,12 @@ std::optional<QString> choose_hero_picture() {
 Launcher::Launcher(Options options)
     : _ctx(make_context(options)),
       _scheduler(options.delay_scale),
-      _totp_limit(options.totp_limit),
       _root(std::make_unique<MainWindow>()),
       _post(_root.get()),
       _toaster(_root.get(), _scheduler, _post),
-      _play_sources(options.play_sources ? std::move(*options.play_sources)
-                                         : PlaySources::from_build_settings()) {
+      _hero_cover(std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures)),
+      _gates(*_root, *_hero_cover, _scheduler),
+      _reach(_post, *this) {
     _root->setWindowTitle(ui::text(WINDOW_TITLE));
     _root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
     _root->setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
@@ -64,30 +66,54 @@ Launcher::Launcher(Options options)
     if (qApp && !qApp->styleSheet().contains("QComboBox"))
         qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());
 
-    username = QString::fromStdString(_ctx->state.with([](LauncherState& s) {
-        auto it = s.find("username");
-        return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
-    }));
-    settings_values = SettingsValues::from_settings(
-        _ctx->state.with([](LauncherState& s) { return s.value("settings", Json::object()); }));
-    _root->on_close = [this] { on_close(); };
-    _hero_cover = std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures);
+    PlaySources sources =
+        options.play_sources ? std::move(*options.play_sources) : PlaySources::from_build_settings();
+    _sign_in = std::make_unique<SignInFlow>(services(),
+                                            SignInScreens{.loading = [this] { _gates.show_loading(); },
+                                                          .login = [this] { show_login_gate(); },
+                                                          .connection = [this] { show_connection_gate(); },
+                                                          .signed_in = [this] { open_shell(); }},
+                                            options.totp_limit);
+    _settings = std::make_unique<SettingsFlow>(services(), [sources, runtime_dir = _ctx->paths.runtime_dir] {
+        return sources.search_in(runtime_dir);
+    });
+    _play = std::make_unique<PlayFlow>(services(), std::move(sources), _settings->values(),
+                                       [this] { show_login_gate(); });
+    _servers = std::make_unique<ServerBrowser>(
+        services(), ServerBrowser::Hooks{.enter = [this] { _play->play(); },
+                                         .screen_built = [this] { _play->show_progress(); }});
+    _root->on_close = [this] { _post.close(); };
 
-    show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
-    ui::run_detached("state save", [ctx = _ctx] { ctx->state.save(); });
+    _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
+    ui::run_detached("state save", [ctx = _ctx, saving = _ctx->state.expect_save()] { ctx->state.save(); });
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.
-    ui::run_detached("start-up", [post = _post, this] { post([this] { continue_startup(); }); });
+    ui::run_detached("start-up", [reach = _reach.handle()] {
+        reach([](Launcher& launcher) {
+            if (!launcher._ctx->auth_token().empty())
+                launcher._sign_in->begin_session_check();
+            else
+                launcher.show_login_gate();
+        });
+    });
 }
 
 Launcher::~Launcher() {
     // Workers may still post; from here on their posts are dropped.
     _post.close();
-    // A play still preparing is stopped and given a moment to clean up after itself (its
-    // temporaries, its lock), so that the process doesn't end in the middle of a write.
-    if (_play_run) {
-        _play_run->request_stop();
-        _play_run->wait_finished(PLAY_STOP_WAIT);
-    }
+    _play.reset();  // stops a request still preparing and waits for it
+    _ctx->state.wait_for_saves(SAVE_WAIT);
+}
+
+FlowServices Launcher::services() {
+    return {.ctx = _ctx,
+            .post = _post,
+            .scheduler = _scheduler,
+            .pictures = _pictures,
+            .status = _status,
+            .window = _root.get(),
+            .toast = [this](const std::string& message, Tone tone, std::optional<int> ms) {
+                toast(message, tone, ms);
+            }};
 }
 
 int Launcher::run() {
@@ -100,15 +126,58 @@ QWidget* Launcher::root() const {
     return _root.get();
 }
 
-void Launcher::continue_startup() {
-    if (!_ctx->auth_token().empty())
-        begin_session_check();
-    else
-        show_login_gate();
+void Launcher::toast(const std::string& message, Tone tone, std::optional<int> ms) {
+    _toaster.toast(message, tone, ms);
 }
 
-void Launcher::on_close() {
-    _post.close();
+void Launcher::show_login_gate() {
+    _gates.show_login(*_sign_in, _ctx->api_base);
+}
+
+void Launcher::show_connection_gate() {
+    _gates.show_connection([this] { _sign_in->begin_session_check(); });
+}
+
+void Launcher::open_shell() {
+    clear_window(*_root);
+    _hero_cover->forget();  // the gates are gone; a later sign-out builds it again
+    _shell = new ShellView(_root.get(),
+                           {.show_play = [this] { show_play(); },
+                            .show_settings = [this] { show_settings(); },
+                            .reload = [this] { _sign_in->soft_reload(_shell != nullptr); }},
+                           _mark_photos);
+    _root->set_screen(_shell);
+    build_user_badge();
+    show_play();
+    _shell->refresh_update_banner();
+    _servers->load_servers();
+}
+
+void Launcher::show_play() {
+    if (_shell)
+        _servers->show(*_shell);
+}
+
+void Launcher::show_settings() {
+    if (_shell)
+        _settings->show(*_shell);
+}
+
+void Launcher::build_user_badge() {
+    const std::string name = _ctx->state.with([](LauncherState& s) { return string_member(s, "username"); });
+    _badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
+    _shell->badge_slot()->layout()->addWidget(_badge);
+    ui::run_pooled(_pictures, "avatar", [ctx = _ctx, reach = _reach.handle()] {
+        auto path = cached_avatar_path(*ctx);
+        if (!path)
+            return;
+        reach([path = *path](Launcher& launcher) {
+            if (!launcher._badge)
+                return;
+            if (auto picture = imaging::read_image(path))
+                launcher._badge->show_avatar(*picture);
+        });
+    });
 }
 
 void Launcher::apply_window_icon() {

@@ -42,12 +42,7 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
             },
         .launch_game =
             [ctx, library, handoff](const std::string& java) {
-                const int generation = handoff.next_generation();
-                auto process = launch_game(*ctx, *library, java, ctx->servers.selected(),
-                                           [exited = handoff.exited, generation](platform::ExitCode code) {
-                                               exited(generation, code);
-                                           });
-                handoff.started(process, generation);
+                handoff.started(launch_game(*ctx, *library, java, ctx->servers.selected(), handoff.exited));
             },
     };
 }

@@ -26,13 +26,12 @@ struct PlaySources {
     JavaSearch search_in(const std::filesystem::path& runtime_dir) const;
 };
 
-// How the launch step hands the game to the screen. `started` runs on the pipeline's worker
-// once the process exists; `exited` on the game's watch thread, possibly before `started`.
-// Both carry the launch's generation, so that reports about an earlier game are told apart.
+// How the launch step hands the game to the screen: `started` runs on the pipeline's worker once
+// the process exists; `exited` exactly once on the game's watch thread, possibly before
+// `started`. A handoff serves one play request, so its game needs no other name.
 struct GameHandoff {
-    std::function<int()> next_generation;
-    std::function<void(std::shared_ptr<platform::GameProcess>, int generation)> started;
-    std::function<void(int generation, platform::ExitCode)> exited;
+    std::function<void(std::shared_ptr<platform::GameProcess>)> started;
+    std::function<void(platform::ExitCode)> exited;
 };
 
 // The launcher's steps for one request: Java, the pack, Forge and the launch of the selected

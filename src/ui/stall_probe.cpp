@@ -16,7 +16,8 @@ constexpr size_t KEPT = 3;
 
 }  // namespace
 
-StallProbe::StallProbe(QObject* watched) : QObject(watched), _last(std::chrono::steady_clock::now()) {
+StallProbe::StallProbe(QObject* watched, const Clock& clock)
+    : QObject(watched), _clock(clock), _last(clock.now()) {
     watched->installEventFilter(this);
     _tick.setInterval(TICK_MS);
     _tick.start();
@@ -33,7 +34,7 @@ StallProbe* StallProbe::install_from_environment(QCoreApplication& app) {
 }
 
 bool StallProbe::eventFilter(QObject* receiver, QEvent* event) {
-    const auto now = std::chrono::steady_clock::now();
+    const auto now = _clock.now();
     note(std::chrono::duration<double, std::milli>(now - _last).count());
     _last = now;
     _last_class = receiver->metaObject()->className();

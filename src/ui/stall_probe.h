@@ -9,6 +9,8 @@
 
 class QCoreApplication;
 
+#include "core/clock.h"
+
 namespace quillmar::ui {
 
 // Measures how long the UI loop goes without handling anything: the time from one event to the
@@ -23,7 +25,7 @@ class StallProbe : public QObject {
         std::string what;  // the receiver's class and name, and the event's type
     };
 
-    explicit StallProbe(QObject* watched);
+    explicit StallProbe(QObject* watched, const Clock& clock = system_clock());
 
     // A probe on the application when the variable is set, else nothing.
     static StallProbe* install_from_environment(QCoreApplication& app);
@@ -39,8 +41,9 @@ class StallProbe : public QObject {
   private:
     void note(double ms);
 
+    const Clock& _clock;
     QTimer _tick;
-    std::chrono::steady_clock::time_point _last;
+    Clock::TimePoint _last;
     const char* _last_class = "";
     QString _last_name;
     int _last_type = 0;

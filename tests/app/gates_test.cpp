@@ -13,7 +13,7 @@
 namespace quillmar {
 namespace {
 
-class Gates : public testing::Test {
+class GateScreens : public testing::Test {
   protected:
     test::TempDir dir;
     std::unique_ptr<Launcher> launcher;
@@ -37,7 +37,7 @@ class Gates : public testing::Test {
     HeroCanvas* hero() { return launcher->root()->findChild<HeroCanvas*>("hero_canvas"); }
 };
 
-TEST_F(Gates, StartUpShowsTheTrackThenTheLoginGateStopsIt) {
+TEST_F(GateScreens, StartUpShowsTheTrackThenTheLoginGateStopsIt) {
     start();
     EXPECT_EQ(title(), "Проверяем лаунчер");
     QPointer<ProgressTrack> track = launcher->root()->findChild<ProgressTrack*>("update_track");
@@ -59,9 +59,9 @@ TEST(ProgressTrackMath, TheBlockEntersCrossesAndWraps) {
     EXPECT_EQ(ProgressTrack::block_span(600, 600), (std::pair{508, 600}));
 }
 
-TEST_F(Gates, LoginGateMasksThePasswordAndKeepsTheNick) {
+TEST_F(GateScreens, LoginGateMasksThePasswordAndKeepsTheNick) {
     start_and_settle();
-    launcher->username = "Аня";
+    launcher->sign_in().typed().username = "Аня";
     launcher->show_login_gate();
     auto* nick = launcher->root()->findChild<QLineEdit*>("username_entry");
     auto* password = launcher->root()->findChild<QLineEdit*>("password_entry");
@@ -70,10 +70,10 @@ TEST_F(Gates, LoginGateMasksThePasswordAndKeepsTheNick) {
     EXPECT_TRUE(password->text().isEmpty());
     password->setText("abc");
     EXPECT_EQ(password->displayText(), "●●●");
-    EXPECT_EQ(launcher->password, "abc");
+    EXPECT_EQ(launcher->sign_in().typed().password, "abc");
 }
 
-TEST_F(Gates, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
+TEST_F(GateScreens, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
     start_and_settle();
     launcher->show_connection_gate();
     HeroCanvas* canvas = hero();
@@ -87,7 +87,7 @@ TEST_F(Gates, TheCoverFillsTheWindowAndIsRebuiltOnlyOnResize) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->hero_photo().size() == QSize(960, 640); }, 30000));
 }
 
-TEST_F(Gates, WithoutHeroPicturesTheGatesArePlain) {
+TEST_F(GateScreens, WithoutHeroPicturesTheGatesArePlain) {
     test::TempDir empty_resources;
     qputenv("QUILLMAR_RESOURCE_ROOT", QByteArray::fromStdString(empty_resources.path().string()));
     struct Restore {
@@ -95,19 +95,18 @@ TEST_F(Gates, WithoutHeroPicturesTheGatesArePlain) {
     } restore;
     start_and_settle();
     launcher->show_connection_gate();
-    QTest::qWait(200);
-    ASSERT_TRUE(hero());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hero() != nullptr; }, 10000));
     EXPECT_TRUE(hero()->hero_photo().isNull());
     EXPECT_NE(launcher->root()->findChild<QPushButton*>("retry_button"), nullptr);
     // The brand mark falls back to the drawn square with the initial.
-    launcher->open_launcher();
+    launcher->open_shell();
     auto* mark = launcher->root()->findChild<QLabel*>("brand_mark");
     ASSERT_TRUE(mark);
     EXPECT_TRUE(mark->property("fallback").toBool());
     EXPECT_EQ(mark->size(), QSize(30, 30));
 }
 
-TEST_F(Gates, TheWindowKeepsItsMinimumSize) {
+TEST_F(GateScreens, TheWindowKeepsItsMinimumSize) {
     start();
     EXPECT_EQ(launcher->root()->windowTitle(), "Quillmar Launcher 1.8.74");
     EXPECT_EQ(launcher->root()->size(), QSize(1220, 740));
@@ -116,7 +115,7 @@ TEST_F(Gates, TheWindowKeepsItsMinimumSize) {
 }
 
 // A worker writes it, so the first frame never waits for the disk.
-TEST_F(Gates, TheRepairedStateReachesTheDiskRightAfterTheStart) {
+TEST_F(GateScreens, TheRepairedStateReachesTheDiskRightAfterTheStart) {
     const AppPaths paths = AppPaths::under(dir / "app");
     test::write_text(paths.state_path, "{broken");
     start();
@@ -127,9 +126,9 @@ TEST_F(Gates, TheRepairedStateReachesTheDiskRightAfterTheStart) {
     }));
 }
 
-TEST_F(Gates, TheShellOpensOnThePlayScreen) {
+TEST_F(GateScreens, TheShellOpensOnThePlayScreen) {
     start_and_settle();
-    launcher->open_launcher();
+    launcher->open_shell();
     auto* play = launcher->root()->findChild<QPushButton*>("nav_play");
     auto* settings = launcher->root()->findChild<QPushButton*>("nav_settings");
     ASSERT_TRUE(play && settings);

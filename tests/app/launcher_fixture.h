@@ -90,12 +90,10 @@ class LauncherTest : public StandInTest {
         return screen ? screen->cards() : std::vector<ServerCard*>{};
     }
     // The shell and the empty play screen each load the list and each rebuild the screen; wait
-    // until both loads are answered and their rebuilds have run, so the cards stay put.
+    // until no load is left and the cards stand.
     bool wait_cards(size_t count) {
-        if (!QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, UI_WAIT_MS))
-            return false;
-        QTest::qWait(300);
-        return QTest::qWaitFor([&] { return cards().size() == count; }, UI_WAIT_MS);
+        return QTest::qWaitFor([&] { return !launcher->servers().loading() && cards().size() == count; },
+                               UI_WAIT_MS);
     }
     std::string valid_token() { return server.sessions().open("Steve", device_id); }
     QString toast_text() {

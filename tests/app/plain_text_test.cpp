@@ -220,7 +220,7 @@ TEST_F(PlainTextFlow, TheStatusLineToastsCardsAndDialogShowTextFromOutsideLitera
 
     const QString status = QString::fromUtf8(HOSTILE[0]).arg(in_status.name());
     const QString toast = QString::fromUtf8(HOSTILE[0]).arg(in_toast.name());
-    launcher->set_status(status, Tone::err);
+    launcher->status().set(status, Tone::err);
     launcher->toast(toast.toStdString(), Tone::err);
     ASSERT_TRUE(QTest::qWaitFor([&] { return toast_text() == toast; }, test::UI_WAIT_MS));
     render(launcher->root());

@@ -2,6 +2,7 @@
 
 #include "account/ui/user_badge.h"
 #include "app/launcher_fixture.h"
+#include "servers/card_art.h"
 #include "servers/ui/play_screen.h"
 #include "ui/tones.h"
 #include "ui/widget_kit.h"
@@ -26,7 +27,7 @@ class PlayScreenFlow : public test::LauncherTest {
         QTest::mouseClick(launcher->root()->findChild<QPushButton*>("reload_button"), Qt::LeftButton);
     }
     bool wait_reload_done() {
-        return QTest::qWaitFor([&] { return !launcher->soft_reload_busy(); }, test::UI_WAIT_MS);
+        return QTest::qWaitFor([&] { return !launcher->sign_in().soft_reload_busy(); }, test::UI_WAIT_MS);
     }
 };
 
@@ -85,7 +86,7 @@ TEST_F(PlayScreenFlow, AFailedBannerIsTriedAgainOnTheNextBuild) {
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.faults().seen(banner).size() >= 1; }, test::UI_WAIT_MS));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->servers().busy(); }, test::UI_WAIT_MS));
     while (server.faults().take(banner)) {
     }  // the builds so far had their failures; the next one finds the banner
     const QImage stand_in = cards()[0]->picture();
@@ -114,12 +115,13 @@ TEST_F(PlayScreenFlow, AScreenBuiltTenTimesMakesEachPictureOnce) {
     start(valid_token());
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(1));
-    const QImage stand_in = cards()[0]->picture();
+    // The gradient the card wears until its picture comes.
+    const QImage stand_in = card_picture({}, cards()[0]->card_size(), 0);
     for (int build = 0; build < 10; ++build)
         launcher->show_play();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !cards().empty() && cards()[0]->picture() != stand_in; },
                                 test::UI_WAIT_MS));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->servers().busy(); }, test::UI_WAIT_MS));
     EXPECT_EQ(server.faults().seen(banner).size(), 1u);
 }
 

@@ -73,7 +73,6 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
     click(1);
     QTest::mouseClick(launcher->root()->findChild<QPushButton*>("nav_settings"), Qt::LeftButton);
-    QTest::qWait(50);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(open_dialog(), dialog.data());
     EXPECT_EQ(dialogs().size(), 1);
@@ -131,7 +130,7 @@ TEST_F(ServerDialogFlow, AServerWithoutIdIsSelectedButNotStored) {
 TEST_F(ServerDialogFlow, WithoutTheShellTheSelectionIsMadeButNoDialogShows) {
     start();
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
-    launcher->select_server({{"id", 7}, {"name", "Seven"}});
+    launcher->servers().select_server({{"id", 7}, {"name", "Seven"}});
     EXPECT_EQ(launcher->context().servers.selected().value()["id"], 7);
     EXPECT_TRUE(file_gets("selected_server_id", 7));
     EXPECT_TRUE(dialogs().isEmpty());
@@ -161,15 +160,14 @@ TEST_F(ServerDialogFlow, ADialogClosedBeforeItsFiguresArriveStaysClosed) {
     ASSERT_TRUE(second);
     ASSERT_TRUE(QTest::qWaitFor([&] { return second && second->online_line() == "Онлайн: 12 / 750"; },
                                 test::UI_WAIT_MS));
-    // By now the first dialog's figures have come too.
-    QTest::qWait(2000);
+    // The first dialog's figures come later, and must land nowhere.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->servers().busy(); }, test::UI_WAIT_MS));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->online_line(), "Онлайн: 12 / 750");
     EXPECT_EQ(dialogs().size(), 1);
     QTest::keyClick(second->plate(), Qt::Key_Escape);
     EXPECT_TRUE(wait_closed());
-    QTest::qWait(200);
-    EXPECT_TRUE(dialogs().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs().isEmpty(); }, test::UI_WAIT_MS));
 }
 
 TEST_F(ServerDialogFlow, AListArrivingWhileTheDialogIsOpenWaitsForItToClose) {
@@ -186,7 +184,7 @@ TEST_F(ServerDialogFlow, AListArrivingWhileTheDialogIsOpenWaitsForItToClose) {
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return server.faults().seen("/api/servers").size() >= 2; }, test::UI_WAIT_MS));
-    QTest::qWait(5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->servers().busy(); }, test::UI_WAIT_MS));
     EXPECT_TRUE(dialog && !dialog->dismissed()) << "the late list closed the dialog";
     EXPECT_TRUE(card) << "the cards behind the dialog were rebuilt";
 

@@ -78,11 +78,11 @@ class SettingsScreenFlow : public test::LauncherTest {
 TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
     const Json before = saved_settings();
     // "Авто-RAM" is on for a new player: the recommendation replaces ram_mb at once.
-    EXPECT_EQ(launcher->settings_values.ram_mb, std::to_string(recommend_ram_mb()));
+    EXPECT_EQ(launcher->settings().values().ram_mb, std::to_string(recommend_ram_mb()));
     EXPECT_TRUE(screen()->ram_figure_text().endsWith(" авто"));
 
     type_into("width_entry", "1000");
-    EXPECT_EQ(launcher->settings_values.width, "1000");
+    EXPECT_EQ(launcher->settings().values().width, "1000");
     click("2560×1440 · 2K");
     EXPECT_EQ(named<QLineEdit>("width_entry")->text(), "2560");
     EXPECT_EQ(named<QLineEdit>("height_entry")->text(), "1440");
@@ -96,7 +96,7 @@ TEST_F(SettingsScreenFlow, EditsOutliveTheScreenAndOnlySavingWritesThem) {
     // Free now, the slider takes a click at its right end.
     RamSlider* slider = screen()->slider();
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, 14));
-    EXPECT_EQ(launcher->settings_values.ram_mb, "12288");
+    EXPECT_EQ(launcher->settings().values().ram_mb, "12288");
 
     QTest::mouseClick(launcher->root()->findChild<QPushButton*>("nav_play"), Qt::LeftButton);
     open_settings();
@@ -166,7 +166,7 @@ TEST_F(SettingsScreenFlow, ResetBringsBackTheDefaultsWithoutSaving) {
     EXPECT_EQ(named<QLineEdit>("height_entry")->text(), "720");
     EXPECT_TRUE(screen()->toggle("hide_on_play")->on());
     EXPECT_TRUE(screen()->toggle("ram_auto")->on());
-    EXPECT_EQ(launcher->settings_values.ram_mb, std::to_string(recommend_ram_mb()));
+    EXPECT_EQ(launcher->settings().values().ram_mb, std::to_string(recommend_ram_mb()));
     EXPECT_TRUE(screen()->ram_figure_text().endsWith(" авто"));
     EXPECT_EQ(saved_settings(), saved);
 }

@@ -127,7 +127,7 @@ TEST_F(ToastWindow, AClickSendsTheToastAway) {
 
 TEST_F(ToastWindow, BlankMessagesShowNothing) {
     toaster.toast(" \n ");
-    QTest::qWait(50);
+    QCoreApplication::processEvents();  // what the call posted
     EXPECT_EQ(toaster.current(), nullptr);
 }
 

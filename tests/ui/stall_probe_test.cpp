@@ -5,34 +5,40 @@
 #include <QApplication>
 #include <QTest>
 #include <QTimer>
-#include <thread>
+
+#include "support/fake_clock.h"
 
 namespace quillmar::ui {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A handler that holds the loop shows as the longest stall, blamed on its receiver.
+// A handler that holds the loop shows as the longest stall, blamed on its receiver. The clock
+// moves only inside the handlers, so the idle loop in between counts nothing.
 TEST(StallProbe, BlamesTheLongestStallsOnWhatHeldTheLoop) {
     QObject slow;
     slow.setObjectName("slow_one");
     QObject quick;
     quick.setObjectName("quick_one");
-    StallProbe probe(qApp);
-    QTimer::singleShot(0, &slow, [] { std::this_thread::sleep_for(150ms); });
-    for (int i = 0; i < 3; ++i)
-        QTimer::singleShot(20 * i, &quick, [] { std::this_thread::sleep_for(1ms); });
-    QTest::qWait(400);  // idle for the most part
+    test::FakeClock clock;
+    StallProbe probe(qApp, clock);
+    bool done = false;
+    QTimer::singleShot(0, &slow, [&] { clock.advance(150ms); });
+    for (int i = 1; i <= 3; ++i)
+        QTimer::singleShot(0, &quick, [&clock, i] { clock.advance(std::chrono::milliseconds(i)); });
+    QTimer::singleShot(0, &quick, [&] { done = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return done; }, 10000));
 
     const auto longest = probe.longest();
     ASSERT_EQ(longest.size(), 3u);
-    EXPECT_GE(longest[0].ms, 150.0);
+    EXPECT_EQ(longest[0].ms, 150.0);
     EXPECT_NE(longest[0].what.find("slow_one"), std::string::npos) << longest[0].what;
-    EXPECT_GE(longest[0].ms, longest[1].ms);
-    EXPECT_GE(longest[1].ms, longest[2].ms);
+    EXPECT_EQ(longest[1].ms, 3.0);
+    EXPECT_NE(longest[1].what.find("quick_one"), std::string::npos) << longest[1].what;
+    EXPECT_EQ(longest[2].ms, 2.0);
     const std::string report = probe.report();
-    EXPECT_EQ(report.rfind("ui_stall_max_ms: ", 0), 0u) << report;
-    EXPECT_NE(report.find("ui_stall_3_ms: "), std::string::npos) << report;
+    EXPECT_EQ(report.rfind("ui_stall_max_ms: 150\n", 0), 0u) << report;
+    EXPECT_NE(report.find("ui_stall_3_ms: 2 ("), std::string::npos) << report;
 }
 
 TEST(StallProbe, NothingIsInstalledWithoutTheVariable) {

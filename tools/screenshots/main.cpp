@@ -86,16 +86,16 @@ int main(int argc, char** argv) {
     if (!QTest::qWaitFor([&] { return launcher.root()->findChild<QWidget*>("username_entry") != nullptr; },
                          5000))
         return 1;
-    launcher.show_update_gate("Проверяем лаунчер", "Сверяем версию и готовим вход.");
+    launcher.gates().show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     bool ok = save(launcher, folder, "gate-startup.png");
-    launcher.show_loading_gate();
+    launcher.gates().show_loading();
     ok = save(launcher, folder, "gate-loading.png") && ok;
-    launcher.username = "Steve";
+    launcher.sign_in().typed().username = "Steve";
     launcher.show_login_gate();
     ok = save(launcher, folder, "gate-login.png") && ok;
     launcher.show_connection_gate();
     ok = save(launcher, folder, "gate-connection.png") && ok;
-    launcher.open_launcher();
+    launcher.open_shell();
     launcher.toast("Сборка готова: можно входить в игру.", Tone::ok, 60000);
     QTest::qWait(400);
     ok = save(launcher, folder, "shell.png") && ok;
@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     ok = save(*chosen, folder, "server-dialog.png") && figures && ok;
 
     // The settings: the whole column (taller than the window), then the report box over the screen.
-    chosen->close_server_dialog();
+    chosen->servers().close_dialog();
     chosen->show_settings();
     QTest::qWait(300);
     if (auto* column = chosen->root()->findChild<QWidget*>("settings_column")) {
@@ -158,7 +158,7 @@ int main(int argc, char** argv) {
     } else {
         ok = false;
     }
-    chosen->show_hw_diagnostics();
+    chosen->settings().show_diagnostics();
     QMessageBox* box = nullptr;
     if (QTest::qWaitFor([&] { return (box = chosen->root()->findChild<QMessageBox*>("diagnostics_box")); },
                         60000)) {

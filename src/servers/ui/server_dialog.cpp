@@ -229,9 +229,11 @@ void ServerDialog::show_picture(const QImage& picture) {
     _picture->setPixmap(QPixmap::fromImage(picture));
 }
 
+// Only the launcher's own window is held: a box of its own (the diagnostics, a prompt) that
+// opens meanwhile must still take its keys and clicks.
 bool ServerDialog::outside_plate(QObject* receiver) const {
     auto* widget = qobject_cast<QWidget*>(receiver);
-    return widget && widget != _plate && !_plate->isAncestorOf(widget);
+    return widget && widget->window() == _window && widget != _plate && !_plate->isAncestorOf(widget);
 }
 
 bool ServerDialog::eventFilter(QObject* watched, QEvent* event) {

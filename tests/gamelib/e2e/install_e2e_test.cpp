@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <iostream>
 
 #include "core/hashing.h"
 #include "core/json_file.h"
@@ -38,12 +37,7 @@ class ForgeInstall : public GameInstallTest {
 };
 
 TEST_F(ForgeInstall, IntoAnEmptyFolderThenASecondTimeWithoutAnyRequest) {
-    const auto started = std::chrono::steady_clock::now();
     install_forge();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cout << "[ stand-in ] vanilla + Forge install: " << seconds << " s, "
-              << server.game().total_bytes() / 1024 << " KiB served in total, " << game_requests()
-              << " requests\n";
 
     EXPECT_EQ(ids(library.installed_versions(game.path())),
               (std::vector<std::string>{"1.20.1", "1.20.1-forge-47.4.20"}));

@@ -1,0 +1,90 @@
+#include "app/gates.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include "ui/widget_kit.h"
+
+namespace quillmar {
+
+using ui::body_font;
+using ui::label;
+
+void clear_window(MainWindow& window) {
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
+}
+
+GateView* Gates::shell(const QString& eyebrow, const QString& title, const QString& introduction) {
+    clear_window(_window);
+    auto* gate = new GateView(&_window, _cover, eyebrow, title, introduction);
+    _window.set_screen(gate);
+    // The canvas has no real size until laid out: look again shortly after.
+    QPointer<HeroCanvas> hero = gate->hero();
+    for (int delay : {40, 80})
+        _scheduler.after(delay, gate, [hero] {
+            if (hero)
+                hero->paint_hero_cover();
+        });
+    return gate;
+}
+
+void Gates::show_update(const QString& title, const QString& introduction) {
+    GateView* gate = shell("Quillmar", title, introduction);
+    gate->body()->addSpacing(2);
+    _update_track = new ProgressTrack(gate->card());
+    gate->body()->addWidget(_update_track);
+    gate->body()->addSpacing(9);
+    gate->body()->addWidget(label(gate->card(), "Проверяем целостность и версию",
+                                  {.foreground = theme::GREEN_LIGHT, .font = body_font(9, true)}));
+    _scheduler.after(ProgressTrack::FRAME_MS, _update_track, [this] { animate_update_track(); });
+}
+
+void Gates::animate_update_track() {
+    if (!_update_track)
+        return;
+    _update_track->advance();
+    _scheduler.after(ProgressTrack::FRAME_MS, _update_track, [this] { animate_update_track(); });
+}
+
+void Gates::show_loading() {
+    GateView* gate = shell("Quillmar", "Проверяем вход…", "Подтверждаем сессию этого устройства.");
+    gate->body()->addWidget(label(gate->card(), "Пожалуйста, подожди",
+                                  {.foreground = theme::GREEN_LIGHT, .font = body_font(10, true)}));
+}
+
+void Gates::show_login(SignInFlow& sign_in, const std::string& site) {
+    GateView* gate = shell("ВХОД", "Войди в Quillmar",
+                           "Тот же аккаунт, что на сайте. После входа откроется игровой центр.");
+    QLineEdit* username = gate->add_input("ИГРОВОЙ НИК", &sign_in.typed().username);
+    username->setObjectName("username_entry");
+    QLineEdit* password = gate->add_input("ПАРОЛЬ", &sign_in.typed().password, true);
+    password->setObjectName("password_entry");
+    sign_in.bind_username_field(username);
+    sign_in.bind_password_field(password);
+    QObject::connect(password, &QLineEdit::returnPressed, password, [&sign_in] { sign_in.login(); });
+
+    gate->body()->addSpacing(6);
+    auto* sign_in_button = ui::button(gate->card(), "Войти и играть", [&sign_in] { sign_in.login(); },
+                                      {.amber = true, .pad_x = 20, .pad_y = 14});
+    sign_in_button->setObjectName("login_button");
+    gate->body()->addWidget(sign_in_button);
+    gate->body()->addSpacing(10);
+    auto* site_button =
+        ui::button(gate->card(), "Создать аккаунт на сайте",
+                   [site] { QDesktopServices::openUrl(QUrl(QString::fromStdString(site))); },
+                   {.background = theme::FIELD, .foreground = theme::TEXT, .pad_x = 18, .pad_y = 12});
+    site_button->setObjectName("site_button");
+    gate->body()->addWidget(site_button);
+    QWidget::setTabOrder(username, password);
+    QWidget::setTabOrder(password, sign_in_button);
+}
+
+void Gates::show_connection(std::function<void()> retry) {
+    GateView* gate = shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход", "Нужно подключение к аккаунту при запуске.");
+    auto* retry_button = ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", std::move(retry), {.primary = true});
+    retry_button->setObjectName("retry_button");
+    gate->body()->addWidget(retry_button);
+}
+
+}  // namespace quillmar

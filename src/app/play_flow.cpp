@@ -1,0 +1,176 @@
+#include "app/play_flow.h"
+
+#include "core/text.h"
+#include "core/user_error.h"
+#include "launch/play_pipeline.h"
+#include "ui/detached.h"
+#include "ui/window_front.h"
+
+namespace quillmar {
+
+namespace {
+constexpr int PROGRESS_FRAME_MS = 100;
+constexpr int FAILURE_TOAST_MS = 5200;
+constexpr std::chrono::seconds STOP_WAIT{10};
+}  // namespace
+
+PlayFlow::PlayFlow(FlowServices services, PlaySources sources, const SettingsValues& settings,
+                   std::function<void()> signed_out)
+    : _services(std::move(services)),
+      _sources(std::move(sources)),
+      _settings(settings),
+      _signed_out(std::move(signed_out)),
+      _reach(_services.post, *this) {
+    _progress_timer.setInterval(PROGRESS_FRAME_MS);
+    QObject::connect(&_progress_timer, &QTimer::timeout, [this] { render_progress(false); });
+}
+
+PlayFlow::~PlayFlow() {
+    if (_run) {
+        _run->request_stop();
+        _run->wait_finished(STOP_WAIT);
+    }
+}
+
+void PlayFlow::play() {
+    Context& ctx = *_services.ctx;
+    if (!ctx.authenticated || trim(ctx.auth_token()).empty()) {
+        _services.toast("Сессия закончилась. Войди снова.", Tone::err, std::nullopt);
+        _signed_out();
+        return;
+    }
+    if (game_running()) {
+        _services.status.set("Игра уже запущена.", Tone::ok);
+        _services.toast("Игра уже запущена.", Tone::info, std::nullopt);
+        return;
+    }
+    // Two pipelines would write the same runtime, pack and game files at once.
+    if (preparing()) {
+        _services.status.set("Игра уже готовится к запуску…", Tone::ok);
+        return;
+    }
+    // Checked here, written by the worker: a state file's flush can take longer than a frame.
+    try {
+        LauncherSettings settings = validated_settings(_settings);
+        ctx.state.with([&](LauncherState& s) { s["settings"] = std::move(settings); });
+    } catch (const UserError& refusal) {
+        _services.toast(refusal.what(), Tone::err, std::nullopt);
+        return;
+    }
+    _services.status.set("Готовим сборку…", Tone::ok);
+    // A game that has ended but whose report is still on its way belongs to the request this
+    // one replaces: its report is dropped rather than landing in the middle of this one.
+    _game.reset();
+    _game_reported = false;
+    auto run = std::make_shared<PlayRun>();
+    _run = run;
+    _run_finished = false;
+    auto progress = std::make_shared<ProgressLine>(system_clock());
+    _progress = progress;
+    _progress_shown = 0;
+    _progress_timer.start();
+
+    const auto reach = _reach.handle();
+    auto finish = [reach, run](bool started) {
+        reach([run, started](PlayFlow& flow) { flow.finished(run, started); });
+        run->finished();
+    };
+    ui::run_detached(
+        "play",
+        [ctx = _services.ctx, reach, progress, finish, sources = _sources, run, handoff = handoff(run),
+         saving = ctx.state.expect_save()] {
+            if (!ctx->state.save())
+                reach([](PlayFlow& flow) {
+                    flow._services.toast(
+                        "Настройки не удалось записать на диск: запуск пойдёт с ними, но они не сохранятся.",
+                        Tone::warn, std::nullopt);
+                });
+            try {
+                play_worker(play_steps(ctx, sources, *progress, handoff, run->token()), *progress, run->token());
+            } catch (...) {
+                const std::string text = failure_text(std::current_exception());
+                progress->set_status(text, Tone::err);
+                reach([text](PlayFlow& flow) { flow._services.toast(text, Tone::err, FAILURE_TOAST_MS); });
+                finish(false);
+                return;
+            }
+            finish(true);
+        },
+        [finish] { finish(false); });
+}
+
+GameHandoff PlayFlow::handoff(const std::shared_ptr<PlayRun>& run) {
+    const auto reach = _reach.handle();
+    return {
+        .started =
+            [reach, run](std::shared_ptr<platform::GameProcess> game) {
+                reach([run, game](PlayFlow& flow) { flow.game_started(run, game); });
+            },
+        // The report reads the game's files, which anyone can make huge: it is made here, on the
+        // watch thread, and only shown by the window.
+        .exited =
+            [reach, run, game_dir = _services.ctx->paths.game_dir](platform::ExitCode code) {
+                reach([run, report = game_exit_report(game_dir, code)](PlayFlow& flow) {
+                    flow.game_exited(run, report);
+                });
+            },
+    };
+}
+
+void PlayFlow::render_progress(bool force) {
+    if (!_progress)
+        return;
+    const ProgressView view = _progress->view();
+    if (!force && view.revision == _progress_shown)
+        return;
+    _progress_shown = view.revision;
+    _services.status.set(QString::fromStdString(view.text), view.tone);
+    if (!view.bar) {
+        _services.status.set_bar(std::nullopt);
+        return;
+    }
+    _services.status.set_bar(view.bar->maximum > 0 ? std::optional<double>(static_cast<double>(view.bar->value) /
+                                                                             static_cast<double>(view.bar->maximum))
+                                                   : std::nullopt);
+}
+
+void PlayFlow::stop_progress() {
+    _progress.reset();
+    _progress_timer.stop();
+    _services.status.set_bar(std::nullopt);
+}
+
+void PlayFlow::finished(const std::shared_ptr<PlayRun>& run, bool started) {
+    if (run != _run)
+        return;
+    _run_finished = true;
+    if (!_progress)
+        return;  // the game has ended already: its report stays on screen
+    render_progress(true);
+    stop_progress();
+    // Withdrawn, not minimised: no window and no taskbar button while the game runs.
+    if (started && _settings.hide_on_play && game_running())
+        _services.window->hide();
+}
+
+void PlayFlow::game_started(const std::shared_ptr<PlayRun>& run, std::shared_ptr<platform::GameProcess> game) {
+    if (run != _run || _game_reported)
+        return;  // replaced, or it ended before this got here
+    _game = std::move(game);
+}
+
+void PlayFlow::game_exited(const std::shared_ptr<PlayRun>& run, const GameExitReport& report) {
+    if (run != _run || _game_reported)
+        return;
+    _game_reported = true;
+    _game.reset();
+    if (!_run_finished)
+        stop_progress();  // the game ended before its request did
+    if (!_services.window->isVisible() || _services.window->isMinimized())
+        ui::bring_to_front(*_services.window);
+    _services.status.set(QString::fromStdString(report.status), report.tone);
+    if (report.toast)
+        _services.toast(*report.toast, Tone::err, GAME_EXIT_TOAST_MS);
+}
+
+}  // namespace quillmar

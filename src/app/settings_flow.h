@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QPointer>
+#include <functional>
+
+#include "app/flow_services.h"
+#include "app/shell_view.h"
+#include "provision/java_discovery.h"
+#include "settings/settings_values.h"
+#include "settings/ui/settings_screen.h"
+#include "ui/owner_post.h"
+
+namespace quillmar {
+
+// The settings screen and its actions: save, reset, the hardware report and the game folder.
+class SettingsFlow {
+  public:
+    // `java_search` tells the report which runtimes a play would count.
+    SettingsFlow(FlowServices services, std::function<JavaSearch()> java_search);
+
+    void show(ShellView& shell);
+    void save();
+    void reset();
+    void show_diagnostics();
+    void open_game_folder();
+
+    // The values as the screen shows them; a play and "Сохранить" save them.
+    SettingsValues& values() { return _values; }
+
+  private:
+    void diagnostics_ready(const std::string& report);
+
+    FlowServices _services;
+    std::function<JavaSearch()> _java_search;
+    SettingsValues _values;
+    QPointer<SettingsScreen> _screen;
+    bool _diagnostics_busy = false;
+    Reachable<SettingsFlow> _reach;
+};
+
+}  // namespace quillmar

@@ -1,0 +1,245 @@
+#include "app/sign_in_flow.h"
+
+#include <QInputDialog>
+#include <future>
+
+#include "account/session_api.h"
+#include "core/text.h"
+#include "ui/detached.h"
+
+namespace quillmar {
+
+using namespace std::chrono_literals;
+
+// The check's answer as the worker leaves it for the UI thread.
+struct CheckAnswer {
+    SessionVerdict verdict;
+    std::string nick;  // confirmed
+};
+
+namespace {
+
+constexpr int WATCHDOG_MS = 12000;
+
+// Runs on the check's worker: asks the server and, unless a newer check has begun meanwhile,
+// writes what the answer means for the stored sign-in.
+std::optional<CheckAnswer> run_session_check(Context& ctx, const std::atomic<int>& newest, int generation) {
+    const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
+        return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
+    });
+    SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, {4s, 8s});
+    if (newest != generation)
+        return std::nullopt;
+    switch (check.verdict) {
+        case SessionVerdict::confirmed: {
+            std::string nick = check.reply["username"].get<std::string>();
+            ctx.state.update([&](LauncherState& s) {
+                s["username"] = nick;
+                store_avatar_meta(s, check.reply);
+            });
+            ctx.authenticated = true;
+            return CheckAnswer{check.verdict, nick};
+        }
+        case SessionVerdict::rejected:
+            ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
+            ctx.authenticated = false;
+            return CheckAnswer{check.verdict, {}};
+        case SessionVerdict::unreachable:
+            return CheckAnswer{check.verdict, {}};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+SignInFlow::SignInFlow(FlowServices services, SignInScreens screens, std::chrono::milliseconds totp_limit)
+    : _services(std::move(services)),
+      _screens(std::move(screens)),
+      _totp_limit(totp_limit),
+      _reach(_services.post, *this) {
+    _typed.username = QString::fromStdString(
+        _services.ctx->state.with([](LauncherState& s) { return string_member(s, "username"); }));
+}
+
+void SignInFlow::begin_session_check() {
+    Context& ctx = *_services.ctx;
+    const std::string token = trim(ctx.auth_token());
+    if (token.empty()) {
+        ctx.state.with([](LauncherState& s) { s["auth_token"] = ""; });
+        _screens.login();
+        return;
+    }
+    ctx.state.with([&](LauncherState& s) { s["auth_token"] = token; });
+    const int generation = ++*_newest_check;
+    _screens.loading();
+    // Only a check that hasn't answered yet is overdue: an answer that already led to the login
+    // gate must not be replaced by the connection gate while the player types.
+    _watchdog = _services.scheduler.after(WATCHDOG_MS, _services.window, [reach = _reach.handle(), generation] {
+        reach([generation](SignInFlow& flow) {
+            if (*flow._newest_check == generation && flow._answered_check != generation)
+                flow._screens.connection();
+        });
+    });
+    ++_checks;
+    const auto reach = _reach.handle();
+    ui::run_detached(
+        "session check",
+        [ctx = _services.ctx, newest = _newest_check, reach, generation] {
+            reach([generation, answer = run_session_check(*ctx, *newest, generation)](SignInFlow& flow) {
+                flow.check_answered(generation, answer);
+            });
+        },
+        [reach, generation] {
+            reach([generation](SignInFlow& flow) {
+                flow.check_answered(generation, CheckAnswer{SessionVerdict::unreachable, {}});
+            });
+        });
+}
+
+void SignInFlow::check_answered(int generation, const std::optional<CheckAnswer>& answer) {
+    --_checks;
+    if (!answer || *_newest_check != generation)
+        return;
+    _answered_check = generation;
+    switch (answer->verdict) {
+        case SessionVerdict::confirmed:
+            signed_in(answer->nick);
+            break;
+        case SessionVerdict::rejected:
+            _screens.login();
+            break;
+        case SessionVerdict::unreachable:
+            _screens.connection();
+            break;
+    }
+}
+
+void SignInFlow::login() {
+    const std::string nick = trim(_typed.username.toStdString());
+    const std::string password = _typed.password.toStdString();
+    if (nick.empty() || password.empty()) {
+        _services.toast("Введите игровой ник и пароль.", Tone::err, std::nullopt);
+        return;
+    }
+    const auto reach = _reach.handle();
+    ui::run_detached(
+        "login",
+        [ctx = _services.ctx, reach, limit = _totp_limit, nick, password] {
+            // The prompt opens on the UI thread; this worker waits for its answer, and gives up
+            // when the player takes too long or the window goes.
+            auto ask_code = [&] {
+                auto answer = std::make_shared<std::promise<std::string>>();
+                auto answered = answer->get_future();
+                reach([answer](SignInFlow& flow) {
+                    flow.show_totp_prompt([answer](std::string code) { answer->set_value(std::move(code)); });
+                });
+                if (answered.wait_for(limit) != std::future_status::ready)
+                    return std::string();
+                try {
+                    return answered.get();
+                } catch (const std::future_error&) {
+                    return std::string();  // the window went away with the prompt
+                }
+            };
+            try {
+                const std::string device_id =
+                    ctx->state.with([](LauncherState& s) { return string_member(s, "device_id"); });
+                Json reply = perform_login(*ctx->http, ctx->api_base, nick, password, device_id, ask_code);
+                const std::string server_nick = reply["username"].get<std::string>();
+                ctx->state.update([&](LauncherState& s) {
+                    s["auth_token"] = reply["token"];
+                    s["username"] = server_nick;
+                    store_avatar_meta(s, reply);
+                });
+                ctx->authenticated = true;
+                reach([server_nick](SignInFlow& flow) {
+                    flow._typed.password.clear();
+                    if (flow._password_field)
+                        flow._password_field->clear();
+                    flow.signed_in(server_nick);
+                });
+            } catch (const std::exception& error) {
+                reach([message = std::string(error.what())](SignInFlow& flow) {
+                    flow._services.toast(message, Tone::err, std::nullopt);
+                });
+            }
+        },
+        [reach] { reach([](SignInFlow& flow) { flow._screens.connection(); }); });
+}
+
+void SignInFlow::show_totp_prompt(std::function<void(std::string)> answer) {
+    auto* dialog = new QInputDialog(_services.window);
+    dialog->setObjectName("totp_dialog");
+    dialog->setWindowTitle("Quillmar");
+    dialog->setLabelText("Код двухфакторной защиты (из приложения):");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setModal(true);
+    QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, answer](int result) {
+        answer(result == QDialog::Accepted ? trim(dialog->textValue().toStdString()) : "");
+    });
+    dialog->open();
+}
+
+void SignInFlow::signed_in(const std::string& nick) {
+    set_username(QString::fromStdString(nick));
+    _screens.signed_in();
+}
+
+void SignInFlow::set_username(const QString& nick) {
+    _typed.username = nick;
+    if (_username_field)
+        _username_field->setText(nick);
+}
+
+void SignInFlow::bind_username_field(QLineEdit* field) {
+    _username_field = field;
+}
+
+void SignInFlow::bind_password_field(QLineEdit* field) {
+    _password_field = field;
+}
+
+void SignInFlow::soft_reload(bool shell_up) {
+    if (_soft_reload_busy)
+        return;
+    Context& ctx = *_services.ctx;
+    if (trim(ctx.auth_token()).empty() || !ctx.authenticated || !shell_up) {
+        _services.status.set("Обновляем сессию…", Tone::ok);
+        begin_session_check();
+        return;
+    }
+    _soft_reload_busy = true;
+    _services.status.set("Обновляем…", Tone::ok);
+    _services.toast("Обновляем сессию и список серверов…", Tone::info, 1600);
+    const auto reach = _reach.handle();
+    ui::run_detached(
+        "soft reload",
+        [ctx = _services.ctx, reach] {
+            reach([outcome = soft_reload_worker(*ctx)](SignInFlow& flow) { flow.soft_reload_done(outcome); });
+        },
+        // The button must come back whatever happened.
+        [reach] { reach([](SignInFlow& flow) { flow._soft_reload_busy = false; }); });
+}
+
+void SignInFlow::soft_reload_done(const SoftReloadOutcome& outcome) {
+    _soft_reload_busy = false;
+    switch (outcome.kind) {
+        case SoftReloadOutcome::Kind::reauth:
+            _services.ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
+            _services.ctx->authenticated = false;
+            _services.toast("Сессия истекла — войди снова", Tone::warn, std::nullopt);
+            begin_session_check();
+            break;
+        case SoftReloadOutcome::Kind::failure:
+            _services.status.set(QString::fromStdString(outcome.message), Tone::err);
+            _services.toast(outcome.message, Tone::err, std::nullopt);
+            break;
+        case SoftReloadOutcome::Kind::success:
+            set_username(QString::fromStdString(outcome.username));
+            _services.status.set("Готов к запуску", Tone::ok);
+            _services.toast("Обновлено", Tone::ok, 1800);
+            break;
+    }
+}
+
+}  // namespace quillmar

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "account/soft_reload.h"
+#include "app/flow_services.h"
+#include "ui/owner_post.h"
+
+namespace quillmar {
+
+struct CheckAnswer;
+
+// Where the sign-in sends the window.
+struct SignInScreens {
+    std::function<void()> loading;     // a check is under way
+    std::function<void()> login;       // the player has to sign in
+    std::function<void()> connection;  // the server couldn't be asked
+    std::function<void()> signed_in;   // the shell
+};
+
+// Signing in: the session check at start-up, the login with its two-factor prompt, and the
+// soft reload behind "↻". Every check carries a generation; only the newest one's answer counts.
+class SignInFlow {
+  public:
+    // What the login gate's fields edit.
+    struct Typed {
+        QString username;
+        QString password;
+    };
+
+    SignInFlow(FlowServices services, SignInScreens screens, std::chrono::milliseconds totp_limit);
+
+    void begin_session_check();
+    // The login gate's "Войти и играть" with what is typed.
+    void login();
+    // "↻": `shell_up` says whether the shell is on screen to stay there.
+    void soft_reload(bool shell_up);
+    bool soft_reload_busy() const { return _soft_reload_busy; }
+    // A check is still to answer, or its watchdog still to run.
+    bool checking() const { return _checks > 0 || _watchdog; }
+
+    Typed& typed() { return _typed; }
+    // A new login gate's field, filled again when the server writes the nick its own way.
+    void bind_username_field(QLineEdit* field);
+    void bind_password_field(QLineEdit* field);
+
+  private:
+    void check_answered(int generation, const std::optional<CheckAnswer>& answer);
+    void signed_in(const std::string& nick);
+    void show_totp_prompt(std::function<void(std::string)> answer);
+    void soft_reload_done(const SoftReloadOutcome& outcome);
+    void set_username(const QString& nick);
+
+    FlowServices _services;
+    SignInScreens _screens;
+    std::chrono::milliseconds _totp_limit;
+    Typed _typed;
+    QPointer<QLineEdit> _username_field;
+    QPointer<QLineEdit> _password_field;
+    bool _soft_reload_busy = false;
+    // The newest check's generation, read by the checks' workers to drop a stale answer
+    // before it touches the state; the newest one that has answered, on the UI thread.
+    std::shared_ptr<std::atomic<int>> _newest_check = std::make_shared<std::atomic<int>>(0);
+    int _answered_check = 0;
+    int _checks = 0;  // under way, answered or not
+    Scheduler::Handle _watchdog;
+    Reachable<SignInFlow> _reach;
+};
+
+}  // namespace quillmar
