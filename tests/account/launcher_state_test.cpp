@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <future>
 #include <regex>
 #include <thread>
 
@@ -247,6 +248,25 @@ TEST_F(StateFile, ConcurrentUpdatesThroughTheStoreAreNeverLost) {
     b.join();
     EXPECT_EQ(store.snapshot()["counter"], 100);
     EXPECT_EQ(file_json()["counter"], 100);
+}
+
+// The end of the process waits for a save handed to a worker, even one that hasn't begun: the
+// change reaches the file and no temporary is left.
+TEST_F(StateFile, TheEndWaitsForSavesExpectedOrUnderWay) {
+    StateStore store(load(), paths, crypter);
+    EXPECT_TRUE(store.wait_for_saves(std::chrono::milliseconds(0))) << "nothing to wait for";
+    std::promise<void> go;
+    std::thread worker([&store, saving = store.expect_save(), started = go.get_future().share()] {
+        started.wait();
+        store.update([](LauncherState& s) { s["username"] = "late"; });
+    });
+    EXPECT_FALSE(store.wait_for_saves(std::chrono::milliseconds(20))) << "the worker hasn't saved yet";
+    go.set_value();
+    EXPECT_TRUE(store.wait_for_saves(std::chrono::seconds(30)));
+    EXPECT_EQ(file_json()["username"], "late");
+    worker.join();
+    for (const auto& entry : std::filesystem::directory_iterator(paths.app_dir))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 TEST_F(StateFile, AFailedSaveReportsFalseAndKeepsTheRecordInMemory) {
