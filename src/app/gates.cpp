@@ -81,7 +81,8 @@ void Gates::show_login(SignInFlow& sign_in, const std::string& site) {
 }
 
 void Gates::show_connection(std::function<void()> retry) {
-    GateView* gate = shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход", "Нужно подключение к аккаунту при запуске.");
+    GateView* gate =
+        shell("НЕТ СОЕДИНЕНИЯ", "Не удалось проверить вход", "Нужно подключение к аккаунту при запуске.");
     auto* retry_button = ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", std::move(retry), {.primary = true});
     retry_button->setObjectName("retry_button");
     gate->body()->addWidget(retry_button);

@@ -52,10 +52,10 @@ class Launcher {
 
     QWidget* root() const;
     Context& context() { return *_ctx; }
-    SignInFlow& sign_in() { return *_sign_in; }
-    ServerBrowser& servers() { return *_servers; }
-    PlayFlow& play() { return *_play; }
-    SettingsFlow& settings() { return *_settings; }
+    [[nodiscard]] SignInFlow& sign_in() { return *_sign_in; }
+    [[nodiscard]] ServerBrowser& servers() { return *_servers; }
+    [[nodiscard]] PlayFlow& play_flow() { return *_play; }
+    [[nodiscard]] SettingsFlow& settings() { return *_settings; }
     StatusLine& status() { return _status; }
     Gates& gates() { return _gates; }
     void toast(const std::string& message, Tone tone = Tone::ok, std::optional<int> ms = std::nullopt);

@@ -86,7 +86,8 @@ void PlayFlow::play() {
                         Tone::warn, std::nullopt);
                 });
             try {
-                play_worker(play_steps(ctx, sources, *progress, handoff, run->token()), *progress, run->token());
+                play_worker(play_steps(ctx, sources, *progress, handoff, run->token()), *progress,
+                            run->token());
             } catch (...) {
                 const std::string text = failure_text(std::current_exception());
                 progress->set_status(text, Tone::err);
@@ -129,9 +130,10 @@ void PlayFlow::render_progress(bool force) {
         _services.status.set_bar(std::nullopt);
         return;
     }
-    _services.status.set_bar(view.bar->maximum > 0 ? std::optional<double>(static_cast<double>(view.bar->value) /
-                                                                             static_cast<double>(view.bar->maximum))
-                                                   : std::nullopt);
+    _services.status.set_bar(view.bar->maximum > 0
+                                 ? std::optional<double>(static_cast<double>(view.bar->value) /
+                                                         static_cast<double>(view.bar->maximum))
+                                 : std::nullopt);
 }
 
 void PlayFlow::stop_progress() {
@@ -153,7 +155,8 @@ void PlayFlow::finished(const std::shared_ptr<PlayRun>& run, bool started) {
         _services.window->hide();
 }
 
-void PlayFlow::game_started(const std::shared_ptr<PlayRun>& run, std::shared_ptr<platform::GameProcess> game) {
+void PlayFlow::game_started(const std::shared_ptr<PlayRun>& run,
+                            std::shared_ptr<platform::GameProcess> game) {
     if (run != _run || _game_reported)
         return;  // replaced, or it ended before this got here
     _game = std::move(game);

@@ -141,9 +141,8 @@ void ServerBrowser::select_server(const ServerInfo& server) {
     if (auto id = server.find("id"); id != server.end() && !id->is_null()) {
         ctx.state.with([&](LauncherState& s) { s["selected_server_id"] = *id; });
         // A flush on a busy disk takes longer than a frame.
-        ui::run_detached("state save", [ctx = _services.ctx, saving = ctx.state.expect_save()] {
-            ctx->state.save();
-        });
+        ui::run_detached("state save",
+                         [ctx = _services.ctx, saving = ctx.state.expect_save()] { ctx->state.save(); });
     }
     if (!_shell || !_shell->content())
         return;
@@ -169,11 +168,11 @@ void ServerBrowser::select_server(const ServerInfo& server) {
     ui::run_detached(
         "server figures",
         [ctx = _services.ctx, reach, serial] {
-        const ServerStats stats = load_stats(*ctx->http, ctx->api_base, [&ctx] {
-            // The metadata is shared with the play pipeline through its two-minute cache.
-            const auto meta = fetch_pack_meta(*ctx);
-            return meta->bootstrap ? meta->bootstrap->url : std::string();
-        });
+            const ServerStats stats = load_stats(*ctx->http, ctx->api_base, [&ctx] {
+                // The metadata is shared with the play pipeline through its two-minute cache.
+                const auto meta = fetch_pack_meta(*ctx);
+                return meta->bootstrap ? meta->bootstrap->url : std::string();
+            });
             reach([serial, stats](ServerBrowser& browser) {
                 --browser._figures;
                 if (browser._dialog && browser._dialog_serial == serial && !browser._dialog->dismissed())

@@ -30,12 +30,12 @@ void SettingsFlow::show(ShellView& shell) {
     // The machine is asked once per opening; the hint stays as it was while the screen is open.
     const TotalRamMb total = system_ram_mb();
     const RamFacts facts{recommend_ram_mb(total), ram_ceiling_mb(total)};
-    auto* screen = new SettingsScreen(shell.content(), _values, facts,
-                                      QString::fromStdString(ram_profile_hint(total)),
-                                      {.save = [this] { save(); },
-                                       .reset = [this] { reset(); },
-                                       .diagnostics = [this] { show_diagnostics(); },
-                                       .open_folder = [this] { open_game_folder(); }});
+    auto* screen =
+        new SettingsScreen(shell.content(), _values, facts, QString::fromStdString(ram_profile_hint(total)),
+                           {.save = [this] { save(); },
+                            .reset = [this] { reset(); },
+                            .diagnostics = [this] { show_diagnostics(); },
+                            .open_folder = [this] { open_game_folder(); }});
     shell.content()->layout()->addWidget(screen);
     _screen = screen;
     screen->set_diagnostics_busy(_diagnostics_busy);

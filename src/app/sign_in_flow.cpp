@@ -74,12 +74,13 @@ void SignInFlow::begin_session_check() {
     _screens.loading();
     // Only a check that hasn't answered yet is overdue: an answer that already led to the login
     // gate must not be replaced by the connection gate while the player types.
-    _watchdog = _services.scheduler.after(WATCHDOG_MS, _services.window, [reach = _reach.handle(), generation] {
-        reach([generation](SignInFlow& flow) {
-            if (*flow._newest_check == generation && flow._answered_check != generation)
-                flow._screens.connection();
+    _watchdog =
+        _services.scheduler.after(WATCHDOG_MS, _services.window, [reach = _reach.handle(), generation] {
+            reach([generation](SignInFlow& flow) {
+                if (*flow._newest_check == generation && flow._answered_check != generation)
+                    flow._screens.connection();
+            });
         });
-    });
     ++_checks;
     const auto reach = _reach.handle();
     ui::run_detached(

@@ -15,8 +15,8 @@ class PlayFlowAlone : public test::FlowTest {
     void make_flow(std::string java_vendor_base) {
         flow = std::make_unique<PlayFlow>(
             services(),
-            PlaySources{std::move(java_vendor_base), server.game_endpoints(), test::installed_java_only}, settings,
-            [this] { ++signed_out; });
+            PlaySources{std::move(java_vendor_base), server.game_endpoints(), test::installed_java_only},
+            settings, [this] { ++signed_out; });
     }
 };
 

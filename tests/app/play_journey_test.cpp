@@ -80,7 +80,7 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
     // while it prepares starts nothing. The settings go to the file as they stand on screen.
     launcher->settings().values().width = "1000";
     ASSERT_NO_FATAL_FAILURE(enter_first_server());
-    launcher->play().play();
+    launcher->play_flow().play();
     EXPECT_EQ(status_text(), "Игра уже готовится к запуску…");
     ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
     EXPECT_EQ(server.faults().seen(devserver::JAVA_ASSETS_PATH).size(), 1u)
@@ -100,14 +100,14 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
     // Nothing changed: the second play downloads nothing.
     const std::size_t downloads = downloads_so_far();
     fs::remove(record() / "main_args.txt");
-    launcher->play().play();
+    launcher->play_flow().play();
     ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
     EXPECT_TRUE(fs::exists(record() / "main_args.txt"));
     EXPECT_EQ(downloads_so_far(), downloads);
 
     // A game that ends with 1 after a FATAL line gets the report with the log's words.
     { std::ofstream(record() / "exit_code") << "1"; }
-    launcher->play().play();
+    launcher->play_flow().play();
     ASSERT_TRUE(
         wait_status("Minecraft завершился (код 1). Game crashed: the fake game was told to exit with 1"))
         << status_text().toStdString();
@@ -115,12 +115,12 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
 
     // The API refuses the ticket: the token is dropped and the next request asks for a sign-in.
     server.faults().push("/api/auth/game-ticket", {.status = 401, .body = R"({"detail": "no"})"});
-    launcher->play().play();
+    launcher->play_flow().play();
     // The save that drops the token runs on a worker: wait for the file itself.
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->context().auth_token().empty(); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !file().contains("auth_token_enc"); }, test::UI_WAIT_MS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, test::UI_WAIT_MS));
-    launcher->play().play();
+    launcher->play_flow().play();
     EXPECT_TRUE(wait_gate("Войди в Quillmar"));
 }
 

@@ -23,7 +23,8 @@ class ServerBrowserAlone : public test::FlowTest {
         window.layout()->addWidget(shell);
         window.show();
         browser = std::make_unique<ServerBrowser>(
-            services(), ServerBrowser::Hooks{.enter = [this] { ++entered; }, .screen_built = [this] { ++screens_built; }});
+            services(), ServerBrowser::Hooks{.enter = [this] { ++entered; },
+                                             .screen_built = [this] { ++screens_built; }});
     }
     std::vector<ServerCard*> cards() {
         auto* screen = window.findChild<PlayScreen*>("play_screen");

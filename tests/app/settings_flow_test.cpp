@@ -18,10 +18,12 @@ class SettingsAlone : public test::FlowTest {
 
     void SetUp() override {
         make_context();
-        flow = std::make_unique<SettingsFlow>(services(),
-                                              [this] { return test::installed_java_only(ctx->paths.runtime_dir); });
+        flow = std::make_unique<SettingsFlow>(
+            services(), [this] { return test::installed_java_only(ctx->paths.runtime_dir); });
     }
-    Json saved() { return read_json_object(ctx->paths.state_path).value_or(Json()).value("settings", Json()); }
+    Json saved() {
+        return read_json_object(ctx->paths.state_path).value_or(Json()).value("settings", Json());
+    }
 };
 
 // Saving writes what passes the rules and refuses the rest with the rule's own sentence, leaving

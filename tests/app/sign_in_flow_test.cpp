@@ -14,15 +14,17 @@ class SignInAlone : public test::FlowTest {
     std::unique_ptr<SignInFlow> flow;
 
     void make_flow() {
-        flow = std::make_unique<SignInFlow>(services(),
-                                            SignInScreens{.loading = [this] { screens.push_back("loading"); },
-                                                          .login = [this] { screens.push_back("login"); },
-                                                          .connection = [this] { screens.push_back("connection"); },
-                                                          .signed_in = [this] { screens.push_back("shell"); }},
-                                            20s);
+        flow = std::make_unique<SignInFlow>(
+            services(),
+            SignInScreens{.loading = [this] { screens.push_back("loading"); },
+                          .login = [this] { screens.push_back("login"); },
+                          .connection = [this] { screens.push_back("connection"); },
+                          .signed_in = [this] { screens.push_back("shell"); }},
+            20s);
     }
     bool settled() {
-        return QTest::qWaitFor([&] { return !flow->checking() && !flow->soft_reload_busy(); }, test::FLOW_WAIT_MS);
+        return QTest::qWaitFor([&] { return !flow->checking() && !flow->soft_reload_busy(); },
+                               test::FLOW_WAIT_MS);
     }
 };
 
@@ -38,7 +40,10 @@ TEST_F(SignInAlone, EachCheckAnswerLeadsToItsScreen) {
     const std::vector<Case> cases = {
         {"confirmed", std::nullopt, "", {"loading", "shell"}},
         {"rejected", CannedReply{.status = 401, .body = "{}"}, "", {"loading", "login"}},
-        {"foreign device", CannedReply{.body = R"({"username":"Steve","device_id":"other"})"}, "", {"loading", "login"}},
+        {"foreign device",
+         CannedReply{.body = R"({"username":"Steve","device_id":"other"})"},
+         "",
+         {"loading", "login"}},
         {"unreachable", std::nullopt, "https://127.0.0.1:1", {"loading", "connection"}},
     };
     for (const auto& c : cases) {
@@ -74,12 +79,13 @@ TEST_F(SignInAlone, TheSoftReloadReportsEachOutcome) {
     };
     const std::vector<Case> cases = {
         {"confirmed", std::nullopt, "Готов к запуску", "Обновлено"},
-        {"refused", CannedReply{.status = 404, .body = "{}"}, "Сессия недоступна (404)", "Сессия недоступна (404)"},
+        {"refused", CannedReply{.status = 404, .body = "{}"}, "Сессия недоступна (404)",
+         "Сессия недоступна (404)"},
         {"foreign device", CannedReply{.body = R"({"username":"Steve","deviceId":"other"})"},
          "Сессия не подходит этому устройству", "Сессия не подходит этому устройству"},
         {"not JSON", CannedReply{.body = "<html>"}, "Нет связи с Quillmar", "Нет связи с Quillmar"},
-        {"no name", CannedReply{.body = R"({"device_id":")" + device_id + "\"}"}, "Не удалось обновить сессию",
-         "Не удалось обновить сессию"},
+        {"no name", CannedReply{.body = R"({"device_id":")" + device_id + "\"}"},
+         "Не удалось обновить сессию", "Не удалось обновить сессию"},
         {"rejected", CannedReply{.status = 401, .body = "{}"}, "Обновляем…", "Сессия истекла — войди снова"},
     };
     for (const auto& c : cases) {
@@ -93,7 +99,8 @@ TEST_F(SignInAlone, TheSoftReloadReportsEachOutcome) {
         EXPECT_EQ(status.text().toStdString(), c.status) << c.name;
         EXPECT_EQ(last_toast(), c.toast) << c.name;
         const bool rejected = std::string(c.name) == "rejected";
-        EXPECT_EQ(screens, rejected ? std::vector<std::string>{"login"} : std::vector<std::string>{}) << c.name;
+        EXPECT_EQ(screens, rejected ? std::vector<std::string>{"login"} : std::vector<std::string>{})
+            << c.name;
         EXPECT_EQ(ctx->auth_token().empty(), rejected) << c.name;
     }
 }

@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
     const auto record = AppPaths::under(appdata.filePath("play").toStdString()).game_dir / "fake-game";
     std::filesystem::create_directories(record);
     write_file_atomic(record / "exit_code", "1");
-    player->play();
+    player->play_flow().play();
     auto status = [&] {
         auto* label = player->root()->findChild<QLabel*>("status_label");
         return label ? label->text() : QString();
