@@ -3,6 +3,7 @@
 #include "account/context.h"
 #include "account/session_api.h"
 #include "core/json_input.h"
+#include "net/api_routes.h"
 #include "net/request_error.h"
 
 namespace quillmar {
@@ -17,7 +18,7 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
             return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
         });
         HttpResponse response =
-            ctx.http->send(HttpRequest::get(ctx.api_base + "/api/session").bearer(token).timeout(timeouts));
+            ctx.http->send(HttpRequest::get(api::session(ctx.api_base)).bearer(token).timeout(timeouts));
         if (response.status == 401 || response.status == 403)
             return {Kind::reauth, "", ""};
         if (!response.ok())
