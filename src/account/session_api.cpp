@@ -74,7 +74,8 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
                            const std::string& device_id, Timeouts timeouts) {
     HttpResponse response;
     try {
-        response = http.send(HttpRequest::get(api::session(api_base)).bearer(token).timeout(timeouts));
+        response =
+            http.send(HttpRequest::get(api::url(api_base, api::SESSION)).bearer(token).timeout(timeouts));
     } catch (const RequestError& error) {
         return {SessionVerdict::unreachable, {}, 0, error.network_kind()};
     }
@@ -109,7 +110,7 @@ Json perform_login(HttpSession& http, const std::string& api_base, const std::st
                    const std::string& password, const std::string& device_id,
                    const std::function<std::string()>& ask_totp_code) {
     Json body = {{"username", nick}, {"password", password}, {"device_id", device_id}};
-    const std::string url = api::login(api_base);
+    const std::string url = api::url(api_base, api::LOGIN);
     HttpResponse response;
     try {
         response = http.send(HttpRequest::post_json(url, body));

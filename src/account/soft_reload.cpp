@@ -17,8 +17,8 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
         const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
             return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
         });
-        HttpResponse response =
-            ctx.http->send(HttpRequest::get(api::session(ctx.api_base)).bearer(token).timeout(timeouts));
+        HttpResponse response = ctx.http->send(
+            HttpRequest::get(api::url(ctx.api_base, api::SESSION)).bearer(token).timeout(timeouts));
         if (response.status == 401 || response.status == 403)
             return {Kind::reauth, "", ""};
         if (!response.ok())

@@ -7,12 +7,15 @@
 // Every address of the community's API, built from its base in one place.
 namespace quillmar::api {
 
-std::string login(std::string_view base);        // POST, the password (and the two-factor code)
-std::string session(std::string_view base);      // GET with a launcher token or a game ticket
-std::string game_ticket(std::string_view base);  // POST with the launcher token
-std::string servers(std::string_view base);      // GET with the launcher token
-std::string public_status(std::string_view base);
-std::string pack_meta(std::string_view base);
+inline constexpr std::string_view LOGIN = "/api/auth/login";              // POST, the password
+inline constexpr std::string_view SESSION = "/api/session";               // GET, a token or a ticket
+inline constexpr std::string_view GAME_TICKET = "/api/auth/game-ticket";  // POST, the launcher token
+inline constexpr std::string_view SERVERS = "/api/servers";               // GET, the launcher token
+inline constexpr std::string_view PUBLIC_STATUS = "/api/public/status";
+inline constexpr std::string_view PACK_META = "/downloads/pack.json";
+
+// `route` under `base`, whatever slashes end the base.
+std::string url(std::string_view base, std::string_view route);
 
 // The public avatar of `username` at `revision`, as a path under the base: the sign-in stores
 // it with ".png", the badge asks for it without when nothing is stored.

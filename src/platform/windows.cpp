@@ -15,16 +15,6 @@ namespace quillmar::platform {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The calling thread's last error, read at once before anything can change it.
-Failure last_failure() {
-    const DWORD code = GetLastError();
-    return Failure{std::system_category().message(static_cast<int>(code)), static_cast<long>(code)};
-}
-
-}  // namespace
-
 std::optional<std::string> dpapi_crypt(std::string_view bytes, CryptDirection direction) {
     DATA_BLOB input;
     input.cbData = static_cast<DWORD>(bytes.size());
@@ -97,6 +87,16 @@ bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock&) {
     CloseHandle(process);
     return result == WAIT_OBJECT_0;
 }
+
+namespace {
+
+// The calling thread's last error, read at once before anything can change it.
+Failure last_failure() {
+    const DWORD code = GetLastError();
+    return Failure{std::system_category().message(static_cast<int>(code)), static_cast<long>(code)};
+}
+
+}  // namespace
 
 Done start_detached(const fs::path& program, const fs::path& working_dir) {
     STARTUPINFOW startup{};

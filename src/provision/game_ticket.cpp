@@ -34,7 +34,7 @@ Json parse_body(const HttpResponse& response) {
 
 std::string issue_ticket(Context& ctx, const std::string& token) {
     const HttpResponse response =
-        ctx.http->send(HttpRequest::post(api::game_ticket(ctx.api_base)).bearer(token));
+        ctx.http->send(HttpRequest::post(api::url(ctx.api_base, api::GAME_TICKET)).bearer(token));
     if (response.status == 401) {
         ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
         ctx.authenticated = false;
@@ -50,7 +50,8 @@ std::string issue_ticket(Context& ctx, const std::string& token) {
 }
 
 std::string confirmed_device_id(Context& ctx, const std::string& ticket) {
-    const HttpResponse response = ctx.http->send(HttpRequest::get(api::session(ctx.api_base)).bearer(ticket));
+    const HttpResponse response =
+        ctx.http->send(HttpRequest::get(api::url(ctx.api_base, api::SESSION)).bearer(ticket));
     if (response.status != 200)
         fail(TICKET_REFUSED);
     const Json reply = parse_body(response);

@@ -87,8 +87,8 @@ std::string pack_size_text(HttpSession& http, const BootstrapUrlSource& bootstra
 
 std::string public_online_text(HttpSession& http, const std::string& api_base) {
     try {
-        const HttpResponse reply = http.send(
-            HttpRequest::get(api::public_status(api_base)).timeout(seconds(PUBLIC_STATUS_TIMEOUT_SECONDS)));
+        const HttpResponse reply = http.send(HttpRequest::get(api::url(api_base, api::PUBLIC_STATUS))
+                                                 .timeout(seconds(PUBLIC_STATUS_TIMEOUT_SECONDS)));
         return online_text(reply.status, reply.body);
     } catch (const std::exception&) {
         return std::string(NO_DATA);
