@@ -90,7 +90,7 @@ void run_one(const ProcessorPlan& plan, const std::string& main_class, const Pro
 void run_processors(const std::vector<ProcessorPlan>& plans, const ProcessorRunSetting& setting,
                     Reporter& reporter) {
     const auto report = [&](std::size_t finished) {
-        reporter.progress({StepProgress::Unit::steps, finished, plans.size()});
+        reporter.progress({StepProgress::Unit::steps, finished, plans.size(), {}});
     };
     bool ran_any = false;
     for (size_t i = 0; i < plans.size(); ++i) {

@@ -65,7 +65,7 @@ void download_archive(const JavaProvision& setup, const JavaPackage& package, co
     if (!is_sha256_hex(package.checksum))
         throw UserError(JAVA_NO_VALID_SHA256, ErrorKind::integrity);
     // The status stays "Скачиваем Java 17…"; the figures are the line's.
-    StepProgress progress{StepProgress::Unit::bytes, 0, package.size};
+    StepProgress progress{StepProgress::Unit::bytes, 0, package.size, {}};
     const ByteCounter on_bytes = [&](std::size_t bytes) {
         progress.done += bytes;
         setup.sink.progress(progress);

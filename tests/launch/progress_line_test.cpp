@@ -15,6 +15,10 @@ namespace {
 using Unit = StepProgress::Unit;
 using std::chrono::milliseconds;
 
+StepProgress step(Unit unit, std::uint64_t done, std::uint64_t total) {
+    return {unit, done, total, {}};
+}
+
 TEST(ProgressFigures, WhatIsKnownIsShownInTheStepsUnit) {
     struct Case {
         StepProgress step;
@@ -22,20 +26,20 @@ TEST(ProgressFigures, WhatIsKnownIsShownInTheStepsUnit) {
         const char* text;
     };
     const Case cases[] = {
-        {{Unit::bytes, 312 * MIB, 1024 * MIB}, 14.2 * MIB, "312/1024 МБ · 14.2 МБ/с · ещё ~50 с"},
-        {{Unit::bytes, 312 * MIB, 1024 * MIB}, std::nullopt, "312/1024 МБ"},
-        {{Unit::bytes, 0, 1024 * MIB}, 2.0 * MIB, "0/1024 МБ · 2.0 МБ/с · ещё ~9 мин"},
-        {{Unit::bytes, MIB / 2, 3 * MIB}, std::nullopt, "0.5/3.0 МБ"},
-        {{Unit::bytes, 3 * MIB, 3 * MIB}, 1.0 * MIB, "3.0/3.0 МБ · 1.0 МБ/с"},
-        {{Unit::bytes, 4 * MIB, 3 * MIB}, std::nullopt, "3.0/3.0 МБ"},  // unlisted bytes past the total
-        {{Unit::bytes, 5 * MIB, 0}, 1.0 * MIB, "5.0 МБ · 1.0 МБ/с"},
-        {{Unit::bytes, 0, 0}, std::nullopt, ""},
-        {{Unit::files, 12, 1000}, std::nullopt, "файлов: 12 из 1000"},
-        {{Unit::files, 3, 0}, std::nullopt, ""},
-        {{Unit::steps, 0, 7}, std::nullopt, "шаг 1 из 7"},
-        {{Unit::steps, 6, 7}, std::nullopt, "шаг 7 из 7"},
-        {{Unit::steps, 7, 7}, std::nullopt, "шаг 7 из 7"},
-        {{Unit::steps, 0, 0}, std::nullopt, ""},
+        {step(Unit::bytes, 312 * MIB, 1024 * MIB), 14.2 * MIB, "312/1024 МБ · 14.2 МБ/с · ещё ~50 с"},
+        {step(Unit::bytes, 312 * MIB, 1024 * MIB), std::nullopt, "312/1024 МБ"},
+        {step(Unit::bytes, 0, 1024 * MIB), 2.0 * MIB, "0/1024 МБ · 2.0 МБ/с · ещё ~9 мин"},
+        {step(Unit::bytes, MIB / 2, 3 * MIB), std::nullopt, "0.5/3.0 МБ"},
+        {step(Unit::bytes, 3 * MIB, 3 * MIB), 1.0 * MIB, "3.0/3.0 МБ · 1.0 МБ/с"},
+        {step(Unit::bytes, 4 * MIB, 3 * MIB), std::nullopt, "3.0/3.0 МБ"},  // unlisted bytes past the total
+        {step(Unit::bytes, 5 * MIB, 0), 1.0 * MIB, "5.0 МБ · 1.0 МБ/с"},
+        {step(Unit::bytes, 0, 0), std::nullopt, ""},
+        {step(Unit::files, 12, 1000), std::nullopt, "файлов: 12 из 1000"},
+        {step(Unit::files, 3, 0), std::nullopt, ""},
+        {step(Unit::steps, 0, 7), std::nullopt, "шаг 1 из 7"},
+        {step(Unit::steps, 6, 7), std::nullopt, "шаг 7 из 7"},
+        {step(Unit::steps, 7, 7), std::nullopt, "шаг 7 из 7"},
+        {step(Unit::steps, 0, 0), std::nullopt, ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(progress_figures(c.step, c.speed), c.text);
@@ -122,14 +126,14 @@ const std::vector<Provider>& providers() {
              {Status{"Forge 1.20.1-47.4.20: выполняем net.minecraftforge.jarsplitter.ConsoleTool…"},
               milliseconds(0), "Forge 1.20.1-47.4.20: выполняем net.minecraftforge.jarsplitter.ConsoleTool…",
               std::nullopt},
-             {StepProgress{Unit::steps, 0, 7}, milliseconds(0),
+             {step(Unit::steps, 0, 7), milliseconds(0),
               "Forge 1.20.1-47.4.20: выполняем net.minecraftforge.jarsplitter.ConsoleTool… шаг 1 из 7",
               bar(0, 7)},
              {Status{"Forge 1.20.1-47.4.20: пропускаем выполненное…"}, milliseconds(1500),
               "Forge 1.20.1-47.4.20: пропускаем выполненное…", std::nullopt},
-             {StepProgress{Unit::steps, 1, 7}, milliseconds(0),
+             {step(Unit::steps, 1, 7), milliseconds(0),
               "Forge 1.20.1-47.4.20: пропускаем выполненное… шаг 2 из 7", bar(1, 7)},
-             {StepProgress{Unit::steps, 7, 7}, milliseconds(4000),
+             {step(Unit::steps, 7, 7), milliseconds(4000),
               "Forge 1.20.1-47.4.20: пропускаем выполненное… шаг 7 из 7", bar(7, 7)},
              {Status{"Forge 1.20.1-47.4.20 установлен"}, milliseconds(10), "Forge 1.20.1-47.4.20 установлен",
               std::nullopt},

@@ -35,7 +35,7 @@ class ScriptedLibrary : public gamelib::GameLibrary {
         calls.push_back("install_forge " + install_id + " " + game_dir.string() + " " + java.string());
         for (size_t i = 0; i < texts.size(); ++i) {
             progress.status(texts[i]);
-            progress.progress({StepProgress::Unit::steps, i + 1, texts.size()});
+            progress.progress({StepProgress::Unit::steps, i + 1, texts.size(), {}});
         }
         if (fail_install)
             fail_install();
