@@ -65,7 +65,8 @@ TEST_F(ArchiveReading, PastItsCeilingsAnArchiveIsRefused) {
             EXPECT_STREQ(error.what(), ARCHIVE_TOO_LARGE);
             refused = true;
         }
-        EXPECT_EQ(refused, c.refused) << c.limits.max_members << " members, " << c.limits.max_bytes << " bytes";
+        EXPECT_EQ(refused, c.refused)
+            << c.limits.max_members << " members, " << c.limits.max_bytes << " bytes";
     }
 }
 
