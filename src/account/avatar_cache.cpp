@@ -4,6 +4,8 @@
 #include "core/imaging.h"
 #include "core/json_file.h"
 #include "core/text.h"
+#include "net/api_routes.h"
+#include "net/url_rules.h"
 
 namespace quillmar {
 
@@ -16,10 +18,6 @@ constexpr std::uintmax_t MIN_VALID_BYTES = 33;
 bool valid_file(const fs::path& path) {
     std::error_code ec;
     return fs::is_regular_file(path, ec) && fs::file_size(path, ec) >= MIN_VALID_BYTES && !ec;
-}
-
-bool is_absolute_address(const std::string& address) {
-    return address.rfind("http://", 0) == 0 || address.rfind("https://", 0) == 0;
 }
 
 // <prefix><digits>.png only: "ann_" must not take "ann_b_3.png", which belongs to ann_b.
@@ -57,14 +55,8 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
                            const std::string& stored_url, std::int64_t revision) {
     std::string address = trim(stored_url);
     if (address.empty())
-        address = "/api/public/avatar/" + percent_encode_segment(username) + "?v=" + std::to_string(revision);
-    if (is_absolute_address(address))
-        return address;
-    std::string base = api_base;
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    size_t skip = address.find_first_not_of('/');
-    return base + "/" + (skip == std::string::npos ? "" : address.substr(skip));
+        address = api::avatar_path(username, revision, api::AvatarName::bare);
+    return picture_url(address, api_base);
 }
 
 std::optional<fs::path> cached_avatar_path(Context& ctx) {
@@ -85,8 +77,10 @@ std::optional<fs::path> cached_avatar_path(Context& ctx) {
         if (valid_file(target))
             return target;
 
-        HttpResponse response =
-            ctx.http->send(HttpRequest::get(avatar_address(ctx.api_base, username, stored_url, revision)));
+        const std::string address = avatar_address(ctx.api_base, username, stored_url, revision);
+        if (address.empty())
+            return std::nullopt;
+        HttpResponse response = ctx.http->send(HttpRequest::get(address));
         if (!response.ok() || response.body.size() < 24)
             return std::nullopt;
         auto picture = imaging::decode_image(response.body);

@@ -3,6 +3,7 @@
 #include "core/json_input.h"
 #include "core/text.h"
 #include "core/user_error.h"
+#include "net/api_routes.h"
 #include "net/response_message.h"
 
 namespace quillmar {
@@ -76,7 +77,8 @@ SessionCheck check_session(HttpSession& http, const std::string& api_base, const
                            const std::string& device_id, Timeouts timeouts) {
     HttpResponse response;
     try {
-        response = http.send(HttpRequest::get(api_base + "/api/session").bearer(token).timeout(timeouts));
+        response =
+            http.send(HttpRequest::get(api::url(api_base, api::SESSION)).bearer(token).timeout(timeouts));
     } catch (const RequestError& error) {
         return {SessionVerdict::unreachable, {}, 0, error.network_kind()};
     }
@@ -92,8 +94,7 @@ void store_avatar_meta(LauncherState& state, const Json& reply) {
     auto username = state.find("username");
     if (has_avatar && address.empty() && username != state.end() && username->is_string() &&
         !username->get_ref<const std::string&>().empty())
-        address = "/api/public/avatar/" + percent_encode_segment(username->get<std::string>()) +
-                  ".png?v=" + std::to_string(revision);
+        address = api::avatar_path(username->get<std::string>(), revision, api::AvatarName::with_png);
     state["avatar_url"] = address;
 }
 
@@ -112,7 +113,7 @@ Json perform_login(HttpSession& http, const std::string& api_base, const std::st
                    const std::string& password, const std::string& device_id,
                    const std::function<std::string()>& ask_totp_code) {
     Json body = {{"username", nick}, {"password", password}, {"device_id", device_id}};
-    const std::string url = api_base + "/api/auth/login";
+    const std::string url = api::url(api_base, api::LOGIN);
     HttpResponse response;
     try {
         response = http.send(HttpRequest::post_json(url, body));

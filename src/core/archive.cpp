@@ -223,6 +223,48 @@ void copy_data(struct archive* reader, struct archive* writer, std::uint64_t& bu
 
 }  // namespace
 
+struct ArchiveReader::Handle {
+    Reader reader;
+    fs::path path;
+    ArchiveLimits limits;
+    std::uint64_t members = 0;
+    std::uint64_t bytes_left = 0;
+};
+
+ArchiveReader::ArchiveReader(const fs::path& archive, const ArchiveLimits& limits)
+    : _handle(new Handle{open_reader(archive), archive, limits, 0, limits.max_bytes}) {}
+
+ArchiveReader::~ArchiveReader() = default;
+
+std::optional<ArchiveReader::Member> ArchiveReader::next() {
+    archive_entry* entry = nullptr;
+    const int status = archive_read_next_header(_handle->reader.get(), &entry);
+    if (status == ARCHIVE_EOF)
+        return std::nullopt;
+    if (_handle->members++ >= _handle->limits.max_members)
+        throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
+    if (status < ARCHIVE_WARN)
+        fail(_handle->reader.get(), path_utf8(_handle->path));
+    return Member{utf8_text(archive_entry_pathname_utf8(entry), archive_entry_pathname(entry)).value_or(""),
+                  archive_entry_filetype(entry) == AE_IFREG};
+}
+
+std::string ArchiveReader::read() {
+    std::string bytes;
+    char block[1 << 16];
+    while (true) {
+        const la_ssize_t got = archive_read_data(_handle->reader.get(), block, sizeof block);
+        if (got < 0)
+            fail(_handle->reader.get(), path_utf8(_handle->path));
+        if (got == 0)
+            return bytes;
+        if (static_cast<std::uint64_t>(got) > _handle->bytes_left)
+            throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
+        _handle->bytes_left -= static_cast<std::uint64_t>(got);
+        bytes.append(block, static_cast<size_t>(got));
+    }
+}
+
 void safe_unpack(const fs::path& archive, const fs::path& destination, const ArchiveLimits& limits) {
     fs::create_directories(destination);
     // Resolved, so that no link in the destination's own path trips SECURE_SYMLINKS.

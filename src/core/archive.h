@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
 
 namespace quillmar {
 
@@ -26,5 +29,31 @@ struct ArchiveLimits {
 // for the caller's clean-up. Needs a UTF-8 locale for non-ASCII names.
 void safe_unpack(const std::filesystem::path& archive, const std::filesystem::path& destination,
                  const ArchiveLimits& limits = {});
+
+// Reads a ZIP or tar.gz archive member by member, in archive order, within `limits`: more
+// members, or more bytes read than they allow (counted as read, whatever the headers claim), throw
+// UserError(ARCHIVE_TOO_LARGE). Other failures throw std::runtime_error with libarchive's text
+// and the archive's path.
+class ArchiveReader {
+  public:
+    struct Member {
+        std::string name;  // as stored, UTF-8 where the archive says so
+        bool regular_file = false;
+    };
+
+    explicit ArchiveReader(const std::filesystem::path& archive, const ArchiveLimits& limits = {});
+    ~ArchiveReader();
+    ArchiveReader(const ArchiveReader&) = delete;
+    ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+    // The next member, nothing at the end.
+    std::optional<Member> next();
+    // The bytes of the member `next` returned last.
+    std::string read();
+
+  private:
+    struct Handle;
+    std::unique_ptr<Handle> _handle;
+};
 
 }  // namespace quillmar

@@ -1,16 +1,43 @@
 #include "core/text.h"
 
-#include <charconv>
-
 namespace quillmar {
 
-std::string trim(std::string_view text) {
+std::string_view trim_view(std::string_view text) {
     constexpr std::string_view blanks = " \t\r\n\f\v";
-    auto first = text.find_first_not_of(blanks);
+    const auto first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos)
-        return "";
-    auto last = text.find_last_not_of(blanks);
-    return std::string(text.substr(first, last - first + 1));
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string trim(std::string_view text) {
+    return std::string(trim_view(text));
+}
+
+std::string lower_ascii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        const char y = b[i] >= 'A' && b[i] <= 'Z' ? static_cast<char>(b[i] - 'A' + 'a') : b[i];
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+std::string without_trailing_slashes(std::string_view text) {
+    while (!text.empty() && text.back() == '/')
+        text.remove_suffix(1);
+    return std::string(text);
 }
 
 std::string lower_case(std::string_view utf8) {
@@ -58,13 +85,6 @@ std::string percent_encode_segment(std::string_view utf8) {
         }
     }
     return out;
-}
-
-std::string fixed_point(double value, int decimals) {
-    char buffer[400];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    return std::string(buffer, result.ptr);
 }
 
 }  // namespace quillmar

@@ -1,6 +1,5 @@
 #include "gamelib/downloads.h"
 
-#include <atomic>
 #include <map>
 
 #include "core/hashing.h"
@@ -17,7 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int ATTEMPTS = 2;
-constexpr std::uint64_t REPORT_EVERY = 256 * 1024;
 
 std::string status_text(const HttpResponse& response) {
     return std::to_string(response.status);
@@ -61,7 +59,7 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
         check_item(item);
     DownloadStats stats;
     stats.files_checked = static_cast<int>(items.size());
-    reporter.status(what + ": проверяем " + files_text(items.size()) + "…");
+    reporter.status(what + ": проверяем файлы…");
 
     std::vector<char> wanted(items.size(), 0);
     run_all_or_throw(items.size(), _parallel, [&](size_t i, std::stop_token) {
@@ -79,22 +77,17 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
         return stats;
     }
 
-    reporter.status(what + ": загружаем " + files_text(missing.size()) + " (" + megabytes_text(total) + ")…");
-    reporter.maximum(static_cast<std::int64_t>(total));
-    reporter.value(0);
-    std::atomic<std::uint64_t> done{0};
-    std::atomic<std::uint64_t> reported{0};
-    auto on_bytes = [&](std::size_t bytes) {
-        const std::uint64_t now = done += bytes;
-        std::uint64_t last = reported.load();
-        if (now - last >= REPORT_EVERY && reported.compare_exchange_strong(last, now))
-            reporter.value(static_cast<std::int64_t>(now));
-    };
-    run_all_or_throw(missing.size(), _parallel,
-                     [&](size_t i, std::stop_token stop) { download(missing[i], on_bytes, stop); });
-    reporter.value(static_cast<std::int64_t>(done.load()));
+    reporter.status(what + ": загружаем файлы…");
+    BatchProgress tally([&reporter](const StepProgress& step) { reporter.progress(step); }, total,
+                        missing.size());
+    tally.start();
+    const auto on_bytes = [&tally](std::size_t bytes) { tally.bytes(bytes); };
+    run_all_or_throw(missing.size(), _parallel, [&](size_t i, std::stop_token stop) {
+        download(missing[i], on_bytes, stop);
+        tally.file_done();
+    });
     stats.files_downloaded = static_cast<int>(missing.size());
-    stats.bytes_downloaded = done.load();
+    stats.bytes_downloaded = tally.bytes_done();
     return stats;
 }
 

@@ -152,8 +152,8 @@ void provide_client_jar(const Json& parent, const ForgeProfile& profile, const G
     const fs::path part = target.parent_path() / (path_utf8(target.filename()) + ".part");
     fs::create_directories(target.parent_path());
     fs::copy_file(u8path(layout.version_jar(profile.minecraft)), part, fs::copy_options::overwrite_existing);
-    if (auto error = platform::replace_file(part, target))
-        throw UserError("Не удалось сохранить файл " + path_utf8(target) + ": " + *error);
+    if (const Done replaced = platform::replace_file(part, target); !replaced)
+        throw UserError("Не удалось сохранить файл " + path_utf8(target) + ": " + replaced.error());
 }
 
 }  // namespace

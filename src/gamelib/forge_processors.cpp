@@ -89,27 +89,28 @@ void run_one(const ProcessorPlan& plan, const std::string& main_class, const Pro
 
 void run_processors(const std::vector<ProcessorPlan>& plans, const ProcessorRunSetting& setting,
                     Reporter& reporter) {
-    const std::string total = std::to_string(plans.size());
-    reporter.maximum(static_cast<std::int64_t>(plans.size()));
+    const auto report = [&](std::size_t finished) {
+        reporter.progress({StepProgress::Unit::steps, finished, plans.size(), {}});
+    };
     bool ran_any = false;
     for (size_t i = 0; i < plans.size(); ++i) {
         const ProcessorPlan& plan = plans[i];
-        const std::string step = setting.title + ": шаг " + std::to_string(i + 1) + " из " + total;
-        reporter.value(static_cast<std::int64_t>(i));
         const bool done_before =
             plan.outputs.empty() ? setting.completed_before && !ran_any : outputs_match(plan);
         if (done_before) {
-            reporter.status(step + " уже выполнен");
+            reporter.status(setting.title + ": пропускаем выполненное…");
+            report(i);
             continue;
         }
         if (!setting.verified.contains(plan.classpath.front()))
             throw UserError("Инструмент установки Forge " + plan.jar + " не проверен.");
         const std::string main_class = main_class_of(plan.classpath.front());
-        reporter.status(step + " (" + main_class + ")…");
+        reporter.status(setting.title + ": выполняем " + main_class + "…");
+        report(i);
         run_one(plan, main_class, setting);
         ran_any = true;
     }
-    reporter.value(static_cast<std::int64_t>(plans.size()));
+    report(plans.size());
 }
 
 }  // namespace quillmar::gamelib

@@ -8,8 +8,8 @@
 
 namespace quillmar::gamelib {
 
-// Reading jars (ZIP) with libarchive. Failures to open or read throw std::runtime_error with
-// libarchive's text and the jar's path.
+// Reading jars (ZIP) through core's ArchiveReader. Failures to open or read throw
+// std::runtime_error with libarchive's text and the jar's path.
 
 // Names of the regular files in the jar, in archive order.
 std::vector<std::string> list_jar_files(const std::filesystem::path& jar);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "account/launcher_state.h"
+#include "core/byte_text.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -41,13 +42,9 @@ std::int64_t ram_ceiling_mb() {
 
 namespace {
 
-// numerator / denominator rounded to the nearest whole, halves to even; locale-free.
-std::int64_t divide_half_even(std::int64_t numerator, std::int64_t denominator) {
-    std::int64_t quotient = numerator / denominator;
-    std::int64_t twice_rest = 2 * (numerator % denominator);
-    if (twice_rest > denominator || (twice_rest == denominator && quotient % 2 != 0))
-        ++quotient;
-    return quotient;
+// A memory figure given in MiB, in GiB as the byte figures read.
+std::string gibibytes(std::int64_t mb, int decimals) {
+    return byte_figure(static_cast<std::uint64_t>(std::max<std::int64_t>(mb, 0)) * MIB, GIB, decimals);
 }
 
 }  // namespace
@@ -57,10 +54,8 @@ std::string ram_profile_hint(TotalRamMb total_mb) {
     if (!total_mb)
         return "Профили: мин 4 ГБ · комфорт 6 ГБ · ульт 8 ГБ. Авто сейчас: " +
                std::to_string(automatic / 1024) + " ГБ.";
-    std::int64_t total_gb = divide_half_even(*total_mb, 1024);
-    std::int64_t auto_tenths = divide_half_even(automatic * 10, 1024);
-    return "ПК ~" + std::to_string(total_gb) + " ГБ · авто " + std::to_string(auto_tenths / 10) + "." +
-           std::to_string(auto_tenths % 10) + " ГБ · мин 4 / комфорт 6 / ульт 8 ГБ";
+    return "ПК ~" + gibibytes(*total_mb, 0) + " ГБ · авто " + gibibytes(automatic, 1) +
+           " ГБ · мин 4 / комфорт 6 / ульт 8 ГБ";
 }
 
 std::string ram_profile_hint() {

@@ -1,26 +1,21 @@
 #include "launch/progress_line.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "core/text.h"
+#include "core/byte_text.h"
 
 namespace quillmar {
 
 namespace {
 
-constexpr double MIB = 1024.0 * 1024.0;
+using Unit = StepProgress::Unit;
+
 // Long enough to smooth out the bursts of parallel downloads, short enough to follow a change.
 constexpr auto SPEED_WINDOW = std::chrono::seconds(3);
 constexpr auto SPEED_MIN_SPAN = std::chrono::milliseconds(800);
-
-std::string mebibytes(std::uint64_t done, std::uint64_t total) {
-    // Small downloads would read "0 / 3 МБ" for most of their time without the decimal.
-    const int decimals = total < 10 * MIB ? 1 : 0;
-    return fixed_point(static_cast<double>(done) / MIB, decimals) + " / " +
-           fixed_point(static_cast<double>(total) / MIB, decimals) + " МБ";
-}
 
 std::string time_left(double seconds) {
     if (seconds < 90)
@@ -35,26 +30,40 @@ std::string join(const std::vector<std::string>& parts) {
     return text;
 }
 
-bool is_pack(StepProgress::Stage stage) {
-    return stage == StepProgress::Stage::bootstrap || stage == StepProgress::Stage::files;
+// The same count again, or one that climbs: anything else is another run of the step.
+bool continues(const std::optional<StepProgress>& last, const StepProgress& step) {
+    return last && last->unit == step.unit && last->total == step.total && last->caption == step.caption &&
+           last->done <= step.done;
 }
 
 }  // namespace
 
 std::string progress_figures(const StepProgress& step, std::optional<double> bytes_per_second) {
     std::vector<std::string> parts;
-    if (step.bytes_total > 0)
-        parts.push_back(mebibytes(std::min(step.bytes_done, step.bytes_total), step.bytes_total));
-    else if (step.files_total > 0)
-        parts.push_back(std::to_string(step.files_done) + " / " + std::to_string(step.files_total) +
-                        " файлов");
-    else if (step.bytes_done > 0)
-        parts.push_back(fixed_point(static_cast<double>(step.bytes_done) / MIB, 1) + " МБ");
-    if (bytes_per_second && *bytes_per_second > 0) {
-        parts.push_back(fixed_point(*bytes_per_second / MIB, 1) + " МБ/с");
-        if (step.bytes_total > step.bytes_done)
-            parts.push_back(
-                time_left(static_cast<double>(step.bytes_total - step.bytes_done) / *bytes_per_second));
+    switch (step.unit) {
+        case Unit::bytes:
+            if (step.total > 0)
+                parts.push_back(mebibytes_of(std::min(step.done, step.total), step.total));
+            else if (step.done > 0)
+                parts.push_back(byte_figure(step.done, MIB, 1) + " МБ");
+            if (bytes_per_second && *bytes_per_second > 0) {
+                parts.push_back(byte_figure(static_cast<std::uint64_t>(*bytes_per_second), MIB, 1) + " МБ/с");
+                if (step.total > step.done)
+                    parts.push_back(
+                        time_left(static_cast<double>(step.total - step.done) / *bytes_per_second));
+            }
+            break;
+        case Unit::files:
+            if (step.total > 0)
+                parts.push_back("файлов: " + std::to_string(std::min(step.done, step.total)) + " из " +
+                                std::to_string(step.total));
+            break;
+        case Unit::steps:
+            // The step under way; all of them done reads as the last.
+            if (step.total > 0)
+                parts.push_back("шаг " + std::to_string(std::min(step.done + 1, step.total)) + " из " +
+                                std::to_string(step.total));
+            break;
     }
     return join(parts);
 }
@@ -62,7 +71,7 @@ std::string progress_figures(const StepProgress& step, std::optional<double> byt
 void ProgressLine::set_status(const std::string& text, Tone tone) {
     std::lock_guard lock(_mutex);
     _status = text;
-    _stage.reset();
+    _last.reset();
     _samples.clear();
     _view.text = text;
     _view.tone = tone;
@@ -72,26 +81,22 @@ void ProgressLine::set_status(const std::string& text, Tone tone) {
 
 void ProgressLine::progress(const StepProgress& step) {
     std::lock_guard lock(_mutex);
-    if (_stage != step.stage) {
-        _stage = step.stage;
+    if (!continues(_last, step))
         _samples.clear();
+    _last = step;
+    if (step.unit == Unit::bytes) {
+        const auto now = _clock.now();
+        _samples.push_back({now, step.done});
+        while (_samples.size() > 2 && now - _samples[1].at >= SPEED_WINDOW)
+            _samples.pop_front();
     }
-    const auto now = _clock.now();
-    _samples.push_back({now, step.bytes_done});
-    while (_samples.size() > 2 && now - _samples[1].at >= SPEED_WINDOW)
-        _samples.pop_front();
 
     const std::string figures = progress_figures(step, bytes_per_second());
-    const std::string base = is_pack(step.stage) ? "Скачиваем сборку…" : _status;
+    const std::string base = step.caption.empty() ? _status : std::string(step.caption);
     _view.text = figures.empty() ? base : base + " " + figures;
     _view.tone = Tone::ok;
-    if (step.bytes_total > 0)
-        _view.bar = ProgressView::Bar{std::min(step.bytes_done, step.bytes_total), step.bytes_total};
-    else if (step.files_total > 0)
-        _view.bar = ProgressView::Bar{static_cast<std::uint64_t>(step.files_done),
-                                      static_cast<std::uint64_t>(step.files_total)};
-    else
-        _view.bar = ProgressView::Bar{};
+    _view.bar =
+        step.total > 0 ? ProgressView::Bar{std::min(step.done, step.total), step.total} : ProgressView::Bar{};
     ++_view.revision;
 }
 

@@ -46,11 +46,12 @@ class ProgressLine : public ProvisionSink {
     mutable std::mutex _mutex;
     ProgressView _view;
     std::string _status;
-    std::optional<StepProgress::Stage> _stage;
+    std::optional<StepProgress> _last;  // since the last status
     std::deque<Sample> _samples;
 };
 
-// "312 / 1024 МБ · 14.2 МБ/с · ещё ~50 с": what is known of the figures, joined.
+// What is known of the figures in the step's unit, joined: "312/1024 МБ · 14.2 МБ/с · ещё ~50 с",
+// "файлов: 12 из 40", "шаг 3 из 7".
 std::string progress_figures(const StepProgress& step, std::optional<double> bytes_per_second);
 
 }  // namespace quillmar

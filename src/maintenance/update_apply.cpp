@@ -5,6 +5,7 @@
 
 #include "core/json_rules.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -89,8 +90,8 @@ int UpdateApplier::run_apply_update_worker(long long pid, const fs::path& destin
     if (outcome == Replaced::at_reboot)
         return 0;
 
-    if (auto error = platform::start_detached(destination, destination.parent_path())) {
-        append_update_log("restart failed: " + *error);
+    if (const Done started = platform::start_detached(destination, destination.parent_path()); !started) {
+        append_update_log("restart failed: " + started.error());
         return 1;
     }
     append_update_log("restarted");
@@ -109,20 +110,20 @@ UpdateApplier::Replaced UpdateApplier::replace_launcher_exe(const fs::path& sour
         fs::remove(old, ec);
 
     for (int attempt = 1; attempt <= REPLACE_ATTEMPTS; ++attempt) {
-        std::optional<std::string> error;
+        Done replaced;
         if (fs::exists(destination, ec))
-            error = platform::replace_file(destination, old);
-        if (!error)
-            error = platform::replace_file(source, destination);
-        if (!error) {
+            replaced = platform::replace_file(destination, old);
+        if (replaced)
+            replaced = platform::replace_file(source, destination);
+        if (replaced) {
             append_update_log("replaced ok");
             if (fs::exists(old, ec))
                 fs::remove(old, ec);
             return Replaced::now;
         }
-        append_update_log("replace try " + std::to_string(attempt) + ": " + *error);
+        append_update_log("replace try " + std::to_string(attempt) + ": " + replaced.error());
         if (fs::exists(old, ec) && !fs::exists(destination, ec))
-            platform::replace_file(old, destination);
+            (void)platform::replace_file(old, destination);
         _clock.sleep_for(1s);
     }
 
@@ -145,14 +146,15 @@ bool UpdateApplier::schedule_replace_on_reboot(const fs::path& source, const fs:
         append_update_log("reboot-stage copy failed: " + error.message());
         return false;
     }
-    if (auto code = platform::schedule_rename_at_reboot(destination,
-                                                        with_suffix_appended(destination, ".old"), false)) {
-        append_update_log("MoveFileEx dest->old failed: " + std::to_string(*code));
+    if (const Done scheduled = platform::schedule_rename_at_reboot(
+            destination, with_suffix_appended(destination, ".old"), false);
+        !scheduled) {
+        append_update_log("MoveFileEx dest->old failed: " + std::to_string(scheduled.failure().code));
         fs::remove(staged, error);
         return false;
     }
-    if (auto code = platform::schedule_rename_at_reboot(staged, destination, true)) {
-        append_update_log("MoveFileEx staged->dest failed: " + std::to_string(*code));
+    if (const Done scheduled = platform::schedule_rename_at_reboot(staged, destination, true); !scheduled) {
+        append_update_log("MoveFileEx staged->dest failed: " + std::to_string(scheduled.failure().code));
         return false;
     }
     append_update_log("scheduled replace on reboot");
@@ -168,9 +170,7 @@ void purge_legacy_bat_updaters(const fs::path& update_dir) {
         auto dot = name.rfind('.');
         if (name.rfind("apply_update", 0) != 0 || dot == std::string::npos || dot < 12)
             continue;
-        std::string extension = name.substr(dot);
-        for (auto& c : extension)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string extension = lower_ascii(name.substr(dot));
         if (extension == ".bat" || extension == ".cmd") {
             std::error_code ignored;
             fs::remove(it->path(), ignored);

@@ -1,5 +1,6 @@
 #include "net/curl_transfer.h"
 
+#include "core/text.h"
 #include "net/url_rules.h"
 
 #include <curl/curl.h>
@@ -42,20 +43,11 @@ struct Transfer {
     curl_off_t window_moved = 0;
 };
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    while (!text.empty() &&
-           (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-        text.remove_suffix(1);
-    return text;
-}
-
 size_t on_header(char* data, size_t size, size_t count, void* user) {
     auto& transfer = *static_cast<Transfer*>(user);
     const size_t length = size * count;
     transfer.last_activity = SteadyClock::now();
-    std::string_view line = trim(std::string_view(data, length));
+    std::string_view line = trim_view(std::string_view(data, length));
     if (line.starts_with("HTTP/")) {
         // A new answer (after a redirect or a 100 Continue): only the last one counts.
         transfer.response.headers.clear();
@@ -67,8 +59,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
             std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
         transfer.response.status = status;
     } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
-        transfer.response.headers.add(std::string(trim(line.substr(0, colon))),
-                                      std::string(trim(line.substr(colon + 1))));
+        transfer.response.headers.add(std::string(trim_view(line.substr(0, colon))),
+                                      std::string(trim_view(line.substr(colon + 1))));
     }
     return length;
 }

@@ -1,16 +1,8 @@
 #include "net/http_types.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace quillmar {
-
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 void HttpHeaders::add(std::string name, std::string value) {
     _fields.emplace_back(std::move(name), std::move(value));

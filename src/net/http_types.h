@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/text.h"
+
 #include "core/constants.h"
 #include "core/json_rules.h"
 
@@ -32,8 +34,6 @@ class HttpHeaders {
   private:
     std::vector<Field> _fields;
 };
-
-bool iequals(std::string_view a, std::string_view b);
 
 // Connect: until the connection (TLS included) is up. Read: the longest silence while
 // waiting for or receiving the answer, measured to about a second. Total: the longest one

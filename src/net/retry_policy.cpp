@@ -13,15 +13,6 @@ namespace quillmar {
 
 namespace {
 
-std::string_view trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!text.empty() && blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
 bool all_digits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
@@ -95,7 +86,7 @@ Clock::Duration backoff_wait(int retry) {
 std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
     // IMF-fixdate "Sun, 06 Nov 1994 08:49:37 GMT", RFC 850 "Sunday, 06-Nov-94 08:49:37 GMT",
     // asctime "Sun Nov  6 08:49:37 1994": split on blanks, commas and dashes alike.
-    const auto parts = split_date(trim(text));
+    const auto parts = split_date(trim_view(text));
     std::string_view day, month, year, clock;
     if (parts.size() == 6 && iequals(parts[5], "GMT")) {
         day = parts[1], month = parts[2], year = parts[3], clock = parts[4];
@@ -123,7 +114,7 @@ std::optional<std::chrono::sys_seconds> parse_http_date(std::string_view text) {
 std::optional<std::chrono::seconds> parse_retry_after(std::string_view value,
                                                       std::chrono::system_clock::time_point now) {
     constexpr std::chrono::seconds longest = std::chrono::hours(24);
-    value = trim(value);
+    value = trim_view(value);
     if (all_digits(value)) {
         auto seconds = to_int(value);  // nothing beyond nine digits: no sensible wait is that long
         if (!seconds)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/text.h"
+
 namespace quillmar {
 
 namespace {
@@ -20,10 +22,7 @@ std::optional<std::string> url_part(CURLU* url, CURLUPart which, unsigned flags 
         return std::nullopt;
     std::string value(text);
     curl_free(text);
-    for (char& c : value)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return value;
+    return lower_ascii(value);
 }
 
 std::unique_ptr<CURLU, UrlFree> parse(std::string_view text) {
@@ -31,6 +30,62 @@ std::unique_ptr<CURLU, UrlFree> parse(std::string_view text) {
     if (!url || curl_url_set(url.get(), CURLUPART_URL, std::string(text).c_str(), 0) != CURLUE_OK)
         return nullptr;
     return url;
+}
+
+// A part as written (the origin compares its host without regard to case itself), or nothing.
+std::optional<std::string> part(CURLU* url, CURLUPart which) {
+    char* text = nullptr;
+    if (curl_url_get(url, which, &text, 0) != CURLUE_OK || !text)
+        return std::nullopt;
+    std::string copy(text);
+    curl_free(text);
+    return copy;
+}
+
+struct Origin {
+    std::optional<std::string> scheme, user, password, host, port;
+
+    bool same_as(const Origin& other) const {
+        auto same_text = [](const std::optional<std::string>& a, const std::optional<std::string>& b) {
+            return a.has_value() == b.has_value() && (!a || iequals(*a, *b));
+        };
+        return same_text(scheme, other.scheme) && user == other.user && password == other.password &&
+               same_text(host, other.host) && port == other.port;
+    }
+};
+
+Origin origin_of(CURLU* url) {
+    return {part(url, CURLUPART_SCHEME), part(url, CURLUPART_USER), part(url, CURLUPART_PASSWORD),
+            part(url, CURLUPART_HOST), part(url, CURLUPART_PORT)};
+}
+
+enum class Reach { same_origin, any_web };
+
+std::string resolve(std::string_view reference, std::string_view api_base, Reach reach) {
+    const std::string text = trim(reference);
+    if (text.empty())
+        return {};
+    std::unique_ptr<CURLU, UrlFree> base(curl_url());
+    std::unique_ptr<CURLU, UrlFree> resolved(curl_url());
+    if (!base || !resolved)
+        return {};
+    const std::string root = without_trailing_slashes(api_base) + "/";
+    if (curl_url_set(base.get(), CURLUPART_URL, root.c_str(), 0) != CURLUE_OK ||
+        curl_url_set(resolved.get(), CURLUPART_URL, root.c_str(), 0) != CURLUE_OK)
+        return {};
+    // With a URL already in the handle, setting another one resolves it as a reference.
+    // Spaces and non-ASCII bytes are percent-encoded on the way in.
+    if (curl_url_set(resolved.get(), CURLUPART_URL, text.c_str(),
+                     CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE) != CURLUE_OK)
+        return {};
+    const Origin origin = origin_of(resolved.get());
+    const bool allowed =
+        reach == Reach::same_origin
+            ? origin.scheme && iequals(*origin.scheme, "https") && origin.same_as(origin_of(base.get()))
+            : origin.scheme && (iequals(*origin.scheme, "https") || iequals(*origin.scheme, "http"));
+    if (!allowed)
+        return {};
+    return part(resolved.get(), CURLUPART_URL).value_or("");
 }
 
 bool is_loopback_host(const std::string& host) {
@@ -48,6 +103,22 @@ bool is_plain_loopback_url(std::string_view text) {
     const auto scheme = url_part(url.get(), CURLUPART_SCHEME);
     const auto host = url_part(url.get(), CURLUPART_HOST);
     return scheme == "http" && host && is_loopback_host(*host);
+}
+
+std::string resolve_launcher_url(std::string_view reference, std::string_view api_base) {
+    return resolve(reference, api_base, Reach::same_origin);
+}
+
+std::string picture_url(std::string_view reference, std::string_view api_base) {
+    const std::string text = trim(reference);
+    const std::string scheme = lower_ascii(std::string_view(text).substr(0, 8));
+    if (scheme.starts_with("http://") || scheme.starts_with("https://"))
+        return resolve(text, api_base, Reach::any_web);
+    // A path, however many slashes lead it: "//img/a.png" names no other host here.
+    const size_t start = text.find_first_not_of('/');
+    if (start == std::string::npos)
+        return {};
+    return resolve(std::string_view(text).substr(start), api_base, Reach::any_web);
 }
 
 }  // namespace quillmar

@@ -339,8 +339,8 @@ class Attempt {
             throw UserError(_spec.corrupt_message, ErrorKind::integrity);
         _receiver->seal(_spec.flush);
         remove_quietly(partial_record_path(_spec.target));
-        if (auto error = platform::replace_file(_receiver->path(), _spec.target))
-            throw UserError("Не удалось сохранить файл " + path_utf8(_spec.target) + ": " + *error,
+        if (const Done replaced = platform::replace_file(_receiver->path(), _spec.target); !replaced)
+            throw UserError("Не удалось сохранить файл " + path_utf8(_spec.target) + ": " + replaced.error(),
                             ErrorKind::disk);
         if (_spec.flush == Flush::each_file)
             platform::sync_folder(_spec.target.parent_path());

@@ -8,10 +8,10 @@
 #include <future>
 #include <iostream>
 #include <system_error>
-#include <thread>
 
 #include "core/user_error.h"
 #include "platform/child_process.h"
+#include "platform/named_thread.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
@@ -79,7 +79,6 @@ ExitCode GameProcess::exit_code() const {
 
 void GameProcess::watch(std::shared_ptr<GameProcess> self, GameProcessSpec spec, ExitHandler on_exit,
                         std::function<void(std::optional<std::string>)> started) {
-    name_this_thread(GAME_WATCH_THREAD_NAME);
     bool announced = false;
     auto process = std::make_unique<QProcess>();
     try {
@@ -132,7 +131,10 @@ std::shared_ptr<GameProcess> GameProcess::start(const GameProcessSpec& spec, Exi
     // QProcess belongs to the thread that made it and waits without an event loop, so the whole
     // life of the process stays on the watch thread.
     try {
-        std::thread(&GameProcess::watch, self, spec, std::move(on_exit), std::move(started)).detach();
+        start_named_thread(std::string(GAME_WATCH_THREAD_NAME),
+                           [self, spec, on_exit = std::move(on_exit), started = std::move(started)] {
+                               watch(self, spec, on_exit, started);
+                           });
     } catch (const std::system_error& error) {
         throw UserError(error.what(), ErrorKind::refused);
     }

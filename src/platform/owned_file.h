@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/expected.h"
+
 namespace quillmar::platform {
 
 // A file only this process writes: created only where nothing stands under its name (a link
@@ -45,9 +47,9 @@ void sync_folder(const std::filesystem::path& folder);
 
 // Only the current user may open the file or folder from now on: permissions 0600 for a file and
 // 0700 for a folder on POSIX; on Windows a DACL of its own (nothing inherited from above) that
-// grants the user alone full access, passed on to what a folder holds and will hold. Returns
-// the system's error text on failure, nothing on success.
-std::optional<std::string> restrict_to_owner(const std::filesystem::path& path);
+// grants the user alone full access, passed on to what a folder holds and will hold. A failure
+// carries the system's text.
+Done restrict_to_owner(const std::filesystem::path& path);
 
 // An exclusive lock on a file (created when missing), held until destroyed. Nothing when
 // another holder, in this process or another, has it.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/clock.h"
+#include "core/expected.h"
 
 namespace quillmar::platform {
 
@@ -42,22 +43,20 @@ bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);
 
 // Starts a program with no arguments in the given folder, detached from this process, with
 // its standard streams on the null device and no handles inherited. On Windows it starts
-// hidden, without a console window and outside this process's group and job. Returns the
-// system's error text on failure, nothing on success.
-std::optional<std::string> start_detached(const std::filesystem::path& program,
-                                          const std::filesystem::path& working_dir);
+// hidden, without a console window and outside this process's group and job. A failure carries
+// the system's text.
+Done start_detached(const std::filesystem::path& program, const std::filesystem::path& working_dir);
 
-// Renames a file over another (Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING). Returns
-// the system's error text on failure, nothing on success.
-std::optional<std::string> replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
+// Renames a file over another (Windows: MoveFileExW with MOVEFILE_REPLACE_EXISTING). A failure
+// carries the system's text.
+Done replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Whether renames can be scheduled for the next reboot (Windows only).
 bool reboot_rename_supported();
-// MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT (plus REPLACE_EXISTING when asked). Returns
-// the last-error code on failure, nothing on success.
-std::optional<unsigned long> schedule_rename_at_reboot(const std::filesystem::path& from,
-                                                       const std::filesystem::path& to,
-                                                       bool replace_existing);
+// MoveFileExW with MOVEFILE_DELAY_UNTIL_REBOOT (plus REPLACE_EXISTING when asked). A failure
+// carries the last-error code as its code.
+Done schedule_rename_at_reboot(const std::filesystem::path& from, const std::filesystem::path& to,
+                               bool replace_existing);
 
 // The machine's processor architecture as "x64", "x86", "aarch64", "arm" or the system's own name.
 std::string host_arch();
@@ -81,9 +80,9 @@ inline constexpr bool FILE_SYSTEM_FLUSH = true;
 inline constexpr bool FILE_SYSTEM_FLUSH = false;
 #endif
 
-// Flushes everything written to the file system that holds `folder` to the disk. Returns the
-// system's error text when that failed (or FILE_SYSTEM_FLUSH is false), nothing on success.
-std::optional<std::string> flush_file_system(const std::filesystem::path& folder);
+// Flushes everything written to the file system that holds `folder` to the disk. A failure (always,
+// where FILE_SYSTEM_FLUSH is false) carries the system's text.
+Done flush_file_system(const std::filesystem::path& folder);
 
 // Hands memory freed by this process's allocator back to the system. glibc keeps freed large
 // blocks in its arenas once its threshold for mapping them has grown, so a decoded picture can

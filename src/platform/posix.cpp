@@ -84,7 +84,7 @@ bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock) {
     return true;
 }
 
-std::optional<std::string> start_detached(const fs::path& program, const fs::path& working_dir) {
+Done start_detached(const fs::path& program, const fs::path& working_dir) {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
@@ -101,14 +101,14 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
-        return std::generic_category().message(error);
-    return std::nullopt;
+        return Failure{std::generic_category().message(error), error};
+    return {};
 }
 
-std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+Done replace_file(const fs::path& from, const fs::path& to) {
     if (std::rename(from.c_str(), to.c_str()) == 0)
-        return std::nullopt;
-    return std::generic_category().message(errno);
+        return {};
+    return Failure{std::generic_category().message(errno), errno};
 }
 
 std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
@@ -124,8 +124,8 @@ bool reboot_rename_supported() {
     return false;
 }
 
-std::optional<unsigned long> schedule_rename_at_reboot(const fs::path&, const fs::path&, bool) {
-    return static_cast<unsigned long>(ENOSYS);
+Done schedule_rename_at_reboot(const fs::path&, const fs::path&, bool) {
+    return Failure{std::generic_category().message(ENOSYS), ENOSYS};
 }
 
 std::string host_arch() {
@@ -157,20 +157,20 @@ fs::path executable_path() {
 
 void show_window_if_started_hidden(std::uintptr_t) {}
 
-std::optional<std::string> flush_file_system(const fs::path& folder) {
+Done flush_file_system(const fs::path& folder) {
 #ifdef __linux__
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return std::generic_category().message(errno);
+        return Failure{std::generic_category().message(errno), errno};
     const int result = ::syncfs(fd);
     const int error = errno;
     ::close(fd);
     if (result == 0)
-        return std::nullopt;
-    return std::generic_category().message(error);
+        return {};
+    return Failure{std::generic_category().message(error), error};
 #else
     (void)folder;
-    return std::generic_category().message(ENOSYS);
+    return Failure{std::generic_category().message(ENOSYS), ENOSYS};
 #endif
 }
 

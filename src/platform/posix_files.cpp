@@ -125,15 +125,15 @@ void sync_folder(const fs::path& folder) {
     ::close(fd);
 }
 
-std::optional<std::string> restrict_to_owner(const fs::path& path) {
+Done restrict_to_owner(const fs::path& path) {
     std::error_code error;
     const fs::perms owner_only =
         fs::is_directory(path, error) ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write;
     if (!error)
         fs::permissions(path, owner_only, fs::perm_options::replace, error);
     if (error)
-        return error.message();
-    return std::nullopt;
+        return Failure{error.message(), error.value()};
+    return {};
 }
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {

@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/named_thread.h"
+
 #include "platform/secret_service.h"
 
 namespace quillmar::platform {
@@ -17,11 +19,11 @@ namespace {
 class Deadline {
   public:
     explicit Deadline(std::chrono::milliseconds timeout)
-        : _cancellable(g_cancellable_new()), _watch([this, timeout] {
+        : _cancellable(g_cancellable_new()), _watch(start_joined_thread("quillmar-secrets", [this, timeout] {
               std::unique_lock lock(_mutex);
               if (!_finished_changed.wait_for(lock, timeout, [this] { return _finished; }))
                   g_cancellable_cancel(_cancellable);
-          }) {}
+          })) {}
 
     ~Deadline() {
         {
@@ -44,7 +46,7 @@ class Deadline {
     std::mutex _mutex;
     std::condition_variable _finished_changed;
     bool _finished = false;
-    std::thread _watch;
+    std::jthread _watch;
 };
 
 struct SchemaDeleter {

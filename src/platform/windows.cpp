@@ -88,7 +88,17 @@ bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock&) {
     return result == WAIT_OBJECT_0;
 }
 
-std::optional<std::string> start_detached(const fs::path& program, const fs::path& working_dir) {
+namespace {
+
+// The calling thread's last error, read at once before anything can change it.
+Failure last_failure() {
+    const DWORD code = GetLastError();
+    return Failure{std::system_category().message(static_cast<int>(code)), static_cast<long>(code)};
+}
+
+}  // namespace
+
+Done start_detached(const fs::path& program, const fs::path& working_dir) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -98,10 +108,10 @@ std::optional<std::string> start_detached(const fs::path& program, const fs::pat
     const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_BREAKAWAY_FROM_JOB;
     if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags, nullptr,
                         working_dir.c_str(), &startup, &info))
-        return std::system_category().message(static_cast<int>(GetLastError()));
+        return last_failure();
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    return std::nullopt;
+    return {};
 }
 
 void show_window_if_started_hidden(std::uintptr_t native_window) {
@@ -112,22 +122,21 @@ void show_window_if_started_hidden(std::uintptr_t native_window) {
         ShowWindow(reinterpret_cast<HWND>(native_window), SW_SHOWNORMAL);
 }
 
-std::optional<std::string> replace_file(const fs::path& from, const fs::path& to) {
+Done replace_file(const fs::path& from, const fs::path& to) {
     if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
-        return std::nullopt;
-    return std::system_category().message(static_cast<int>(GetLastError()));
+        return {};
+    return last_failure();
 }
 
 bool reboot_rename_supported() {
     return true;
 }
 
-std::optional<unsigned long> schedule_rename_at_reboot(const fs::path& from, const fs::path& to,
-                                                       bool replace_existing) {
+Done schedule_rename_at_reboot(const fs::path& from, const fs::path& to, bool replace_existing) {
     DWORD flags = MOVEFILE_DELAY_UNTIL_REBOOT | (replace_existing ? MOVEFILE_REPLACE_EXISTING : 0);
     if (MoveFileExW(from.c_str(), to.c_str(), flags))
-        return std::nullopt;
-    return static_cast<unsigned long>(GetLastError());
+        return {};
+    return last_failure();
 }
 
 std::string host_arch() {
@@ -188,9 +197,9 @@ fs::path executable_path() {
     }
 }
 
-std::optional<std::string> flush_file_system(const fs::path&) {
+Done flush_file_system(const fs::path&) {
     // A volume flush needs administrator rights there: each file is flushed on its own.
-    return std::system_category().message(ERROR_NOT_SUPPORTED);
+    return Failure{std::system_category().message(ERROR_NOT_SUPPORTED), ERROR_NOT_SUPPORTED};
 }
 
 void release_free_heap() {}

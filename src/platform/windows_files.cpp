@@ -119,8 +119,10 @@ void OwnedFile::close() {
 
 void sync_folder(const fs::path&) {}
 
-std::optional<std::string> restrict_to_owner(const fs::path& path) {
-    const auto text = [](DWORD code) { return std::system_category().message(static_cast<int>(code)); };
+Done restrict_to_owner(const fs::path& path) {
+    const auto text = [](DWORD code) {
+        return Failure{std::system_category().message(static_cast<int>(code)), static_cast<long>(code)};
+    };
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return text(GetLastError());
@@ -154,7 +156,7 @@ std::optional<std::string> restrict_to_owner(const fs::path& path) {
     LocalFree(acl);
     if (status != ERROR_SUCCESS)
         return text(status);
-    return std::nullopt;
+    return {};
 }
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {

@@ -87,17 +87,10 @@ bool set_if_different(OptionsMap& options, std::string_view key, std::string_vie
     return true;
 }
 
-std::string_view trim_white_space(std::string_view text) {
-    const size_t first = text.find_first_not_of(WHITE_SPACE);
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(WHITE_SPACE) - first + 1);
-}
-
 // A decimal number with blanks around it allowed (the game writes whole numbers, a player may
 // not); nothing when it isn't a finite one.
 std::optional<double> finite_number(std::string_view text) {
-    text = trim_white_space(text);
+    text = trim_view(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-' && text[1] != '+')
         text.remove_prefix(1);
     double value = 0;
@@ -226,7 +219,7 @@ std::string format_options(const OptionsMap& options) {
 }
 
 std::vector<std::string> parse_options_list(std::optional<std::string_view> value) {
-    if (!value || trim_white_space(*value).empty())
+    if (!value || trim_view(*value).empty())
         return {};
     const Json parsed = parse_json_limited(*value);
     if (parsed.is_discarded() || !parsed.is_array())

@@ -7,6 +7,7 @@
 #include "core/json_rules.h"
 #include "core/paths.h"
 #include "core/user_error.h"
+#include "net/api_routes.h"
 #include "net/response_message.h"
 #include "platform/owned_file.h"
 #include "provision/lossy_text.h"
@@ -33,7 +34,7 @@ Json parse_body(const HttpResponse& response) {
 
 std::string issue_ticket(Context& ctx, const std::string& token) {
     const HttpResponse response =
-        ctx.http->send(HttpRequest::post(ctx.api_base + "/api/auth/game-ticket").bearer(token));
+        ctx.http->send(HttpRequest::post(api::url(ctx.api_base, api::GAME_TICKET)).bearer(token));
     if (response.status == 401) {
         ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
         ctx.authenticated = false;
@@ -50,7 +51,7 @@ std::string issue_ticket(Context& ctx, const std::string& token) {
 
 std::string confirmed_device_id(Context& ctx, const std::string& ticket) {
     const HttpResponse response =
-        ctx.http->send(HttpRequest::get(ctx.api_base + "/api/session").bearer(ticket));
+        ctx.http->send(HttpRequest::get(api::url(ctx.api_base, api::SESSION)).bearer(ticket));
     if (response.status != 200)
         fail(TICKET_REFUSED);
     const Json reply = parse_body(response);
@@ -73,8 +74,9 @@ void place_public_key(const fs::path& game_dir) {
 // The ticket signs the player in: nobody else on the machine may read it. A system that can't
 // say so (a file system without permissions) still gets its game.
 void restrict_quietly(const fs::path& path) {
-    if (auto error = platform::restrict_to_owner(path))
-        std::cerr << "quillmar: " << path_utf8(path) << " could not be made private: " << *error << std::endl;
+    if (const Done restricted = platform::restrict_to_owner(path); !restricted)
+        std::cerr << "quillmar: " << path_utf8(path) << " could not be made private: " << restricted.error()
+                  << std::endl;
 }
 
 // The launcher's own folder for the ticket, and what earlier versions made of it, owner-only.

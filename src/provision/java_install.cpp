@@ -1,6 +1,5 @@
 #include "provision/java_install.h"
 
-#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/user_error.h"
 #include "core/uuid.h"
 #include "net/http_status_error.h"
@@ -32,19 +32,6 @@ struct JavaPackage {
 
 std::string user_agent() {
     return "QuillmarLauncher/" + std::string(LAUNCHER_VERSION);
-}
-
-std::string mib_text(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", static_cast<double>(bytes) / 1048576.0);
-    return text;
-}
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 JavaPackage ask_vendor(const JavaProvision& setup) {
@@ -77,16 +64,11 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
 void download_archive(const JavaProvision& setup, const JavaPackage& package, const fs::path& archive) {
     if (!is_sha256_hex(package.checksum))
         throw UserError(JAVA_NO_VALID_SHA256, ErrorKind::integrity);
-    StepProgress progress{StepProgress::Stage::java, 0, package.size, 0, 1};
-    // Called per written block of DOWNLOAD_BLOCK bytes: once per step, first at 2 MiB.
+    // The status stays "Скачиваем Java 17…"; the figures are the line's.
+    StepProgress progress{StepProgress::Unit::bytes, 0, package.size, {}};
     const ByteCounter on_bytes = [&](std::size_t bytes) {
-        progress.bytes_done += bytes;
+        progress.done += bytes;
         setup.sink.progress(progress);
-        if (package.size > 0 && progress.bytes_done % JAVA_PROGRESS_STEP < DOWNLOAD_BLOCK) {
-            setup.sink.set_status(
-                "Скачиваем Java 17… " + mib_text(progress.bytes_done) + "/" + mib_text(package.size) + " МБ",
-                Tone::ok);
-        }
     };
     DownloadSpec spec{package.link,
                       archive,
@@ -157,11 +139,8 @@ JavaProvision java_provision(Context& ctx, ProvisionSink& sink) {
 }
 
 std::string java_assets_url(std::string_view vendor_base, std::string_view arch) {
-    std::string base(vendor_base);
-    while (!base.empty() && base.back() == '/')
-        base.pop_back();
-    return base + "/v3/assets/latest/17/hotspot?os=" + JAVA_VENDOR_OS + "&architecture=" + std::string(arch) +
-           "&image_type=jre&jvm_impl=hotspot&vendor=eclipse";
+    return without_trailing_slashes(vendor_base) + "/v3/assets/latest/17/hotspot?os=" + JAVA_VENDOR_OS +
+           "&architecture=" + std::string(arch) + "&image_type=jre&jvm_impl=hotspot&vendor=eclipse";
 }
 
 std::string install_temurin_17(const JavaProvision& setup) {

@@ -12,7 +12,6 @@
 
 namespace quillmar {
 
-inline constexpr std::uint64_t JAVA_PROGRESS_STEP = 2097152;
 // Each install unpacks into JAVA_STAGING_FOLDER-<uuid> and moves the runtime it replaces to
 // JAVA_RETIRED_FOLDER-<uuid>; both start with JAVA_WORK_PREFIX, which the search skips.
 inline constexpr const char* JAVA_STAGING_FOLDER = "_temurin-staging";

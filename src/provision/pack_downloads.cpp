@@ -9,9 +9,6 @@ namespace quillmar {
 
 namespace {
 
-// The screen throttles what it shows; this only spares the sink a call per network read.
-constexpr std::uint64_t PROGRESS_STEP = 256 * 1024;
-
 std::string failure_text(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -24,40 +21,15 @@ std::string failure_text(const std::exception_ptr& failure) {
 
 }  // namespace
 
-ProgressTally::ProgressTally(ProvisionSink& sink, StepProgress start) : _sink(sink), _state(start) {}
-
-void ProgressTally::bytes(std::size_t count) {
-    std::lock_guard lock(_mutex);
-    _state.bytes_done += count;
-    if (_state.bytes_done - _reported >= PROGRESS_STEP)
-        report();
-}
-
-void ProgressTally::file_done() {
-    std::lock_guard lock(_mutex);
-    ++_state.files_done;
-    report();
-}
-
-void ProgressTally::report_start() {
-    std::lock_guard lock(_mutex);
-    report();
-}
-
-void ProgressTally::report() {
-    _reported = _state.bytes_done;
-    _sink.progress(_state);
-}
-
 std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       const std::vector<PendingDownload>& items, ProvisionSink& sink,
                                       int workers, std::stop_token stop, Flush flush) {
-    StepProgress start;
-    start.files_total = static_cast<int>(items.size());
+    std::uint64_t bytes_total = 0;
     for (const auto& item : items)
-        start.bytes_total += item.size.value_or(0);
-    ProgressTally tally(sink, start);
-    tally.report_start();
+        bytes_total += item.size.value_or(0);
+    BatchProgress tally([&sink](const StepProgress& step) { sink.progress(step); }, bytes_total, items.size(),
+                        PACK_DOWNLOAD_CAPTION);
+    tally.start();
 
     const ByteCounter count = [&tally](std::size_t bytes) { tally.bytes(bytes); };
     auto download = [&](std::size_t index, std::stop_token job_stop) {

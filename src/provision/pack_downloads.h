@@ -1,10 +1,10 @@
 #pragma once
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/clock.h"
@@ -24,24 +24,8 @@ struct PendingDownload {
     std::optional<std::uint64_t> size;  // listed: a longer body is refused
 };
 
-// Progress of all workers, told to the sink at the start, at every finished file and at
-// every 2 MiB between. Thread-safe; the sink hears one call at a time.
-class ProgressTally {
-  public:
-    ProgressTally(ProvisionSink& sink, StepProgress start);
-
-    void bytes(std::size_t count);
-    void file_done();
-    void report_start();
-
-  private:
-    void report();
-
-    ProvisionSink& _sink;
-    std::mutex _mutex;
-    StepProgress _state;
-    std::uint64_t _reported = 0;
-};
+// What the pack's downloads show: the sync posts no status of its own.
+inline constexpr std::string_view PACK_DOWNLOAD_CAPTION = "Скачиваем сборку…";
 
 // Runs download_file for every item on `workers` threads of the shared pool and waits for all
 // of them; one failure cancels nothing. Each file is made durable as `flush` says. Returns "path: text" for

@@ -2,6 +2,7 @@
 
 #include "core/json_input.h"
 
+#include "net/api_routes.h"
 #include "net/http_status_error.h"
 
 namespace quillmar {
@@ -29,7 +30,7 @@ std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::st
     const auto started = cache.clock().now();
     if (auto cached = cache.fresh(started))
         return cached;
-    const std::string url = api_base + "/downloads/pack.json";
+    const std::string url = api::url(api_base, api::PACK_META);
     const HttpResponse response = http.send(HttpRequest::get(url));
     require_success(response, url);
     auto meta = std::make_shared<const PackMeta>(

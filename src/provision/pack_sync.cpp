@@ -7,11 +7,11 @@
 #include "core/archive.h"
 #include "core/text.h"
 #include "core/user_error.h"
+#include "net/url_rules.h"
 #include "platform/platform.h"
 #include "provision/download_file.h"
 #include "provision/game_folder_lock.h"
 #include "provision/launcher_files.h"
-#include "provision/launcher_url.h"
 #include "provision/pack_check.h"
 #include "provision/pack_cleanup.h"
 #include "provision/pack_downloads.h"
@@ -57,8 +57,9 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
     fs::create_directories(setup.update_dir);
     const fs::path archive = setup.update_dir / PACK_BOOTSTRAP_NAME;
 
-    ProgressTally tally(setup.sink, {StepProgress::Stage::bootstrap, 0, bootstrap.size, 0, 1});
-    tally.report_start();
+    BatchProgress tally([&setup](const StepProgress& step) { setup.sink.progress(step); }, bootstrap.size, 1,
+                        PACK_DOWNLOAD_CAPTION);
+    tally.start();
     download_file(
         setup.http, setup.clock, url, archive, digest, [&tally](size_t bytes) { tally.bytes(bytes); },
         listed_size(bootstrap.size), setup.stop);
@@ -153,8 +154,9 @@ void ensure_pack(const PackSyncSetup& setup) {
             throw UserError(failure_message(failures));
         // The record vouches for these files from here on: they must be on the disk first.
         if (flush == Flush::by_caller)
-            if (auto error = platform::flush_file_system(setup.game_dir))
-                throw UserError("Не удалось записать файлы сборки на диск: " + *error, ErrorKind::disk);
+            if (const Done flushed = platform::flush_file_system(setup.game_dir); !flushed)
+                throw UserError("Не удалось записать файлы сборки на диск: " + flushed.error(),
+                                ErrorKind::disk);
     }
 
     cleanup_pack_leftovers(setup.game_dir, meta->files);

@@ -5,6 +5,7 @@
 #include "core/json_file.h"
 #include "core/text.h"
 #include "net/http_session.h"
+#include "net/url_rules.h"
 
 namespace quillmar {
 
@@ -24,15 +25,9 @@ fs::path banner_cache_file(const fs::path& cache_dir, const ServerInfo& server) 
 
 std::optional<fs::path> fetch_banner(HttpSession& http, const std::string& api_base,
                                      const fs::path& cache_dir, const ServerInfo& server) {
-    std::string address = trim(string_member(server, "banner_url"));
+    const std::string address = picture_url(string_member(server, "banner_url"), api_base);
     if (address.empty())
         return std::nullopt;
-    if (address.front() == '/') {
-        const size_t path = address.find_first_not_of('/');
-        if (path == std::string::npos)
-            return std::nullopt;  // nothing but slashes names no picture
-        address = api_base + "/" + address.substr(path);
-    }
     try {
         fs::create_directories(cache_dir);
         const fs::path target = banner_cache_file(cache_dir, server);

@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/json_input.h"
 #include "core/text.h"
+#include "net/api_routes.h"
 #include "net/http_session.h"
 #include "net/request_error.h"
 
@@ -132,7 +133,7 @@ ServerList parse_server_list(const std::string& body_text) {
 std::optional<ServerList> fetch_servers(HttpSession& http, const std::string& api_base,
                                         const std::string& token, Timeouts timeouts) {
     HttpResponse response =
-        http.send(HttpRequest::get(api_base + "/api/servers").bearer(token).timeout(timeouts));
+        http.send(HttpRequest::get(api::url(api_base, api::SERVERS)).bearer(token).timeout(timeouts));
     if (!response.ok())
         return std::nullopt;
     return parse_server_list(response.body);

@@ -3,28 +3,15 @@
 #include <chrono>
 #include <exception>
 
+#include "core/byte_text.h"
 #include "core/json_input.h"
 #include "core/json_rules.h"
+#include "net/api_routes.h"
 #include "net/http_session.h"
 
 namespace quillmar {
 
 namespace {
-
-constexpr std::uint64_t KIB = 1024;
-constexpr std::uint64_t MIB = KIB * KIB;
-constexpr std::uint64_t GIB = MIB * KIB;
-
-// quotient + remainder / divisor to the nearest whole number, ties to the even one.
-std::uint64_t round_even(std::uint64_t quotient, std::uint64_t remainder, std::uint64_t divisor) {
-    if (2 * remainder > divisor || (2 * remainder == divisor && quotient % 2 == 1))
-        ++quotient;
-    return quotient;
-}
-
-std::uint64_t divide_rounded(std::uint64_t count, std::uint64_t unit) {
-    return round_even(count / unit, count % unit, unit);
-}
 
 // Integers in decimal and strings unchanged; any other value as its JSON text.
 std::string figure(const Json& value) {
@@ -55,15 +42,11 @@ std::string fmt_bytes(std::int64_t count) {
     if (count < static_cast<std::int64_t>(KIB))
         return std::string(NO_FIGURE);
     const auto bytes = static_cast<std::uint64_t>(count);
-    if (bytes >= GIB) {
-        // In tenths, exactly: the remainder times ten still fits in 64 bits.
-        const std::uint64_t scaled = (bytes % GIB) * 10;
-        const std::uint64_t tenths = round_even(bytes / GIB * 10 + scaled / GIB, scaled % GIB, GIB);
-        return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " ГБ";
-    }
+    if (bytes >= GIB)
+        return byte_figure(bytes, GIB, 1) + " ГБ";
     if (bytes >= MIB)
-        return std::to_string(divide_rounded(bytes, MIB)) + " МБ";
-    return std::to_string(divide_rounded(bytes, KIB)) + " КБ";
+        return byte_figure(bytes, MIB, 0) + " МБ";
+    return byte_figure(bytes, KIB, 0) + " КБ";
 }
 
 std::string online_text(int status, std::string_view body) {
@@ -104,7 +87,7 @@ std::string pack_size_text(HttpSession& http, const BootstrapUrlSource& bootstra
 
 std::string public_online_text(HttpSession& http, const std::string& api_base) {
     try {
-        const HttpResponse reply = http.send(HttpRequest::get(api_base + "/api/public/status")
+        const HttpResponse reply = http.send(HttpRequest::get(api::url(api_base, api::PUBLIC_STATUS))
                                                  .timeout(seconds(PUBLIC_STATUS_TIMEOUT_SECONDS)));
         return online_text(reply.status, reply.body);
     } catch (const std::exception&) {

@@ -2,20 +2,14 @@
 
 #include <cmath>
 
+#include "core/byte_text.h"
 #include "core/constants.h"
 #include "core/paths.h"
-#include "core/text.h"
 #include "platform/platform.h"
 
 namespace quillmar {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr double GIB = 1073741824.0;
-
-}  // namespace
 
 DiagnosticsFigures gather_diagnostics(const AppPaths& paths, const JavaSearch& search) {
     DiagnosticsFigures figures;
@@ -39,9 +33,9 @@ std::string diagnostics_report(const DiagnosticsFigures& figures) {
     if (figures.java)
         java = figures.java->path + " (major " +
                (figures.java->major ? std::to_string(*figures.java->major) : std::string("?")) + ")";
-    const std::string disk = figures.free_bytes ? fixed_point(double(*figures.free_bytes) / GIB, 1) +
-                                                      " ГБ свободно на диске лаунчера"
-                                                : "диск недоступен";
+    const std::string disk = figures.free_bytes
+                                 ? byte_figure(*figures.free_bytes, GIB, 1) + " ГБ свободно на диске лаунчера"
+                                 : "диск недоступен";
     const std::string lines[] = {
         "Лаунчер " + std::string(LAUNCHER_VERSION),
         "ОЗУ ПК: " + memory,

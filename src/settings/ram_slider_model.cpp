@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/byte_text.h"
 #include "core/text.h"
 #include "launch/memory_policy.h"
 
@@ -58,7 +59,8 @@ std::int64_t ram_at_x(double x, int widget_width) {
 
 std::string ram_figure(std::int64_t value_mb, bool automatic) {
     std::string figure =
-        std::to_string(value_mb) + " МБ  ·  " + fixed_point(double(value_mb) / 1024, 1) + " ГБ";
+        std::to_string(value_mb) + " МБ  ·  " +
+        byte_figure(static_cast<std::uint64_t>(std::max<std::int64_t>(value_mb, 0)) * MIB, GIB, 1) + " ГБ";
     if (automatic)
         figure += " авто";
     return figure;

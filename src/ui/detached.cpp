@@ -2,8 +2,10 @@
 
 #include <exception>
 #include <iostream>
+#include <string>
 #include <system_error>
-#include <thread>
+
+#include "platform/named_thread.h"
 
 namespace quillmar::ui {
 
@@ -46,7 +48,7 @@ std::function<void()> guarded(const char* what, std::function<void()> job, std::
 
 void run_detached(const char* what, std::function<void()> job, std::function<void()> fallback) {
     try {
-        std::thread(guarded(what, std::move(job), fallback)).detach();
+        platform::start_named_thread(what, guarded(what, std::move(job), fallback));
     } catch (const std::system_error&) {
         report(what);
         fall_back(fallback, what);

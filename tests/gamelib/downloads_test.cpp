@@ -19,7 +19,7 @@ class Downloads : public test::StandInTest {
     Downloader downloader{http, 4};
     test::TempDir dir;
     std::vector<std::string> statuses;
-    ProgressCallbacks callbacks{[this](const std::string& text) { statuses.push_back(text); }, {}, {}};
+    ProgressCallbacks callbacks{[this](const std::string& text) { statuses.push_back(text); }, {}};
     Reporter reporter{callbacks};
 
     // Every asset object the stand-in serves, as download items into dir.

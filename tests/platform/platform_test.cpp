@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include <thread>
 
@@ -85,10 +87,14 @@ TEST(StartDetached, RunsTheProgramInItsFolderWithNullStreams) {
                               "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2)\n"
                               "echo \"$fds\" > streams.tmp && mv streams.tmp streams.txt",
                               0);
-    EXPECT_FALSE(platform::start_detached(dir / "app" / "run", dir / "app"));
+    const Done started = platform::start_detached(dir / "app" / "run", dir / "app");
+    EXPECT_TRUE(started) << started.error();
     ASSERT_TRUE(test::wait_for_file(dir / "app" / "streams.txt"));
     EXPECT_EQ(test::read_text(dir / "app" / "streams.txt"), "/dev/null\n/dev/null\n/dev/null\n");
-    EXPECT_TRUE(platform::start_detached(dir / "missing", dir.path()).has_value());
+    const Done missing = platform::start_detached(dir / "missing", dir.path());
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
+    EXPECT_FALSE(missing.error().empty());
 }
 
 TEST(Machine, ReportsMemoryDiskAndArchitecture) {
@@ -110,16 +116,21 @@ TEST(Machine, ReportsMemoryDiskAndArchitecture) {
 TEST(Machine, NoDataProtectionOrRebootRenamesOutsideWindows) {
     EXPECT_FALSE(platform::dpapi_crypt("token", platform::CryptDirection::protect));
     EXPECT_FALSE(platform::reboot_rename_supported());
+    const Done scheduled = platform::schedule_rename_at_reboot("/a", "/b", true);
+    ASSERT_FALSE(scheduled);
+    EXPECT_EQ(scheduled.failure().code, ENOSYS);
 }
 
 TEST(FlushFileSystem, FlushesAnExistingFolderAndNamesTheErrorOtherwise) {
     test::TempDir dir;
     if (!platform::FILE_SYSTEM_FLUSH)
         GTEST_SKIP() << "no file system flush on this system";
-    EXPECT_EQ(platform::flush_file_system(dir.path()), std::nullopt);
-    const auto missing = platform::flush_file_system(dir / "missing");
-    ASSERT_TRUE(missing.has_value());
-    EXPECT_FALSE(missing->empty());
+    const Done flushed = platform::flush_file_system(dir.path());
+    EXPECT_TRUE(flushed) << flushed.error();
+    const Done missing = platform::flush_file_system(dir / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().code, ENOENT);
+    EXPECT_FALSE(missing.error().empty());
 }
 
 }  // namespace

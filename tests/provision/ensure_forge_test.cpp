@@ -34,9 +34,8 @@ class ScriptedLibrary : public gamelib::GameLibrary {
                        const gamelib::ProgressCallbacks& progress) override {
         calls.push_back("install_forge " + install_id + " " + game_dir.string() + " " + java.string());
         for (size_t i = 0; i < texts.size(); ++i) {
-            progress.maximum(static_cast<std::int64_t>(texts.size()));
             progress.status(texts[i]);
-            progress.value(static_cast<std::int64_t>(i + 1));
+            progress.progress({StepProgress::Unit::steps, i + 1, texts.size(), {}});
         }
         if (fail_install)
             fail_install();
@@ -81,6 +80,9 @@ TEST_F(EnsureForge, EveryStatusTextOfTheInstallGoesOutInTheOkToneInOrder) {
     EXPECT_EQ(library.calls.back(), "install_forge 1.20.1-47.4.20 /games/q /java/bin/javaw.exe");
     EXPECT_EQ(sink.lines(),
               (std::vector<StatusLine>{{"раз", Tone::ok}, {"два", Tone::ok}, {"Forge готов", Tone::ok}}));
+    ASSERT_EQ(sink.reports().size(), 3u) << "the library's progress goes on in its own unit";
+    EXPECT_EQ(sink.reports().back().unit, StepProgress::Unit::steps);
+    EXPECT_EQ(sink.reports().back().done, 3u);
 }
 
 TEST_F(EnsureForge, LibraryFailuresPassThroughUnchanged) {

@@ -93,9 +93,7 @@ TEST_F(JavaInstallTest, GoodInstallLandsInTemurin17AndRunsAs17) {
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].header("User-Agent"), "QuillmarLauncher/1.8.74");
     EXPECT_EQ(server.faults().seen(archive_path()).at(0).header("User-Agent"), "QuillmarLauncher/1.8.74");
-    // A small archive of known size reports once, at its end.
-    EXPECT_EQ(sink.lines(),
-              (std::vector<StatusLine>{STARTED, {"Скачиваем Java 17… 0/0 МБ", Tone::ok}, INSTALLING}));
+    EXPECT_EQ(sink.lines(), (std::vector<StatusLine>{STARTED, INSTALLING}));
     // Found again by discovery as the managed runtime.
     EXPECT_EQ(ensure_java(setup()), java);
     EXPECT_EQ(server.faults().seen(JAVA_ASSETS_PATH).size(), 1u);
@@ -151,18 +149,14 @@ TEST_F(JavaInstallTest, ChecksumsDecideBeforeAnythingIsInstalled) {
     }
 }
 
-TEST_F(JavaInstallTest, ProgressEveryTwoMebibytesOnlyWithAKnownSize) {
+// The figures travel as bytes for the status line to show; the status itself never carries them.
+TEST_F(JavaInstallTest, ProgressGoesInBytesTheStatusStaysWithoutFigures) {
     const std::string body(5 * 1048576 + 1000, 'x');  // not an archive: the install fails after the download
     const std::string link = server.url("/java/big.tar.gz");
     const struct {
         Json size;
-        std::vector<std::string> statuses;
-    } cases[] = {
-        {body.size(),
-         {STARTED.first, "Скачиваем Java 17… 2/5 МБ", "Скачиваем Java 17… 4/5 МБ", INSTALLING.first}},
-        {0, {STARTED.first, INSTALLING.first}},
-        {nullptr, {STARTED.first, INSTALLING.first}},
-    };
+        std::uint64_t total;
+    } cases[] = {{body.size(), body.size()}, {0, 0}, {nullptr, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size.dump());
         sink.clear();
@@ -171,7 +165,17 @@ TEST_F(JavaInstallTest, ProgressEveryTwoMebibytesOnlyWithAKnownSize) {
         server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
         server.faults().push("/java/big.tar.gz", CannedReply{200, body, "application/octet-stream"});
         EXPECT_THROW(install_temurin_17(setup()), std::exception);
-        EXPECT_EQ(statuses(), c.statuses);
+        EXPECT_EQ(statuses(), (std::vector<std::string>{STARTED.first, INSTALLING.first}));
+        const auto reports = sink.reports();
+        ASSERT_GE(reports.size(), 21u) << "one a written block of 256 KiB";
+        std::uint64_t before = 0;
+        for (const auto& report : reports) {
+            EXPECT_EQ(report.unit, StepProgress::Unit::bytes);
+            EXPECT_EQ(report.total, c.total);
+            EXPECT_GT(report.done, before);
+            before = report.done;
+        }
+        EXPECT_EQ(reports.back().done, body.size());
     }
 }
 

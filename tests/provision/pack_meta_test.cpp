@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "provision/launcher_url.h"
+#include "net/url_rules.h"
 #include "provision/pack_meta.h"
 
 namespace quillmar {

@@ -6,6 +6,7 @@
 #include "core/json_file.h"
 #include "core/user_error.h"
 #include "provision/game_folder_lock.h"
+#include "provision/pack_downloads.h"
 #include "provision/pack_files.h"
 #include "provision/pack_sync.h"
 #include "support/fake_clock.h"
@@ -93,9 +94,9 @@ TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownload
         EXPECT_EQ(fingerprint["mtime_ns"], file_stat_sig(game / files[i].path)->mtime_ns);
     }
     ASSERT_FALSE(sink.reports().empty());
-    EXPECT_EQ(sink.reports().back().stage, StepProgress::Stage::bootstrap);
-    EXPECT_EQ(sink.reports().back().files_done, 1);
-    EXPECT_EQ(sink.reports().back().bytes_done, server.data().bootstrap_zip.size());
+    EXPECT_EQ(sink.reports().back().caption, PACK_DOWNLOAD_CAPTION);
+    EXPECT_EQ(sink.reports().back().done, server.data().bootstrap_zip.size());
+    EXPECT_EQ(sink.reports().back().total, server.data().bootstrap_zip.size());
     EXPECT_TRUE(sink.statuses().empty()) << "the caller announces the step";
 
     clock.advance(seconds(60));
@@ -131,9 +132,9 @@ TEST_F(PackSyncTest, NewVersionDownloadsOnlyTheFilesThatAreWrong) {
     serve_meta(meta({entry(0), entry(1), entry(2)}));
     ensure_pack();
     EXPECT_TRUE(in_place(0) && in_place(1) && in_place(2));
-    EXPECT_EQ(sink.reports().back().files_done, 3);
-    EXPECT_EQ(sink.reports().back().files_total, 3);
-    EXPECT_EQ(sink.reports().back().bytes_done, files[0].size + files[1].size + files[2].size);
+    EXPECT_EQ(sink.reports().back().unit, StepProgress::Unit::files) << "no size is listed";
+    EXPECT_EQ(sink.reports().back().done, 3u);
+    EXPECT_EQ(sink.reports().back().total, 3u);
 
     test::write_text(game / files[1].path, "damaged by hand");
     serve_meta(meta({entry(0), entry(1), entry(2)}, "v2"));
@@ -165,7 +166,7 @@ TEST_F(PackSyncTest, FailedDownloadsDontStopTheOthersAndLeaveTheRecordUnwritten)
     for (size_t i : {0, 2, 4, 6, 7})
         EXPECT_FALSE(fs::exists(game / files[i].path)) << files[i].path;
     EXPECT_FALSE(record());
-    EXPECT_EQ(sink.reports().back().files_done, 8);
+    EXPECT_EQ(sink.reports().back().done, 8u) << "failed files count as finished";
 }
 
 TEST_F(PackSyncTest, EntryPathsOutsideTheGameFolderFailTheRun) {

@@ -34,8 +34,7 @@ TEST_F(WindowsTest, InstallsVanillaAndForgeUpToTheCommandLine) {
 
     gamelib::Library library(http, gamelib::Endpoints::from_build_settings());
     std::vector<std::string> statuses;
-    const gamelib::ProgressCallbacks progress{[&](const std::string& text) { statuses.push_back(text); },
-                                              [](std::int64_t) {}, [](std::int64_t) {}};
+    const gamelib::ProgressCallbacks progress{[&](const std::string& text) { statuses.push_back(text); }, {}};
     library.install_forge("1.20.1-47.4.20", game, java, progress);
     const auto installed = library.installed_versions(game);
     ASSERT_EQ(installed.size(), 2u);

@@ -139,11 +139,11 @@ void check_gpu_preference(const fs::path& folder) {
 void check_owner_only(const fs::path& folder) {
     const fs::path local = folder / "config" / "quillmar-local";
     fs::create_directories(local);
-    const auto folder_error = platform::restrict_to_owner(local);
-    check(!folder_error, "owner-only: the ticket's folder " + folder_error.value_or(""));
+    const Done folder_done = platform::restrict_to_owner(local);
+    check(bool(folder_done), "owner-only: the ticket's folder " + folder_done.error());
     std::ofstream(local / "session.json") << "{}";
-    const auto file_error = platform::restrict_to_owner(local / "session.json");
-    check(!file_error, "owner-only: the ticket " + file_error.value_or(""));
+    const Done file_done = platform::restrict_to_owner(local / "session.json");
+    check(bool(file_done), "owner-only: the ticket " + file_done.error());
     check(read_small_file(local / "session.json") == "{}", "the ticket reads back");
     try {
         read_small_file(local);
@@ -193,7 +193,8 @@ int main(int argc, char** argv) {
           "missing pid counts as exited");
     check(!platform::wait_for_pid_exit(GetCurrentProcessId(), std::chrono::milliseconds(200), clock),
           "own pid times out");
-    check(platform::start_detached("C:\\nowhere\\missing.exe", "C:\\").has_value(), "missing program fails");
+    const Done missing = platform::start_detached("C:\\nowhere\\missing.exe", "C:\\");
+    check(!missing && missing.failure().code != 0, "missing program fails with the system's code");
 
     // The game's watch thread carries its whole name here (Linux cuts it to 15 bytes).
     using GetThreadDescriptionFn = HRESULT(WINAPI*)(HANDLE, PWSTR*);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "core/paths.h"
 #include "install_fixture.h"
 #include "provision/ensure_forge.h"
@@ -27,8 +29,15 @@ TEST_F(GameInstallTest, EnsureForgeInstallsOnceThenOnlyLooks) {
 
     const auto reports = sink.reports();
     ASSERT_FALSE(reports.empty());
-    EXPECT_GT(reports.back().bytes_total, 0u);
-    EXPECT_LE(reports.back().bytes_done, reports.back().bytes_total);
+    // The downloads count bytes, the installer's processors steps, each to its end.
+    const auto bytes = std::find_if(reports.begin(), reports.end(), [](const StepProgress& step) {
+        return step.unit == StepProgress::Unit::bytes;
+    });
+    ASSERT_NE(bytes, reports.end());
+    EXPECT_GT(bytes->total, 0u);
+    EXPECT_EQ(reports.back().unit, StepProgress::Unit::steps);
+    EXPECT_GT(reports.back().total, 0u);
+    EXPECT_EQ(reports.back().done, reports.back().total);
 
     const size_t requests = game_requests();
     sink.clear();

@@ -60,7 +60,9 @@ TEST_F(ForgeInstall, IntoAnEmptyFolderThenASecondTimeWithoutAnyRequest) {
         library_file("net/minecraftforge/forge/1.20.1-47.4.20/forge-1.20.1-47.4.20-universal.jar")));
     EXPECT_EQ(statuses.front(), "Forge 1.20.1-47.4.20: получаем установщик…");
     EXPECT_EQ(statuses.back(), "Forge 1.20.1-47.4.20 установлен");
-    EXPECT_EQ(last_value, last_maximum) << "progress ends full";
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().unit, StepProgress::Unit::steps) << "the processors come last";
+    EXPECT_EQ(reports.back().done, reports.back().total) << "progress ends full";
 
     const size_t requests_after_first = game_requests();
     statuses.clear();

@@ -25,7 +25,7 @@ std::string GameInstallTest::served_library(const std::string& maven_path) const
 std::vector<std::string> GameInstallTest::processor_runs() const {
     std::vector<std::string> runs;
     for (const auto& text : statuses)
-        if (text.find(": шаг ") != std::string::npos && text.ends_with(")…"))
+        if (text.find(": выполняем ") != std::string::npos)
             runs.push_back(text);
     return runs;
 }

@@ -22,11 +22,9 @@ class GameInstallTest : public StandInTest {
     TempDir game;
     const std::filesystem::path java = QUILLMAR_JAVA;
     std::vector<std::string> statuses;
-    std::int64_t last_value = -1;
-    std::int64_t last_maximum = -1;
+    std::vector<StepProgress> reports;
     gamelib::ProgressCallbacks progress{[this](const std::string& text) { statuses.push_back(text); },
-                                        [this](std::int64_t value) { last_value = value; },
-                                        [this](std::int64_t maximum) { last_maximum = maximum; }};
+                                        [this](const StepProgress& step) { reports.push_back(step); }};
 
     void install_forge() {
         library.install_forge(server.game().forge_install_id, game.path(), java, progress);
