@@ -44,8 +44,10 @@ class SignInFlow {
     // "↻": `shell_up` says whether the shell is on screen to stay there.
     void soft_reload(bool shell_up);
     bool soft_reload_busy() const { return _soft_reload_busy; }
-    // A check is still to answer, or its watchdog still to run.
-    bool checking() const { return _checks > 0 || _watchdog; }
+    // A check is still to answer.
+    bool checking() const { return _checks > 0; }
+    // The newest check's watchdog is still to run.
+    bool watchdog_pending() const { return _watchdog; }
 
     Typed& typed() { return _typed; }
     // A new login gate's field, filled again when the server writes the nick its own way.

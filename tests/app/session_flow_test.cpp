@@ -63,7 +63,7 @@ TEST_F(SignIn, AQuickRejectionIsNotReplacedByTheWatchdog) {
     server.faults().push("/api/session", {.status = 401, .body = "{}"});
     start("some-token");
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->sign_in().checking(); }, test::UI_WAIT_MS))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !launcher->sign_in().watchdog_pending(); }, test::UI_WAIT_MS))
         << "the watchdog never ran";
     EXPECT_EQ(gate_title(), "Войди в Quillmar");
 }

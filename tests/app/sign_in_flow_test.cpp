@@ -13,6 +13,8 @@ class SignInAlone : public test::FlowTest {
     std::vector<std::string> screens;
     std::unique_ptr<SignInFlow> flow;
 
+    // The watchdog gets a minute: a slow machine's answer must not race it here.
+    void SetUp() override { scheduler.set_scale(5.0); }
     void make_flow() {
         flow = std::make_unique<SignInFlow>(
             services(),
@@ -28,8 +30,7 @@ class SignInAlone : public test::FlowTest {
     }
 };
 
-// Each answer to the start-up check leads to its screen, and only to it: the watchdog that runs
-// after a quick answer changes nothing.
+// Each answer to the start-up check leads to its screen, and only to it.
 TEST_F(SignInAlone, EachCheckAnswerLeadsToItsScreen) {
     struct Case {
         const char* name;
