@@ -16,11 +16,11 @@
 #include <map>
 #include <mutex>
 
-#include "account/context.h"
 #include "bench_support.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
+#include "provision/context.h"
 #include "provision/java_discovery.h"
 #include "provision/java_install.h"
 #include "provision/pack_sync.h"

@@ -1,10 +1,11 @@
 #include "account/avatar_cache.h"
 
-#include "account/context.h"
+#include "account/state_store.h"
 #include "core/imaging.h"
 #include "core/json_file.h"
 #include "core/text.h"
 #include "net/api_routes.h"
+#include "net/http_session.h"
 #include "net/url_rules.h"
 
 namespace quillmar {
@@ -59,8 +60,9 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
     return picture_url(address, api_base);
 }
 
-std::optional<fs::path> cached_avatar_path(Context& ctx) {
-    const auto [username, revision, stored_url] = ctx.state.with([](LauncherState& s) {
+std::optional<fs::path> cached_avatar_path(StateStore& state, HttpSession& http, const std::string& api_base,
+                                           const fs::path& cache_dir) {
+    const auto [username, revision, stored_url] = state.with([](LauncherState& s) {
         auto text = [&](const char* key) {
             auto it = s.find(key);
             return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
@@ -71,16 +73,15 @@ std::optional<fs::path> cached_avatar_path(Context& ctx) {
     if (username.empty())
         return std::nullopt;
     try {
-        const fs::path cache_dir = ctx.paths.avatar_cache_dir;
         fs::create_directories(cache_dir);
         const fs::path target = avatar_cache_file(cache_dir, username, revision);
         if (valid_file(target))
             return target;
 
-        const std::string address = avatar_address(ctx.api_base, username, stored_url, revision);
+        const std::string address = avatar_address(api_base, username, stored_url, revision);
         if (address.empty())
             return std::nullopt;
-        HttpResponse response = ctx.http->send(HttpRequest::get(address));
+        HttpResponse response = http.send(HttpRequest::get(address));
         if (!response.ok() || response.body.size() < 24)
             return std::nullopt;
         auto picture = imaging::decode_image(response.body);

@@ -6,7 +6,8 @@
 
 namespace quillmar {
 
-struct Context;
+class StateStore;
+class HttpSession;
 
 // The cache key of a user: runs of anything but ASCII letters, digits and "_" become one
 // "_", then lower case ("Ann.B" and "ann_b" share "ann_b").
@@ -24,6 +25,8 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
 // A valid (over 32 bytes) 64 × 64 cached avatar of the signed-in user, fetching and caching
 // it when missing; older revisions of the same user are deleted. Worker thread; nothing on
 // any failure.
-std::optional<std::filesystem::path> cached_avatar_path(Context& ctx);
+std::optional<std::filesystem::path> cached_avatar_path(StateStore& state, HttpSession& http,
+                                                        const std::string& api_base,
+                                                        const std::filesystem::path& cache_dir);
 
 }  // namespace quillmar

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "account/context.h"
 #include "app/status_line.h"
 #include "core/tone.h"
 #include "core/worker_pool.h"
+#include "provision/context.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"
 

@@ -168,7 +168,7 @@ void Launcher::build_user_badge() {
     _badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(_badge);
     ui::run_pooled(_pictures, "avatar", [ctx = _ctx, reach = _reach.handle()] {
-        auto path = cached_avatar_path(*ctx);
+        auto path = cached_avatar_path(ctx->state, *ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir);
         if (!path)
             return;
         reach([path = *path](Launcher& launcher) {

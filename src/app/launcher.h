@@ -8,7 +8,6 @@
 #include <optional>
 #include <vector>
 
-#include "account/context.h"
 #include "account/ui/user_badge.h"
 #include "app/gates.h"
 #include "app/hero_cover.h"
@@ -23,6 +22,7 @@
 #include "core/worker_pool.h"
 #include "launch/play_setup.h"
 #include "platform/platform.h"
+#include "provision/context.h"
 #include "ui/owner_post.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"

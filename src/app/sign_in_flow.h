@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "account/soft_reload.h"
 #include "app/flow_services.h"
+#include "app/soft_reload.h"
 #include "ui/owner_post.h"
 
 namespace quillmar {

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "account/context.h"
 #include "gamelib/game_library.h"
 #include "platform/game_process.h"
+#include "provision/context.h"
 
 namespace quillmar {
 

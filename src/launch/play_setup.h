@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "account/context.h"
 #include "gamelib/endpoints.h"
 #include "launch/play_pipeline.h"
 #include "platform/game_process.h"
+#include "provision/context.h"
 #include "provision/java_discovery.h"
 
 namespace quillmar {

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "account/context.h"
+#include "provision/context.h"
 
 namespace quillmar {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "account/context.h"
 #include "net/http_session.h"
+#include "provision/context.h"
 #include "provision/java_discovery.h"
 #include "provision/provision_sink.h"
 

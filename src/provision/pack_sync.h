@@ -5,9 +5,9 @@
 #include <stop_token>
 #include <string>
 
-#include "account/context.h"
 #include "core/clock.h"
 #include "net/http_session.h"
+#include "provision/context.h"
 #include "provision/pack_meta_cache.h"
 #include "provision/provision_sink.h"
 

@@ -33,18 +33,21 @@ class AvatarCache : public test::ContextTest {
         });
     }
     fs::path cache() { return ctx->paths.avatar_cache_dir; }
+    std::optional<fs::path> cached_avatar() {
+        return cached_avatar_path(ctx->state, *ctx->http, ctx->api_base, cache());
+    }
 };
 
 TEST_F(AvatarCache, FetchesCropsScalesAndReusesTheFile) {
     set_user("Steve", 3);
-    auto path = cached_avatar_path(*ctx);
+    auto path = cached_avatar();
     ASSERT_TRUE(path);
     EXPECT_EQ(path->filename(), "steve_3.png");
     auto picture = imaging::read_image(*path);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), QSize(64, 64));
     EXPECT_TRUE(picture->hasAlphaChannel());
-    EXPECT_EQ(cached_avatar_path(*ctx), path);
+    EXPECT_EQ(cached_avatar(), path);
     EXPECT_EQ(server.faults().seen("/api/public/avatar/Steve").size(), 1u);
 }
 
@@ -52,7 +55,7 @@ TEST_F(AvatarCache, ANewRevisionReplacesOnlyThatUsersOlderFiles) {
     test::write_text(cache() / "steve_3.png", std::string(100, 'x'));
     test::write_text(cache() / "steve_b_3.png", std::string(100, 'x'));
     set_user("Steve", 4);
-    ASSERT_TRUE(cached_avatar_path(*ctx));
+    ASSERT_TRUE(cached_avatar());
     EXPECT_TRUE(fs::exists(cache() / "steve_4.png"));
     EXPECT_FALSE(fs::exists(cache() / "steve_3.png"));
     EXPECT_TRUE(fs::exists(cache() / "steve_b_3.png")) << "another user's avatar";
@@ -60,16 +63,16 @@ TEST_F(AvatarCache, ANewRevisionReplacesOnlyThatUsersOlderFiles) {
 
 TEST_F(AvatarCache, FailuresGiveNothingAndLeaveNoFile) {
     set_user("Nobody", 1);
-    EXPECT_FALSE(cached_avatar_path(*ctx));
+    EXPECT_FALSE(cached_avatar());
     server.faults().push("/api/public/avatar/Steve", {.body = "tiny", .content_type = "image/png"});
     set_user("Steve", 5);
-    EXPECT_FALSE(cached_avatar_path(*ctx));
+    EXPECT_FALSE(cached_avatar());
     server.faults().push("/api/public/avatar/Steve",
                          {.body = std::string(100, 'x'), .content_type = "image/png"});
-    EXPECT_FALSE(cached_avatar_path(*ctx));
+    EXPECT_FALSE(cached_avatar());
     EXPECT_FALSE(fs::exists(cache() / "steve_5.png"));
     set_user("  ", 1);
-    EXPECT_FALSE(cached_avatar_path(*ctx));
+    EXPECT_FALSE(cached_avatar());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "account/context.h"
+#include "provision/context.h"
 #include "support/fake_clock.h"
 #include "support/fake_crypter.h"
 #include "support/stand_in.h"

@@ -1,4 +1,4 @@
-#include "account/context.h"
+#include "provision/context.h"
 
 namespace quillmar {
 

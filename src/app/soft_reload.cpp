@@ -1,8 +1,8 @@
-#include "account/soft_reload.h"
+#include "app/soft_reload.h"
 
-#include "account/context.h"
 #include "account/session_api.h"
 #include "net/request_error.h"
+#include "provision/context.h"
 
 namespace quillmar {
 
