@@ -35,6 +35,8 @@ void ServerBrowser::show(ShellView& shell) {
     _shell = &shell;
     shell.clear_content();
     shell.nav_state("play");
+    // This build shows the newest list: a list waiting for the dialog needs no build of its own.
+    _servers_waiting = false;
     close_dialog();
     const ServerList servers = _services.ctx->servers.servers();
     auto* screen = new PlayScreen(shell.content(), servers, [this](const ServerInfo& server) {

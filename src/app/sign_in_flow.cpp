@@ -226,8 +226,12 @@ void SignInFlow::soft_reload_done(const SoftReloadOutcome& outcome) {
     _soft_reload_busy = false;
     switch (outcome.kind) {
         case SoftReloadOutcome::Kind::reauth:
-            _services.ctx->state.update([](LauncherState& s) { s.erase("auth_token"); });
+            _services.ctx->state.with([](LauncherState& s) { s.erase("auth_token"); });
             _services.ctx->authenticated = false;
+            // A flush on a busy disk takes longer than a frame.
+            ui::run_detached(
+                "state save",
+                [ctx = _services.ctx, saving = _services.ctx->state.expect_save()] { ctx->state.save(); });
             _services.toast("Сессия истекла — войди снова", Tone::warn, std::nullopt);
             begin_session_check();
             break;

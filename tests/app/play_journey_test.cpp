@@ -10,20 +10,13 @@
 #include "provision/game_folder_lock.h"
 #include "provision/java_install.h"
 #include "servers/ui/play_screen.h"
+#include "support/process_helpers.h"
 
 namespace quillmar {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-std::vector<std::string> lines_of(const fs::path& path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 class PlayJourney : public test::LauncherTest {
   protected:
@@ -87,12 +80,12 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
         << "one pipeline, one Java install";
     EXPECT_EQ(file()["settings"]["width"], 1000);
 
-    const auto arguments = lines_of(record() / "main_args.txt");
+    const auto arguments = test::read_lines(record() / "main_args.txt");
     const auto server_flag = std::find(arguments.begin(), arguments.end(), "--server");
     ASSERT_NE(server_flag, arguments.end());
     EXPECT_EQ(std::vector<std::string>(server_flag, arguments.end()),
               (std::vector<std::string>{"--server", "127.0.0.1", "--port", "25565"}));
-    EXPECT_EQ(lines_of(record() / "session.txt"), std::vector<std::string>{"present"})
+    EXPECT_EQ(test::read_lines(record() / "session.txt"), std::vector<std::string>{"present"})
         << "the ticket is there while the game runs";
     EXPECT_FALSE(fs::exists(session_file())) << "and gone once it has ended";
     EXPECT_TRUE(launcher->root()->isVisible());

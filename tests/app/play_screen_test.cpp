@@ -154,7 +154,9 @@ TEST_F(PlayScreenFlow, SoftReloadOutcomes) {
         ASSERT_TRUE(wait_reload_done()) << c.name;
         if (c.status.isEmpty()) {
             EXPECT_TRUE(wait_gate("Войди в Quillmar")) << c.name;
-            EXPECT_FALSE(file().contains("auth_token_enc")) << c.name;
+            // The save that drops the token runs on a worker: wait for the file itself.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !file().contains("auth_token_enc"); }, test::UI_WAIT_MS))
+                << c.name;
         } else {
             EXPECT_EQ(status_text(), c.status) << c.name;
             EXPECT_TRUE(status_style().contains("color: " + ui::text(ui::status_color(c.tone)) + ";"))
