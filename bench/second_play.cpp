@@ -57,7 +57,7 @@ class GameEnds {
         const int play = ++_started;
         return {.started = [](std::shared_ptr<platform::GameProcess>) {},
                 .exited =
-                    [this, play](platform::ExitCode) {
+                    [this, play](platform::ExitCode, const std::filesystem::path&) {
                         std::lock_guard lock(_mutex);
                         _ended = play;
                         _changed.notify_all();

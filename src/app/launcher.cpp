@@ -77,8 +77,9 @@ Launcher::Launcher(Options options)
     _settings = std::make_unique<SettingsFlow>(services(), [sources, runtime_dir = _ctx->paths.runtime_dir] {
         return sources.search_in(runtime_dir);
     });
-    _play = std::make_unique<PlayFlow>(services(), std::move(sources), _settings->values(),
-                                       [this] { show_login_gate(); });
+    _play = std::make_unique<PlayFlow>(
+        services(), std::move(sources), _settings->values(), [this] { show_login_gate(); },
+        [this](DoctorAction action) { act_on_diagnosis(action); });
     _servers = std::make_unique<ServerBrowser>(
         services(), ServerBrowser::Hooks{.enter = [this] { _play->play(); },
                                          .screen_built = [this] { _play->show_progress(); }});
@@ -161,6 +162,13 @@ void Launcher::show_play() {
 void Launcher::show_settings() {
     if (_shell)
         _settings->show(*_shell);
+}
+
+void Launcher::act_on_diagnosis(DoctorAction action) {
+    if (action == DoctorAction::game_folder)
+        _settings->open_game_folder();
+    else
+        show_settings();
 }
 
 void Launcher::build_user_badge() {

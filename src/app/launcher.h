@@ -72,6 +72,7 @@ class Launcher {
     FlowServices services();
     void build_user_badge();
     void apply_window_icon();
+    void act_on_diagnosis(DoctorAction action);
 
     std::shared_ptr<Context> _ctx;
     Scheduler _scheduler;

@@ -1,5 +1,10 @@
 #include "app/play_flow.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+#include <algorithm>
+#include <system_error>
+
 #include "core/text.h"
 #include "core/user_error.h"
 #include "launch/play_pipeline.h"
@@ -15,11 +20,12 @@ constexpr std::chrono::seconds STOP_WAIT{10};
 }  // namespace
 
 PlayFlow::PlayFlow(FlowServices services, PlaySources sources, const SettingsValues& settings,
-                   std::function<void()> signed_out)
+                   std::function<void()> signed_out, std::function<void(DoctorAction)> act)
     : _services(std::move(services)),
       _sources(std::move(sources)),
       _settings(settings),
       _signed_out(std::move(signed_out)),
+      _act(std::move(act)),
       _reach(_services.post, *this) {
     _progress_timer.setInterval(PROGRESS_FRAME_MS);
     QObject::connect(&_progress_timer, &QTimer::timeout, [this] { render_progress(false); });
@@ -58,6 +64,7 @@ void PlayFlow::play() {
         return;
     }
     _services.status.set("Готовим сборку…", Tone::ok);
+    _services.status.set_actions({});
     // A game that has ended but whose report is still on its way belongs to the request this
     // one replaces: its report is dropped rather than landing in the middle of this one.
     _game.reset();
@@ -110,8 +117,9 @@ GameHandoff PlayFlow::handoff(const std::shared_ptr<PlayRun>& run) {
         // The report reads the game's files, which anyone can make huge: it is made here, on the
         // watch thread, and only shown by the window.
         .exited =
-            [reach, run, game_dir = _services.ctx->paths.game_dir](platform::ExitCode code) {
-                reach([run, report = game_exit_report(game_dir, code)](PlayFlow& flow) {
+            [reach, run, game_dir = _services.ctx->paths.game_dir](platform::ExitCode code,
+                                                                   const std::filesystem::path& output_log) {
+                reach([run, report = game_exit_report(game_dir, code, output_log)](PlayFlow& flow) {
                     flow.game_exited(run, report);
                 });
             },
@@ -171,9 +179,38 @@ void PlayFlow::game_exited(const std::shared_ptr<PlayRun>& run, const GameExitRe
         stop_progress();  // the game ended before its request did
     if (!_services.window->isVisible() || _services.window->isMinimized())
         ui::bring_to_front(*_services.window);
-    _services.status.set(QString::fromStdString(report.status), report.tone);
+    std::string text = report.status;
+    for (const Diagnosis& diagnosis : report.diagnoses)
+        text += "\n" + diagnosis.text;
+    _services.status.set(QString::fromStdString(text), report.tone);
+    _services.status.set_actions(report_actions(report));
     if (report.toast)
         _services.toast(*report.toast, Tone::err, GAME_EXIT_TOAST_MS);
+}
+
+std::vector<StatusAction> PlayFlow::report_actions(const GameExitReport& report) const {
+    std::vector<StatusAction> actions;
+    std::vector<DoctorAction> offered;
+    for (const Diagnosis& diagnosis : report.diagnoses) {
+        if (!diagnosis.action || !_act ||
+            std::find(offered.begin(), offered.end(), *diagnosis.action) != offered.end())
+            continue;
+        offered.push_back(*diagnosis.action);
+        const std::string_view label = doctor_action_label(*diagnosis.action);
+        const std::string_view name = doctor_action_name(*diagnosis.action);
+        actions.push_back({QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())),
+                           [act = _act, action = *diagnosis.action] { act(action); },
+                           "doctor_" + QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))});
+    }
+    std::error_code ec;
+    if (!report.output_log.empty() && std::filesystem::is_regular_file(report.output_log, ec))
+        actions.push_back({"Журнал",
+                           [log = report.output_log] {
+                               QDesktopServices::openUrl(
+                                   QUrl::fromLocalFile(QString::fromStdU16String(log.u16string())));
+                           },
+                           "game_output_log"});
+    return actions;
 }
 
 }  // namespace quillmar

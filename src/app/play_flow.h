@@ -21,9 +21,10 @@ namespace quillmar {
 class PlayFlow {
   public:
     // `settings` are the values the settings screen edits; a request saves them.
-    // `signed_out` shows the login gate when the session is gone.
+    // `signed_out` shows the login gate when the session is gone; `act` does what an exit
+    // report's diagnosis offers.
     PlayFlow(FlowServices services, PlaySources sources, const SettingsValues& settings,
-             std::function<void()> signed_out);
+             std::function<void()> signed_out, std::function<void(DoctorAction)> act = {});
     // A request still preparing is stopped and given a moment to clean up after itself (its
     // temporaries, its lock), so that the process doesn't end in the middle of a write.
     ~PlayFlow();
@@ -43,12 +44,14 @@ class PlayFlow {
     void finished(const std::shared_ptr<PlayRun>& run, bool started);
     void game_started(const std::shared_ptr<PlayRun>& run, std::shared_ptr<platform::GameProcess> game);
     void game_exited(const std::shared_ptr<PlayRun>& run, const GameExitReport& report);
+    std::vector<StatusAction> report_actions(const GameExitReport& report) const;
     GameHandoff handoff(const std::shared_ptr<PlayRun>& run);
 
     FlowServices _services;
     PlaySources _sources;
     const SettingsValues& _settings;
     std::function<void()> _signed_out;
+    std::function<void(DoctorAction)> _act;
 
     // The newest request; a report about an earlier one is dropped.
     std::shared_ptr<PlayRun> _run;

@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
+#include "launch/crash_evidence.h"
 #include "launch/log_tail.h"
 
 namespace quillmar {
@@ -99,7 +100,8 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
     return {message, Tone::err, toast};
 }
 
-GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code) {
+GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code,
+                                const fs::path& output_log) {
     std::optional<fs::path> crash_report;
     std::string hint;
     try {
@@ -108,7 +110,17 @@ GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int
     } catch (const std::exception&) {
         // Out of memory or a path that can't be told: the exit code alone still says something.
     }
-    return game_exit_report(exit_code, crash_report, hint);
+    GameExitReport report = game_exit_report(exit_code, crash_report, hint);
+    report.output_log = output_log;
+    if (report.tone != Tone::err)
+        return report;
+    try {
+        report.diagnoses =
+            diagnose(crash_rules(), collect_crash_evidence(game_dir, exit_code, crash_report, output_log));
+    } catch (const std::exception&) {
+        // The report without a diagnosis is still the report.
+    }
+    return report;
 }
 
 }  // namespace quillmar

@@ -8,8 +8,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/tone.h"
+#include "launch/crash_doctor.h"
 
 namespace quillmar {
 
@@ -47,6 +49,9 @@ struct GameExitReport {
     std::string status;
     Tone tone = Tone::muted;
     std::optional<std::string> toast;  // in tone err, held GAME_EXIT_TOAST_MS
+    // The likely causes of an end that wasn't clean, with what to do about each.
+    std::vector<Diagnosis> diagnoses{};
+    std::filesystem::path output_log{};  // the run's own output; empty when none was kept
 };
 
 // A clean end (code 0 or none, no crash report, no hint) reads GAME_CLOSED_READY; anything else
@@ -56,8 +61,10 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
                                 const std::optional<std::filesystem::path>& crash_report,
                                 const std::string& hint);
 
-// The same from what the game left in its folder, read now. Never throws: what can't be read is
-// left out. Reads files, so it runs on a worker.
-GameExitReport game_exit_report(const std::filesystem::path& game_dir, std::optional<std::int64_t> exit_code);
+// The same from what the game left in its folder and in `output_log`, read now, with the crash
+// doctor's diagnoses when the end wasn't clean. Never throws: what can't be read is left out.
+// Reads files, so it runs on a worker.
+GameExitReport game_exit_report(const std::filesystem::path& game_dir, std::optional<std::int64_t> exit_code,
+                                const std::filesystem::path& output_log = {});
 
 }  // namespace quillmar

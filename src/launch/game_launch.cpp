@@ -12,6 +12,7 @@
 #include "core/json_rules.h"
 #include "core/uuid.h"
 #include "launch/game_command.h"
+#include "launch/game_output_log.h"
 #include "launch/gpu_mode.h"
 #include "launch/memory_policy.h"
 #include "net/request_error.h"
@@ -103,7 +104,7 @@ fs::path single_player_flag_path(const fs::path& game_dir) {
 std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
                                                    const fs::path& java,
                                                    const std::optional<ServerInfo>& selected_server,
-                                                   platform::GameProcess::ExitHandler on_exit) {
+                                                   GameEndHandler on_exit) {
     const fs::path game_dir = ctx.paths.game_dir;
     const std::string ticket = write_vexom_session(ctx, game_dir);
     UnstartedTicket unstarted(vexom_session_path(game_dir));
@@ -155,11 +156,13 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     } else {
         spec.environment = gpu_offload_environment(gpu);
     }
+    spec.output_file = new_game_output_log(game_dir);
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
-    auto watch = [game_dir, ticket, on_exit = std::move(on_exit)](platform::ExitCode code) {
+    auto watch = [game_dir, ticket, output = spec.output_file,
+                  on_exit = std::move(on_exit)](platform::ExitCode code) {
         remove_vexom_session(game_dir, ticket);
         if (on_exit)
-            on_exit(code);
+            on_exit(code, output);
     };
     auto game = platform::GameProcess::start(spec, std::move(watch));
     unstarted.hand_to_game();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -10,6 +11,9 @@
 #include "provision/context.h"
 
 namespace quillmar {
+
+// How a game's end is told: its exit code and the file its output went to (empty when none).
+using GameEndHandler = std::function<void(platform::ExitCode, const std::filesystem::path& output_log)>;
 
 inline constexpr std::string_view LAUNCHER_NAME = "Quillmar";
 
@@ -22,12 +26,13 @@ std::filesystem::path single_player_flag_path(const std::filesystem::path& game_
 // process in the game folder. `selected_server` is the player's choice; without one the
 // catalogue's selection or first server is used (the list is fetched once when empty).
 //
-// Once the game has ended, its ticket file is deleted and `on_exit` runs with the exit code, on
-// the game's watch thread, possibly before this returns. Throws the failing step's own error;
+// The game's standard output and error go to a new run log in game_dir/logs (new_game_output_log).
+// Once the game has ended, its ticket file is deleted and `on_exit` runs with the exit code and
+// that log, on the game's watch thread, possibly before this returns. Throws the failing step's own error;
 // nothing has been started then, and a ticket already written is gone again.
 std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
                                                    const std::filesystem::path& java,
                                                    const std::optional<ServerInfo>& selected_server,
-                                                   platform::GameProcess::ExitHandler on_exit);
+                                                   GameEndHandler on_exit);
 
 }  // namespace quillmar

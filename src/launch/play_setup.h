@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gamelib/endpoints.h"
+#include "launch/game_launch.h"
 #include "launch/play_pipeline.h"
 #include "platform/game_process.h"
 #include "provision/context.h"
@@ -31,7 +32,7 @@ struct PlaySources {
 // `started`. A handoff serves one play request, so its game needs no other name.
 struct GameHandoff {
     std::function<void(std::shared_ptr<platform::GameProcess>)> started;
-    std::function<void(platform::ExitCode)> exited;
+    GameEndHandler exited;
 };
 
 // The launcher's steps for one request: Java, the pack, Forge and the launch of the selected

@@ -32,8 +32,15 @@ void configure(QProcess& process, const GameProcessSpec& spec) {
             environment.insert(QString::fromStdString(name), QString::fromStdString(value));
         process.setProcessEnvironment(environment);
     }
-    // Pipes nobody reads would stall the game once they fill up.
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    // Pipes nobody reads would stall the game once they fill up: its output goes to a file the
+    // system writes for it, or to the launcher's own streams.
+    if (spec.output_file.empty()) {
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.setStandardOutputFile(QString::fromStdU16String(spec.output_file.u16string()),
+                                      QIODevice::Append);
+    }
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 #ifdef Q_OS_WIN
     // Qt hides the console of every program a windowed process starts; whether the game gets

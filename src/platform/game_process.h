@@ -22,6 +22,8 @@ struct GameProcessSpec {
     std::uint32_t creation_flags = 0;      // Windows only: exactly these, with Qt's own unicode flag
     // Set on top of this process's own environment.
     std::vector<std::pair<std::string, std::string>> environment{};
+    // Standard output and error both appended to this file; empty: this process's own streams.
+    std::filesystem::path output_file{};
 };
 
 // The exit status as the system reports it: unsigned 32-bit on Windows; on other systems the

@@ -37,11 +37,11 @@ class ShellLibrary : public gamelib::GameLibrary {
     std::vector<std::string> build_command(const std::string& version_id,
                                            const gamelib::LaunchOptions& options) override {
         builds.emplace_back(version_id, options);
-        return {
-            "/bin/sh", "-c",
-            "for a; do printf '%s\\n' \"$a\"; done > appended.txt; "
-            "if [ -f config/quillmar-local/session.json ]; then echo present > ticket-seen.txt; fi; exit 7",
-            "game"};
+        return {"/bin/sh", "-c",
+                "for a; do printf '%s\\n' \"$a\"; done > appended.txt; "
+                "if [ -f config/quillmar-local/session.json ]; then echo present > ticket-seen.txt; fi; "
+                "echo to the output; echo to the errors >&2; exit 7",
+                "game"};
     }
 };
 
@@ -51,6 +51,7 @@ class GameLaunchTest : public test::ContextTest {
     const fs::path java = "/opt/jdk/bin/java";
     std::promise<platform::ExitCode> ended;
     std::atomic<int> exits{0};
+    fs::path output_log;
 
     void use_settings(const Json& changes = Json::object()) {
         Json settings = default_settings();
@@ -63,9 +64,11 @@ class GameLaunchTest : public test::ContextTest {
     }
 
     std::shared_ptr<platform::GameProcess> launch(const std::optional<ServerInfo>& server) {
-        return launch_game(*ctx, library, java, server, [this](platform::ExitCode code) {
-            if (++exits == 1)
+        return launch_game(*ctx, library, java, server, [this](platform::ExitCode code, const fs::path& log) {
+            if (++exits == 1) {
+                output_log = log;
                 ended.set_value(code);
+            }
         });
     }
 
@@ -102,6 +105,9 @@ TEST_F(GameLaunchTest, GameStartsWithTheBuildersCommandAndTheServerToJoin) {
     EXPECT_TRUE(fs::exists(game_dir() / "options.txt"));
     EXPECT_FALSE(fs::exists(game_dir() / "mods" / "fancymenu_forge_3.1.jar"));
     EXPECT_FALSE(fs::exists(single_player_flag_path(game_dir())));
+    // Both of the game's streams went to its run log, which the end names.
+    EXPECT_EQ(output_log.parent_path(), game_dir() / "logs");
+    EXPECT_EQ(test::read_lines(output_log), (Lines{"to the output", "to the errors"}));
 
     ASSERT_EQ(library.builds.size(), 1u);
     const auto& [version, options] = library.builds[0];
@@ -229,8 +235,8 @@ TEST_F(GameLaunchTest, FailureBeforeTheGameRunsLeavesNoTicket) {
         FailingLibrary failing;
         failing.session = vexom_session_path(game_dir());
         failing.command = c.command;
-        EXPECT_ANY_THROW(
-            launch_game(*ctx, failing, java, std::nullopt, [this](platform::ExitCode) { ++exits; }));
+        EXPECT_ANY_THROW(launch_game(*ctx, failing, java, std::nullopt,
+                                     [this](platform::ExitCode, const std::filesystem::path&) { ++exits; }));
         EXPECT_FALSE(fs::exists(vexom_session_path(game_dir())));
         EXPECT_TRUE(fs::exists(vexom_public_key_path(game_dir())));
         EXPECT_EQ(failing.ticket_seen, c.builds);

@@ -1,6 +1,7 @@
 #include "servers/ui/play_screen.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/widget_kit.h"
@@ -67,6 +68,14 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
     _step_bar->setMaximumWidth(760);
     _step_bar->hide();
     column->addWidget(_step_bar);
+    column->addSpacing(8);
+    _status_actions = new QWidget(this);
+    _status_actions->setObjectName("status_actions");
+    auto* actions = new QHBoxLayout(_status_actions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(8);
+    actions->addStretch(1);
+    column->addWidget(_status_actions);
     column->addStretch(1);
 }
 

@@ -22,11 +22,14 @@ class PlayScreen : public QWidget {
     QLabel* status_label() const { return _status_label; }
     // Hidden until a long step reports progress.
     StepBar* step_bar() const { return _step_bar; }
+    // Buttons for what the status offers to do; empty most of the time.
+    QWidget* status_actions() const { return _status_actions; }
 
   private:
     std::vector<ServerCard*> _cards;
     QLabel* _status_label;
     StepBar* _step_bar;
+    QWidget* _status_actions;
 };
 
 }  // namespace quillmar

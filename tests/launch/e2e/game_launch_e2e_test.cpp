@@ -37,8 +37,9 @@ TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
     test::write_text(game / "fake-game" / "exit_code", "3");
 
     std::promise<platform::ExitCode> ended;
-    auto process = launch_game(*ctx, library, java, std::nullopt,
-                               [&ended](platform::ExitCode code) { ended.set_value(code); });
+    auto process = launch_game(
+        *ctx, library, java, std::nullopt,
+        [&ended](platform::ExitCode code, const std::filesystem::path&) { ended.set_value(code); });
     ASSERT_TRUE(process);
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready)
@@ -69,8 +70,9 @@ TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
         const std::string setting(mode);  // a structured binding can't be captured (clang)
         ctx->state.update([&setting](LauncherState& s) { s["settings"]["gpu_preference"] = setting; });
         std::promise<platform::ExitCode> ended;
-        auto process = launch_game(*ctx, library, java, std::nullopt,
-                                   [&ended](platform::ExitCode code) { ended.set_value(code); });
+        auto process = launch_game(
+            *ctx, library, java, std::nullopt,
+            [&ended](platform::ExitCode code, const std::filesystem::path&) { ended.set_value(code); });
         auto future = ended.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready) << mode;
         const Lines environment = test::read_lines(game / "fake-game" / "environment.txt");

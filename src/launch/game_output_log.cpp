@@ -1,0 +1,88 @@
+#include "launch/game_output_log.h"
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "core/paths.h"
+#include "platform/owned_file.h"
+
+namespace quillmar {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t SCAN_LIMIT = 1000;
+constexpr int NAME_TRIES = 50;
+
+std::string local_stamp(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
+    return text;
+}
+
+bool run_log_name(const std::string& name) {
+    return name.size() > GAME_OUTPUT_LOG_PREFIX.size() + 4 && name.starts_with(GAME_OUTPUT_LOG_PREFIX) &&
+           name.ends_with(".log");
+}
+
+}  // namespace
+
+void prune_game_output_logs(const fs::path& folder, std::size_t keep) {
+    std::vector<std::pair<fs::file_time_type, fs::path>> logs;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    std::size_t scanned = 0;
+    for (const fs::directory_iterator end; !ec && it != end && scanned++ < SCAN_LIMIT; it.increment(ec)) {
+        std::error_code entry_error;
+        if (!run_log_name(path_utf8(it->path().filename())) || !it->is_regular_file(entry_error))
+            continue;
+        const fs::file_time_type modified = it->last_write_time(entry_error);
+        if (!entry_error)
+            logs.emplace_back(modified, it->path());
+    }
+    if (logs.size() <= keep)
+        return;
+    // Newest first; equal times by name, whose stamp orders them too.
+    std::sort(logs.begin(), logs.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second > b.second;
+    });
+    for (std::size_t i = keep; i < logs.size(); ++i)
+        fs::remove(logs[i].second, ec);
+}
+
+fs::path new_game_output_log(const fs::path& game_dir, std::chrono::system_clock::time_point now) {
+    const fs::path folder = game_dir / "logs";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+        return {};
+    const std::string stem = std::string(GAME_OUTPUT_LOG_PREFIX) + local_stamp(now);
+    for (int attempt = 1; attempt <= NAME_TRIES; ++attempt) {
+        const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".log";
+        const fs::path path = folder / u8path(name);
+        try {
+            platform::OwnedFile::create_new(path).close();
+        } catch (const fs::filesystem_error&) {
+            if (fs::exists(path, ec))
+                continue;
+            return {};
+        }
+        prune_game_output_logs(folder, GAME_OUTPUT_LOGS_KEPT);
+        return path;
+    }
+    return {};
+}
+
+}  // namespace quillmar

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string_view>
+
+namespace quillmar {
+
+inline constexpr std::size_t GAME_OUTPUT_LOGS_KEPT = 5;
+inline constexpr std::string_view GAME_OUTPUT_LOG_PREFIX = "game-output-";
+
+// A new, empty file for one run's standard output and error in game_dir/logs, named after the
+// local time of `now` ("game-output-2026-12-31_13-50-02.log", "-2" and on when that name is
+// taken); older ones go so that GAME_OUTPUT_LOGS_KEPT remain with it. Nothing when the file
+// can't be made: the game then starts with the launcher's own streams.
+std::filesystem::path new_game_output_log(
+    const std::filesystem::path& game_dir,
+    std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Only the newest `keep` run logs stay in `folder`, by modification time; other files are left
+// alone. Failures are ignored: a log that can't go only stays.
+void prune_game_output_logs(const std::filesystem::path& folder, std::size_t keep);
+
+}  // namespace quillmar

@@ -1,0 +1,54 @@
+#include "launch/game_output_log.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/paths.h"
+#include "support/temp_dir.h"
+
+namespace quillmar {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(path_utf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(GameOutputLog, OneNewFileARunAndTheNewestFiveKept) {
+    test::TempDir game;
+    fs::create_directories(game / "logs");
+    test::write_text(game / "logs" / "latest.log", "the game's own");
+    const auto start = std::chrono::system_clock::now();
+    std::vector<fs::path> made;
+    for (int run = 0; run < 7; ++run) {
+        const fs::path log = new_game_output_log(game.path(), start);
+        ASSERT_FALSE(log.empty());
+        EXPECT_TRUE(fs::is_empty(log));
+        // Modification times tell the runs apart even where names share a second.
+        fs::last_write_time(log, fs::file_time_type::clock::now() - std::chrono::hours(10) + run * 1min);
+        made.push_back(log);
+    }
+    EXPECT_NE(made[0], made[1]);  // the same second gets another name
+    prune_game_output_logs(game / "logs", GAME_OUTPUT_LOGS_KEPT);
+    std::vector<std::string> expected{"latest.log"};
+    for (int run = 2; run < 7; ++run)
+        expected.push_back(path_utf8(made[static_cast<size_t>(run)].filename()));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(game / "logs"), expected);
+}
+
+TEST(GameOutputLog, AFolderThatCantBeMadeGivesNoFile) {
+    test::TempDir game;
+    test::write_text(game / "logs", "a file where the folder should be");
+    EXPECT_TRUE(new_game_output_log(game.path()).empty());
+}
+
+}  // namespace
+}  // namespace quillmar
