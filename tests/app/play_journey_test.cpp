@@ -6,6 +6,7 @@
 
 #include "app/launcher_fixture.h"
 #include "devserver/java_runtime.h"
+#include "launch/game_output_log.h"
 #include "platform/owned_file.h"
 #include "provision/game_folder_lock.h"
 #include "provision/java_install.h"
@@ -106,6 +107,31 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
         << status_text().toStdString();
     fs::remove(record() / "exit_code");
 
+    // A game the graphics driver brings down: the report names the cause, offers its fix and
+    // the run's own output, which holds what the JVM printed.
+    { std::ofstream(record() / "crash") << "gpu"; }
+    launcher->play_flow().play();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return status_text().contains("драйвер видеокарты"); }, 180000))
+        << status_text().toStdString();
+    EXPECT_TRUE(status_text().startsWith("Minecraft завершился (код 1).")) << status_text().toStdString();
+    ASSERT_NE(button("Журнал"), nullptr);
+    std::size_t run_logs = 0;
+    std::size_t with_the_frame = 0;
+    for (const auto& entry : fs::directory_iterator(game_dir() / "logs"))
+        if (entry.path().filename().string().starts_with("game-output-")) {
+            ++run_logs;
+            with_the_frame +=
+                test::read_text(entry.path()).find("[atio6axx.dll+0x1a2b3c]") != std::string::npos;
+        }
+    EXPECT_EQ(with_the_frame, 1u);
+    EXPECT_EQ(run_logs, 4u) << "one per run so far";
+    ASSERT_NE(button("Режим видеокарты"), nullptr);
+    QTest::mouseClick(button("Режим видеокарты"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("settings_screen"); },
+                                test::UI_WAIT_MS));
+    launcher->show_play();
+    fs::remove(record() / "crash");
+
     // The API refuses the ticket: the token is dropped and the next request asks for a sign-in.
     server.faults().push("/api/auth/game-ticket", {.status = 401, .body = R"({"detail": "no"})"});
     launcher->play_flow().play();
@@ -113,6 +139,7 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->context().auth_token().empty(); }, 60000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !file().contains("auth_token_enc"); }, test::UI_WAIT_MS));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !status_text().startsWith("Запускаем"); }, test::UI_WAIT_MS));
+    EXPECT_EQ(button("Журнал"), nullptr) << "a new request takes the last report's offers away";
     launcher->play_flow().play();
     EXPECT_TRUE(wait_gate("Войди в Quillmar"));
 }

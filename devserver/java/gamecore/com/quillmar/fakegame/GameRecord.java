@@ -44,6 +44,9 @@ public final class GameRecord {
             code = Integer.parseInt(new String(Files.readAllBytes(exitFile), StandardCharsets.UTF_8).trim());
 
         GameWindow.showIfAsked(args);
+        CrashScenario crash = CrashScenario.chosen(record);
+        if (crash != null)
+            code = crash.exitCode;
 
         List<String> log = new ArrayList<>();
         log.add(line("INFO", "Setting user: " + option(args, "--username", "?")));
@@ -53,10 +56,38 @@ public final class GameRecord {
             log.add(line("INFO", forge));
         if (code != 0)
             log.add(line("FATAL", "Game crashed: the fake game was told to exit with " + code));
+        if (crash != null)
+            log.addAll(crash.log);
         log.add(line("INFO", "Stopping!"));
         Files.createDirectories(gameDir.resolve("logs"));
         Files.write(gameDir.resolve("logs").resolve("latest.log"), log, StandardCharsets.UTF_8);
+        if (crash != null)
+            endBadly(gameDir, crash);
         return code;
+    }
+
+    private static void endBadly(Path gameDir, CrashScenario crash) throws IOException {
+        for (String line : crash.output)
+            System.out.println(line);
+        System.out.flush();
+        if (!crash.report.isEmpty()) {
+            Path reports = gameDir.resolve("crash-reports");
+            Files.createDirectories(reports);
+            List<String> report = new ArrayList<>(Arrays.asList("---- Minecraft Crash Report ----", ""));
+            report.addAll(crash.report);
+            Files.write(reports.resolve("crash-" + System.currentTimeMillis() + "-client.txt"), report,
+                    StandardCharsets.UTF_8);
+        }
+        if (crash.signal != 0) {
+            // The system's own end for the process, as when the kernel kills it for memory.
+            new ProcessBuilder("kill", "-" + crash.signal, Long.toString(ProcessHandle.current().pid()))
+                    .inheritIO().start();
+            try {
+                Thread.sleep(10_000);
+            } catch (InterruptedException ignored) {
+                Thread.currentThread().interrupt();
+            }
+        }
     }
 
     public static String option(String[] args, String name, String fallback) {
