@@ -211,6 +211,15 @@ int main(int argc, char** argv) {
     QTest::qWait(600);  // the toast slides in
     ok = save(*player, folder, "play-exit-report.png") && ended && ok;
 
+    // A game that runs out of Java heap: the report with its diagnosis and what to do.
+    write_file_atomic(record / "crash", "heap");
+    player->play_flow().play();
+    const bool diagnosed = QTest::qWaitFor([&] { return status().contains("Прибавь память"); }, 240000);
+    if (!diagnosed)
+        std::fprintf(stderr, "play-exit-diagnosis.png: no diagnosis (%s)\n", qPrintable(status()));
+    QTest::qWait(600);
+    ok = save(*player, folder, "play-exit-diagnosis.png") && diagnosed && ok;
+
     // Workers may still be finishing; end as the launcher does.
     std::fflush(nullptr);
     std::_Exit(ok ? 0 : 1);
