@@ -2,9 +2,16 @@
 
 // Small pieces the benchmark programs share.
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -38,5 +45,52 @@ struct WorkDir {
         std::filesystem::remove_all(path, ignored);
     }
 };
+
+inline double seconds_of(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double median_seconds(int runs, const std::function<void()>& work) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(seconds_of(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
+// other programs sharing the machine (system calls count, waiting for a core does not).
+inline double median_cpu_seconds(int runs, const std::function<void()>& work) {
+    auto cpu_now = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    };
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double start = cpu_now();
+        work();
+        times.push_back(cpu_now() - start);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+inline void print(const std::string& name, double value) {
+    std::cout << name << ": " << value << std::endl;
+}
+
+inline void run(const std::string& command) {
+    if (std::system(command.c_str()) != 0)
+        throw std::runtime_error("failed: " + command);
+}
+
+inline void write_lines(const std::filesystem::path& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path);
+    for (const auto& line : lines)
+        out << line << "\n";
+}
 
 }  // namespace quillmar::bench

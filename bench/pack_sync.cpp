@@ -38,60 +38,19 @@ using namespace quillmar;
 namespace {
 
 using quillmar::bench::load_average;
+using quillmar::bench::median_cpu_seconds;
+using quillmar::bench::median_seconds;
+using quillmar::bench::print;
+using quillmar::bench::run;
+using quillmar::bench::seconds_of;
 using quillmar::bench::WorkDir;
+using quillmar::bench::write_lines;
 
 constexpr int FILE_COUNT = 1000;
 constexpr std::uint64_t PACK_BYTES = 1ull << 30;
 constexpr int NOCHANGE_RUNS = 30;
 constexpr int HASH_RUNS = 3;
 constexpr std::chrono::milliseconds DISTANT_LATENCY{30};
-
-double seconds_of(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double median_seconds(int runs, const std::function<void()>& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i)
-        times.push_back(seconds_of(work));
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-// Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
-// other programs sharing the machine (system calls count, waiting for a core does not).
-double median_cpu_seconds(int runs, const std::function<void()>& work) {
-    auto cpu_now = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-    };
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = cpu_now();
-        work();
-        times.push_back(cpu_now() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void print(const std::string& name, double value) {
-    std::cout << name << ": " << value << std::endl;
-}
-
-void run(const std::string& command) {
-    if (std::system(command.c_str()) != 0)
-        throw std::runtime_error("failed: " + command);
-}
-
-void write_lines(const fs::path& path, const std::vector<std::string>& lines) {
-    std::ofstream out(path);
-    for (const auto& line : lines)
-        out << line << "\n";
-}
 
 struct Bench {
     const devserver::DiskPack& pack;

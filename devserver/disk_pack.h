@@ -25,6 +25,7 @@ struct DiskPack {
 
   private:
     friend DiskPack write_sparse_pack(const std::filesystem::path&, int, std::uint64_t);
+    friend DiskPack write_real_shaped_pack(const std::filesystem::path&, int, int);
     std::map<std::string, size_t> _index;
 };
 
@@ -32,5 +33,11 @@ struct DiskPack {
 // followed by zeros that the file system keeps as a hole: a gigabyte is written, and its
 // digests computed, in seconds without taking the disk space.
 DiskPack write_sparse_pack(const std::filesystem::path& dir, int count, std::uint64_t total_bytes);
+
+// `count` files shaped like a community's Forge pack under `dir`: `jars` jars of 0.1 to 30 MB
+// (sizes spread evenly on a log scale, sparse like those above) in mods/, and small configs and
+// resources of 200 bytes to 20 KiB, written whole, in config/, kubejs/ and resourcepacks/. The
+// same count always gives the same pack.
+DiskPack write_real_shaped_pack(const std::filesystem::path& dir, int count, int jars = 300);
 
 }  // namespace quillmar::devserver

@@ -1,0 +1,169 @@
+// pack_curve: how the pack synchronisation's cost grows with the pack. For packs shaped like a
+// community's Forge pack (300 jars of 0.1 to 30 MB, the rest small configs and resources) of
+// 1,000, 10,000 and 50,000 files (or the counts given as arguments), each on loopback through
+// the stand-in against plain tools of the same size:
+//   curve_N_first_sync_vs_curl   ensure_pack into an empty folder vs curl 4 at a time + sha256sum -c
+//   curve_N_nochange_vs_stat     an unchanged pack confirmed vs a stat() loop over its files
+//   curve_N_rehash_vs_sha256sum  a sync without its record (every file hashed) vs sha256sum -c
+//   curve_N_peak_rss_mib         the process's peak resident memory during the first sync
+//   curve_N_record_kib           the size of the pack record
+// and, for each ratio, curve_..._growth: its value at the largest size over the smallest.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/json_file.h"
+#include "devserver/dev_server.h"
+#include "devserver/disk_pack.h"
+#include "provision/pack_sync.h"
+
+namespace fs = std::filesystem;
+using namespace quillmar;
+using quillmar::bench::median_seconds;
+using quillmar::bench::print;
+using quillmar::bench::run;
+using quillmar::bench::seconds_of;
+using quillmar::bench::write_lines;
+
+namespace {
+
+// The high-water mark of resident memory, and its reset (Linux 4.0 on): a peak of one phase.
+double peak_rss_mib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0) {
+            std::istringstream fields(line.substr(6));
+            double kib = 0;
+            fields >> kib;
+            return kib / 1024;
+        }
+    return 0;
+}
+void reset_peak_rss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+struct Ratios {
+    double first_sync = 0;
+    double nochange = 0;
+    double rehash = 0;
+};
+
+Ratios measure(int count, const fs::path& work) {
+    const std::string name = "curve_" + std::to_string(count) + "_";
+    devserver::DiskPack pack;
+    print(name + "generate_s",
+          seconds_of([&] { pack = devserver::write_real_shaped_pack(work / "source", count); }));
+    std::uint64_t bytes = 0;
+    for (const auto& file : pack.files)
+        bytes += file.size;
+    print(name + "pack_mib", static_cast<double>(bytes) / (1 << 20));
+
+    devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
+    HttpSession http(system_clock(), server.ca_file().string());
+    PackMetaCache cache(system_clock());
+    SilentSink sink;
+    const PackSyncSetup setup{http,  server.base_url(), work / "game", work / "updates",
+                              cache, system_clock(),    sink};
+    std::vector<std::string> sums;
+    for (const auto& file : pack.files)
+        sums.push_back(file.sha256 + "  " + file.path);
+    write_lines(work / "sha256.list", sums);
+    const std::string check = "sha256sum --quiet --check '" + (work / "sha256.list").string() + "'";
+
+    Ratios ratios;
+    ::sync();
+    reset_peak_rss();
+    const double first = seconds_of([&] { ensure_pack(setup); });
+    print(name + "peak_rss_mib", peak_rss_mib());
+    print(name + "record_kib",
+          static_cast<double>(fs::file_size(setup.game_dir / ".quillmar_pack.json")) / 1024);
+
+    std::vector<std::string> config;
+    for (const auto& file : pack.files) {
+        config.push_back("url = \"" + server.url("/downloads/files/" + file.path) + "\"");
+        config.push_back("output = \"" + (work / "curl" / file.path).string() + "\"");
+    }
+    write_lines(work / "curl.config", config);
+    ::sync();
+    const double curl = seconds_of([&] {
+        run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max 4 "
+            "--cacert '" +
+            server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
+        run("cd '" + (work / "curl").string() + "' && " + check);
+    });
+    fs::remove_all(work / "curl");
+    print(name + "first_sync_launcher_s", first);
+    print(name + "first_sync_curl_s", curl);
+    ratios.first_sync = first / curl;
+    print(name + "first_sync_vs_curl", ratios.first_sync);
+
+    // Fewer rounds where one takes long; the median still stands.
+    const int rounds = count >= 20000 ? 5 : 15;
+    ensure_pack(setup);
+    const double nochange = median_seconds(rounds, [&] { ensure_pack(setup); });
+    std::vector<std::string> paths;
+    for (const auto& file : pack.files)
+        paths.push_back((setup.game_dir / file.path).string());
+    const double stat_loop = median_seconds(rounds, [&] {
+        struct stat status {};
+        for (const auto& path : paths)
+            if (::stat(path.c_str(), &status) != 0)
+                throw std::runtime_error("missing " + path);
+    });
+    print(name + "nochange_launcher_ms", nochange * 1000);
+    print(name + "nochange_stat_ms", stat_loop * 1000);
+    ratios.nochange = nochange / stat_loop;
+    print(name + "nochange_vs_stat", ratios.nochange);
+
+    const double rehash = seconds_of([&] {
+        fs::remove(setup.game_dir / ".quillmar_pack.json");
+        ensure_pack(setup);
+    });
+    const double sha256sum = seconds_of([&] { run("cd '" + setup.game_dir.string() + "' && " + check); });
+    print(name + "rehash_launcher_s", rehash);
+    print(name + "rehash_sha256sum_s", sha256sum);
+    ratios.rehash = rehash / sha256sum;
+    print(name + "rehash_vs_sha256sum", ratios.rehash);
+    return ratios;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const char* locale = std::setlocale(LC_ALL, "");
+    if (!locale || std::strcmp(locale, "C") == 0)
+        std::setlocale(LC_ALL, "C.UTF-8");
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    if (counts.empty())
+        counts = {1000, 10000, 50000};
+    try {
+        std::cout << "load_average_start: " << bench::load_average() << std::endl;
+        std::vector<Ratios> curve;
+        for (const int count : counts) {
+            bench::WorkDir work(fs::temp_directory_path() / ("quillmar-curve-" + std::to_string(::getpid()) +
+                                                             "-" + std::to_string(count)));
+            curve.push_back(measure(count, work.path));
+        }
+        if (curve.size() > 1) {
+            print("curve_first_sync_growth", curve.back().first_sync / curve.front().first_sync);
+            print("curve_nochange_growth", curve.back().nochange / curve.front().nochange);
+            print("curve_rehash_growth", curve.back().rehash / curve.front().rehash);
+        }
+        std::cout << "load_average_end: " << bench::load_average() << std::endl;
+    } catch (const std::exception& error) {
+        std::cerr << "pack_curve: " << error.what() << std::endl;
+        return 1;
+    }
+    return 0;
+}
