@@ -127,7 +127,14 @@ int main() {
     std::vector<std::string> unix_args{host_java};
     for (std::size_t i = 0; i < args.size(); ++i) {
         const bool class_path = i > 0 && (args[i - 1] == "-cp" || args[i - 1] == "-classpath");
-        unix_args.push_back(class_path ? unix_class_path(unix_name, args[i]) : unix_path(unix_name, args[i]));
+        const std::size_t equals = args[i].find('=');
+        if (class_path)
+            unix_args.push_back(unix_class_path(unix_name, args[i]));
+        else if (args[i].starts_with("-D") && equals != std::string::npos)
+            // A property naming a folder (-DlibraryDirectory=C:\...) is a path too.
+            unix_args.push_back(args[i].substr(0, equals + 1) + unix_path(unix_name, args[i].substr(equals + 1)));
+        else
+            unix_args.push_back(unix_path(unix_name, args[i]));
     }
     std::vector<char*> argv;
     for (auto& arg : unix_args)
