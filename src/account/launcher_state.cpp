@@ -9,50 +9,17 @@ namespace quillmar {
 
 namespace fs = std::filesystem;
 
-const LauncherSettings& default_settings() {
-    static const LauncherSettings defaults = {
-        {"ram_mb", DEFAULT_RAM_MB},
-        {"ram_auto", true},
-        {"width", 1280},
-        {"height", 720},
-        {"fullscreen", false},
-        {"auto_connect", true},
-        {"auto_update", true},
-        {"hide_on_play", true},
-        {"gpu_preference", std::string(GPU_MODES[0])},
-    };
-    return defaults;
-}
-
 namespace {
-
-void clamp_whole(Json& settings, const char* key, std::int64_t low, std::int64_t high,
-                 std::int64_t fallback) {
-    auto number = whole_number(settings[key]);
-    settings[key] = number ? clamp_number(*number, low, high) : fallback;
-}
-
-std::int64_t saturating_times_1024(std::int64_t value) {
-    constexpr auto limit = std::numeric_limits<std::int64_t>::max() / 1024;
-    return clamp_number(value, -limit, limit) * 1024;
-}
 
 void migrate_settings(Json& settings) {
     if (!settings.contains("ram_mb") && settings.contains("ram_gb")) {
-        if (auto gb = whole_number(settings["ram_gb"]))
-            settings["ram_mb"] = saturating_times_1024(*gb);
+        if (auto mb = ram_mb_from_gb(settings["ram_gb"]))
+            settings["ram_mb"] = *mb;
     }
-    if (!settings.contains("width") && settings.contains("resolution") &&
-        settings["resolution"].is_string()) {
-        const std::string& text = settings["resolution"].get_ref<const std::string&>();
-        auto separator = text.find(" x ");
-        if (separator != std::string::npos && text.find(" x ", separator + 3) == std::string::npos) {
-            auto width = parse_whole_number(std::string_view(text).substr(0, separator));
-            auto height = parse_whole_number(std::string_view(text).substr(separator + 3));
-            if (width && height) {
-                settings["width"] = *width;
-                settings["height"] = *height;
-            }
+    if (!settings.contains("width") && settings.contains("resolution")) {
+        if (auto size = window_size_from_resolution(settings["resolution"])) {
+            settings["width"] = size->width;
+            settings["height"] = size->height;
         }
     }
 }
@@ -61,17 +28,11 @@ void repair_settings(Json& settings) {
     for (const auto& [key, value] : default_settings().items())
         if (!settings.contains(key))
             settings[key] = value;
-    clamp_whole(settings, "ram_mb", RAM_MIN_MB, RAM_MAX_MB, DEFAULT_RAM_MB);
+    settings["ram_mb"] = repaired_ram_mb(settings["ram_mb"]);
     settings["ram_auto"] = truth_value(settings["ram_auto"]);
-    clamp_whole(settings, "width", 800, 7680, 1280);
-    clamp_whole(settings, "height", 600, 4320, 720);
-    const Json& gpu = settings["gpu_preference"];
-    bool known = false;
-    if (gpu.is_string())
-        for (auto mode : GPU_MODES)
-            known = known || gpu.get_ref<const std::string&>() == mode;
-    if (!known)
-        settings["gpu_preference"] = std::string(GPU_MODES[0]);
+    settings["width"] = repaired_size(settings["width"], GAME_WINDOW_WIDTH);
+    settings["height"] = repaired_size(settings["height"], GAME_WINDOW_HEIGHT);
+    settings["gpu_preference"] = repaired_gpu_preference(settings["gpu_preference"]);
 }
 
 // The vault keys the token by it; "" when the record has none to offer.

@@ -1,31 +1,15 @@
 #pragma once
 
-#include <array>
-#include <string_view>
-
 #include "account/token_protection.h"
 #include "core/json_rules.h"
 #include "core/paths.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 
 // The persisted record: a JSON object whose members keep the order in which they were first
 // added. Members the launcher doesn't know ride along untouched.
 using LauncherState = Json;
-using LauncherSettings = Json;
-
-inline constexpr std::int64_t RAM_MIN_MB = 4096;
-inline constexpr std::int64_t RAM_MAX_MB = 12288;
-inline constexpr std::int64_t DEFAULT_RAM_MB = 6144;
-
-inline constexpr std::array<std::string_view, 3> GPU_MODES = {
-    "Использовать системные настройки",
-    "Использовать встроенную видеокарту",
-    "Использовать дискретную видеокарту",
-};
-
-// The nine settings with their defaults, in their fixed order.
-const LauncherSettings& default_settings();
 
 // Reads, repairs and migrates the state file; never fails on a missing or unreadable file. The
 // returned record holds the plain token under "auth_token" when one was stored. Nothing is

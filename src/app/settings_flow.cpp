@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/user_error.h"
+#include "launch/diagnostics.h"
 #include "launch/memory_policy.h"
-#include "settings/diagnostics.h"
 #include "settings/settings_layout.h"
 #include "ui/detached.h"
 #include "ui/widget_kit.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "account/launcher_state.h"
 #include "core/byte_text.h"
 #include "platform/platform.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 

@@ -6,15 +6,9 @@
 #include <vector>
 
 #include "core/json_rules.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
-
-inline constexpr std::int64_t RAM_SLIDER_MIN_MB = 4096;
-inline constexpr std::int64_t RAM_SLIDER_MAX_MB = 12288;
-inline constexpr std::int64_t RAM_STEP_MB = 512;
-inline constexpr std::int64_t RAM_PROFILE_MIN_MB = 4096;
-inline constexpr std::int64_t RAM_PROFILE_COMFORT_MB = 6144;
-inline constexpr std::int64_t RAM_PROFILE_ULT_MB = 8192;
 
 // Total memory in MiB as the policy sees it; nothing means "unavailable".
 using TotalRamMb = std::optional<std::int64_t>;

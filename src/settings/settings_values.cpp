@@ -48,7 +48,8 @@ SettingsValues SettingsValues::from_settings(const LauncherSettings& settings) {
 LauncherSettings validated_settings(const SettingsValues& values) {
     const std::int64_t width = read_whole(values.width);
     const std::int64_t height = read_whole(values.height);
-    if (width < 800 || width > 7680 || height < 600 || height > 4320)
+    if (width < GAME_WINDOW_WIDTH.min || width > GAME_WINDOW_WIDTH.max || height < GAME_WINDOW_HEIGHT.min ||
+        height > GAME_WINDOW_HEIGHT.max)
         throw UserError(WINDOW_SIZE_OUT_OF_RANGE, ErrorKind::refused);
     const std::int64_t ram_mb = read_whole(values.ram_mb);
     return {
@@ -62,11 +63,6 @@ LauncherSettings validated_settings(const SettingsValues& values) {
         {"hide_on_play", values.hide_on_play},
         {"gpu_preference", values.gpu_preference},
     };
-}
-
-bool persist_settings(StateStore& state, const SettingsValues& values) {
-    LauncherSettings settings = validated_settings(values);
-    return state.update([&](LauncherState& s) { s["settings"] = std::move(settings); });
 }
 
 }  // namespace quillmar

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "account/launcher_state.h"
-#include "account/state_store.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 
@@ -31,10 +30,5 @@ struct SettingsValues {
 // Throws UserError (refused) with the sentence to show when a number can't be read or the
 // window size is out of range.
 LauncherSettings validated_settings(const SettingsValues& values);
-
-// Validates and replaces the state's settings, then saves the state. Nothing changes when the
-// values are refused. Returns whether the file was written; when it wasn't, the settings still
-// hold in memory for this run.
-bool persist_settings(StateStore& state, const SettingsValues& values);
 
 }  // namespace quillmar
