@@ -3,8 +3,8 @@
 namespace quillmar {
 
 bool persist_settings(StateStore& state, const SettingsValues& values) {
-    LauncherSettings settings = validated_settings(values);
-    return state.update([&](LauncherState& s) { s["settings"] = std::move(settings); });
+    GameSettings settings = validated_settings(values);
+    return state.update([&](LauncherState& s) { s.settings = std::move(settings); });
 }
 
 }  // namespace quillmar

@@ -164,7 +164,7 @@ void Launcher::show_settings() {
 }
 
 void Launcher::build_user_badge() {
-    const std::string name = _ctx->state.with([](LauncherState& s) { return string_member(s, "username"); });
+    const std::string name = _ctx->state.with([](LauncherState& s) { return s.username; });
     _badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(_badge);
     ui::run_pooled(_pictures, "avatar", [ctx = _ctx, reach = _reach.handle()] {

@@ -21,7 +21,7 @@ SettingsFlow::SettingsFlow(FlowServices services, std::function<JavaSearch()> ja
     : _services(std::move(services)),
       _java_search(std::move(java_search)),
       _values(SettingsValues::from_settings(
-          _services.ctx->state.with([](LauncherState& s) { return s.value("settings", Json::object()); }))),
+          _services.ctx->state.with([](LauncherState& s) { return s.settings; }))),
       _reach(_services.post, *this) {}
 
 void SettingsFlow::show(ShellView& shell) {

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/json_rules.h"
 #include "settings/settings_schema.h"
 
 namespace quillmar {
@@ -24,9 +23,9 @@ std::int64_t ram_ceiling_mb();
 std::string ram_profile_hint(TotalRamMb total_mb);
 std::string ram_profile_hint();
 
-// The heap size for a launch from the settings record (ram_auto, ram_mb).
-std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb);
-std::int64_t resolve_launch_ram_mb(const Json& settings);
+// The heap size for a launch from the settings (ram_auto, ram_mb).
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings, TotalRamMb total_mb);
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings);
 
 std::vector<std::string> build_jvm_arguments(std::int64_t heap_mb);
 

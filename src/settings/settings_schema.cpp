@@ -1,6 +1,7 @@
 #include "settings/settings_schema.h"
 
 #include <limits>
+#include <tuple>
 
 namespace quillmar {
 
@@ -13,19 +14,12 @@ std::int64_t saturating_times_1024(std::int64_t value) {
 
 }  // namespace
 
-const LauncherSettings& default_settings() {
-    static const LauncherSettings defaults = {
-        {"ram_mb", DEFAULT_RAM_MB},
-        {"ram_auto", true},
-        {"width", GAME_WINDOW_WIDTH.fallback},
-        {"height", GAME_WINDOW_HEIGHT.fallback},
-        {"fullscreen", false},
-        {"auto_connect", true},
-        {"auto_update", true},
-        {"hide_on_play", true},
-        {"gpu_preference", std::string(GPU_MODES[0])},
+bool same_settings(const GameSettings& a, const GameSettings& b) {
+    auto values = [](const GameSettings& s) {
+        return std::tie(s.ram_mb, s.ram_auto, s.width, s.height, s.fullscreen, s.auto_connect, s.auto_update,
+                        s.hide_on_play, s.gpu_preference);
     };
-    return defaults;
+    return values(a) == values(b);
 }
 
 std::int64_t repaired_ram_mb(const Json& stored) {

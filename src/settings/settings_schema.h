@@ -38,15 +38,31 @@ inline constexpr std::array<std::string_view, 3> GPU_MODES = {
     "Использовать дискретную видеокарту",
 };
 
-// The settings record as the state file holds it, and the nine settings with their defaults in
-// their fixed order.
-using LauncherSettings = Json;
-const LauncherSettings& default_settings();
-
 struct WindowSize {
     std::int64_t width;
     std::int64_t height;
 };
+
+// The nine settings a player chooses; a new player's values are the defaults. `as_read` is the
+// settings record as the state file held it (member order, members the launcher doesn't know,
+// the legacy ram_gb and resolution, the form of each value): a record made afresh holds nothing
+// there and is written as exactly the nine, in their fixed order.
+struct GameSettings {
+    std::int64_t ram_mb = DEFAULT_RAM_MB;
+    bool ram_auto = true;
+    std::int64_t width = GAME_WINDOW_WIDTH.fallback;
+    std::int64_t height = GAME_WINDOW_HEIGHT.fallback;
+    bool fullscreen = false;
+    bool auto_connect = true;
+    bool auto_update = true;
+    bool hide_on_play = true;
+    std::string gpu_preference = std::string(GPU_MODES[0]);
+
+    Json as_read = Json::object();
+};
+
+// The nine values alike, wherever each record came from.
+bool same_settings(const GameSettings& a, const GameSettings& b);
 
 // The repairs of stored values, as loading applies them: each takes what the file held and gives
 // what the setting holds.

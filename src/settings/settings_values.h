@@ -23,12 +23,12 @@ struct SettingsValues {
     bool hide_on_play = true;
     std::string gpu_preference;
 
-    static SettingsValues from_settings(const LauncherSettings& settings);
+    static SettingsValues from_settings(const GameSettings& settings);
 };
 
-// The settings record the values stand for, with exactly the nine keys in their fixed order.
-// Throws UserError (refused) with the sentence to show when a number can't be read or the
-// window size is out of range.
-LauncherSettings validated_settings(const SettingsValues& values);
+// The settings the values stand for, made afresh: saved, they replace the record whole, with
+// exactly the nine members. Throws UserError (refused) with the sentence to show when a number
+// can't be read or the window size is out of range.
+GameSettings validated_settings(const SettingsValues& values);
 
 }  // namespace quillmar

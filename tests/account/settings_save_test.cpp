@@ -16,7 +16,7 @@ class SettingsSave : public ::testing::Test {
     AppPaths paths = AppPaths::under(dir / "app");
     StateStore store{load_state(paths, test::fake_crypter()), paths, test::fake_crypter()};
 
-    SettingsValues on_screen() { return SettingsValues::from_settings(store.snapshot()["settings"]); }
+    SettingsValues on_screen() { return SettingsValues::from_settings(store.snapshot().settings); }
     Json saved_settings() { return read_json_object(paths.state_path).value_or(Json::object())["settings"]; }
 };
 
@@ -41,7 +41,7 @@ TEST_F(SettingsSave, SizesAreCheckedBeforeAnythingIsWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.width) + " x " + c.height);
-        store.update([](LauncherState& s) { s["settings"]["width"] = 1024; });
+        store.update([](LauncherState& s) { s.settings.width = 1024; });
         SettingsValues values = on_screen();
         values.width = c.width;
         values.height = c.height;
@@ -53,7 +53,7 @@ TEST_F(SettingsSave, SizesAreCheckedBeforeAnythingIsWritten) {
                 EXPECT_STREQ(error.what(), c.refusal);
             }
             EXPECT_EQ(saved_settings()["width"], 1024);
-            EXPECT_EQ(store.snapshot()["settings"]["width"], 1024);
+            EXPECT_EQ(store.snapshot().settings.width, 1024);
         } else {
             EXPECT_TRUE(persist_settings(store, values));
             EXPECT_EQ(saved_settings()["width"], *parse_whole_number(c.width));
@@ -62,16 +62,16 @@ TEST_F(SettingsSave, SizesAreCheckedBeforeAnythingIsWritten) {
 }
 
 TEST_F(SettingsSave, TheRecordHoldsExactlyTheNineKeysInTheirOrder) {
-    store.update([](LauncherState& s) {
-        s["settings"]["ram_gb"] = 6;
-        s["settings"]["resolution"] = "1920x1080";
-    });
-    SettingsValues values = on_screen();
+    test::write_text(
+        paths.state_path,
+        R"({"settings": {"theme": "dark", "ram_gb": 6, "resolution": "1920x1080", "fullscreen": 0}})");
+    StateStore legacy{load_state(paths, test::fake_crypter()), paths, test::fake_crypter()};
+    SettingsValues values = SettingsValues::from_settings(legacy.snapshot().settings);
     values.ram_mb = "8192";
     values.ram_auto = false;
     values.hide_on_play = false;
     values.gpu_preference = std::string(GPU_MODES[2]);
-    ASSERT_TRUE(persist_settings(store, values));
+    ASSERT_TRUE(persist_settings(legacy, values));
 
     const Json expected = {
         {"ram_mb", 8192},      {"ram_auto", false},     {"width", 1280},
@@ -79,7 +79,7 @@ TEST_F(SettingsSave, TheRecordHoldsExactlyTheNineKeysInTheirOrder) {
         {"auto_update", true}, {"hide_on_play", false}, {"gpu_preference", GPU_MODES[2]},
     };
     EXPECT_EQ(saved_settings().dump(), expected.dump());
-    EXPECT_EQ(store.snapshot()["settings"].dump(), expected.dump());
+    EXPECT_TRUE(same_settings(legacy.snapshot().settings, validated_settings(values)));
 }
 
 }  // namespace
