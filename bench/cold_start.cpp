@@ -234,12 +234,12 @@ class SignedInLauncher {
         const AppPaths paths = AppPaths::under(appdata / "Quillmar");
         const TokenCrypter crypter = system_token_crypter();
         StateStore store(load_state(paths, crypter), paths, crypter);
-        const std::string device = store.snapshot()["device_id"];
+        const std::string device = store.snapshot().device_id;
         const Json reply = perform_login(_http, _server.base_url(), "Steve", "creeper123", device,
                                          [] { return std::string(); });
         if (!store.update([&](LauncherState& s) {
-                s["auth_token"] = reply["token"];
-                s["username"] = reply["username"];
+                s.auth_token = reply["token"].get<std::string>();
+                s.username = reply["username"].get<std::string>();
                 store_avatar_meta(s, reply);
             }))
             throw std::runtime_error("cannot keep the signed-in state");

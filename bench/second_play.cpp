@@ -90,10 +90,11 @@ int main() {
         devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
 
         const std::string device = "0d6c6f7e-1111-4222-8333-944455556666";
-        Json state = {{"device_id", device},
-                      {"auth_token", server.sessions().open("Steve", device)},
-                      {"username", "Steve"},
-                      {"settings", {{"auto_connect", true}}}};
+        LauncherState state;
+        state.device_id = device;
+        state.auth_token = server.sessions().open("Steve", device);
+        state.username = "Steve";
+        state.settings.auto_connect = true;
         auto http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string());
         auto ctx = std::make_shared<Context>(
             std::move(state), AppPaths::under(work.path / "app"),

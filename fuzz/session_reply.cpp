@@ -35,10 +35,10 @@ void check_avatar_address(const Json& reply, const LauncherState& state) {
     const bool made = given == reply.end() || given->is_null() ||
                       (given->is_string() && given->get_ref<const std::string&>().find_first_not_of(
                                                  " \t\r\n\v\f") == std::string::npos);
-    if (!made || !state["has_avatar"].get<bool>())
+    if (!made || !*state.has_avatar)
         return;
-    const std::string& url = state["avatar_url"].get_ref<const std::string&>();
-    const std::string suffix = ".png?v=" + std::to_string(state["avatar_rev"].get<std::int64_t>());
+    const std::string& url = *state.avatar_url;
+    const std::string suffix = ".png?v=" + std::to_string(*state.avatar_rev);
     fuzz::check(
         url.starts_with(FOLDER) && url.ends_with(suffix) && url.size() > FOLDER.size() + suffix.size(),
         "the avatar address made from the name has the wrong form", url);
@@ -74,12 +74,10 @@ void check_session(const HttpResponse& response) {
     fuzz::check(has_text(parsed, "username") && session_belongs_to_device(parsed, DEVICE),
                 "an incomplete or foreign session was confirmed");
 
-    LauncherState state = Json::object();
-    state["username"] = parsed["username"];
+    LauncherState state;
+    state.username = parsed["username"].get<std::string>();
     store_avatar_meta(state, parsed);
-    fuzz::check(state["has_avatar"].is_boolean() && state["avatar_rev"].is_number_integer() &&
-                    state["avatar_url"].is_string(),
-                "avatar fields of the wrong type", state.dump());
+    fuzz::check(state.has_avatar && state.avatar_rev && state.avatar_url, "avatar fields left unset");
     check_avatar_address(parsed, state);
 }
 

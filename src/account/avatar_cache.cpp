@@ -63,12 +63,7 @@ std::string avatar_address(const std::string& api_base, const std::string& usern
 std::optional<fs::path> cached_avatar_path(StateStore& state, HttpSession& http, const std::string& api_base,
                                            const fs::path& cache_dir) {
     const auto [username, revision, stored_url] = state.with([](LauncherState& s) {
-        auto text = [&](const char* key) {
-            auto it = s.find(key);
-            return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
-        };
-        return std::tuple{trim(text("username")), whole_number(s.value("avatar_rev", Json())).value_or(0),
-                          text("avatar_url")};
+        return std::tuple{trim(s.username), s.avatar_rev.value_or(0), s.avatar_url.value_or("")};
     });
     if (username.empty())
         return std::nullopt;

@@ -89,13 +89,11 @@ void store_avatar_meta(LauncherState& state, const Json& reply) {
     const bool has_avatar = truth_value(reply.value("has_avatar", Json()));
     const std::int64_t revision = avatar_revision(reply).value_or(0);
     std::string address = trim(text_of(reply.value("avatar_url", Json())));
-    state["has_avatar"] = has_avatar;
-    state["avatar_rev"] = revision;
-    auto username = state.find("username");
-    if (has_avatar && address.empty() && username != state.end() && username->is_string() &&
-        !username->get_ref<const std::string&>().empty())
-        address = api::avatar_path(username->get<std::string>(), revision, api::AvatarName::with_png);
-    state["avatar_url"] = address;
+    state.has_avatar = has_avatar;
+    state.avatar_rev = revision;
+    if (has_avatar && address.empty() && !state.username.empty())
+        address = api::avatar_path(state.username, revision, api::AvatarName::with_png);
+    state.avatar_url = address;
 }
 
 Json accept_login_reply(const HttpResponse& response) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <type_traits>
 #include <utility>
 
 #include "account/launcher_state.h"
@@ -19,13 +20,22 @@ namespace quillmar {
 class StateStore {
   public:
     StateStore(LauncherState state, AppPaths paths, TokenCrypter crypter)
-        : _state(std::move(state)), _paths(std::move(paths)), _crypter(std::move(crypter)) {}
+        : _state(std::move(state)), _paths(std::move(paths)), _crypter(std::move(crypter)) {
+        place_new_members(_state);
+    }
 
     // Runs f(state) under the lock and returns its result.
     template <typename F>
     auto with(F&& f) {
         std::lock_guard lock(_mutex);
-        return f(_state);
+        if constexpr (std::is_void_v<std::invoke_result_t<F&, LauncherState&>>) {
+            f(_state);
+            place_new_members(_state);
+        } else {
+            auto result = f(_state);
+            place_new_members(_state);
+            return result;
+        }
     }
 
     // Runs f(state) under the lock, then saves. Returns whether the record, with this change,
@@ -36,6 +46,7 @@ class StateStore {
         {
             std::lock_guard lock(_mutex);
             f(_state);
+            place_new_members(_state);
             copy = copy_locked();
         }
         return write(copy);

@@ -172,7 +172,7 @@ void Launcher::act_on_diagnosis(DoctorAction action) {
 }
 
 void Launcher::build_user_badge() {
-    const std::string name = _ctx->state.with([](LauncherState& s) { return string_member(s, "username"); });
+    const std::string name = _ctx->state.with([](LauncherState& s) { return s.username; });
     _badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(_badge);
     ui::run_pooled(_pictures, "avatar", [ctx = _ctx, reach = _reach.handle()] {

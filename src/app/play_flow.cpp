@@ -57,8 +57,8 @@ void PlayFlow::play() {
     }
     // Checked here, written by the worker: a state file's flush can take longer than a frame.
     try {
-        LauncherSettings settings = validated_settings(_settings);
-        ctx.state.with([&](LauncherState& s) { s["settings"] = std::move(settings); });
+        GameSettings settings = validated_settings(_settings);
+        ctx.state.with([&](LauncherState& s) { s.settings = std::move(settings); });
     } catch (const UserError& refusal) {
         _services.toast(refusal.what(), Tone::err, std::nullopt);
         return;

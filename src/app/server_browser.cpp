@@ -141,7 +141,7 @@ void ServerBrowser::select_server(const ServerInfo& server) {
     Context& ctx = *_services.ctx;
     ctx.servers.select(server);
     if (auto id = server.find("id"); id != server.end() && !id->is_null()) {
-        ctx.state.with([&](LauncherState& s) { s["selected_server_id"] = *id; });
+        ctx.state.with([&](LauncherState& s) { s.selected_server_id = *id; });
         // A flush on a busy disk takes longer than a frame.
         ui::run_detached("state save",
                          [ctx = _services.ctx, saving = ctx.state.expect_save()] { ctx->state.save(); });

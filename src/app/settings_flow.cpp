@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/user_error.h"
+#include "launch/diagnostics.h"
 #include "launch/memory_policy.h"
-#include "settings/diagnostics.h"
 #include "settings/settings_layout.h"
 #include "ui/detached.h"
 #include "ui/widget_kit.h"
@@ -21,7 +21,7 @@ SettingsFlow::SettingsFlow(FlowServices services, std::function<JavaSearch()> ja
     : _services(std::move(services)),
       _java_search(std::move(java_search)),
       _values(SettingsValues::from_settings(
-          _services.ctx->state.with([](LauncherState& s) { return s.value("settings", Json::object()); }))),
+          _services.ctx->state.with([](LauncherState& s) { return s.settings; }))),
       _reach(_services.post, *this) {}
 
 void SettingsFlow::show(ShellView& shell) {

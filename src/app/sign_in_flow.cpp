@@ -25,7 +25,7 @@ constexpr int WATCHDOG_MS = 12000;
 // writes what the answer means for the stored sign-in.
 std::optional<CheckAnswer> run_session_check(Context& ctx, const std::atomic<int>& newest, int generation) {
     const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
-        return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
+        return std::pair{s.auth_token, s.device_id};
     });
     SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, {4s, 8s});
     if (newest != generation)
@@ -34,14 +34,14 @@ std::optional<CheckAnswer> run_session_check(Context& ctx, const std::atomic<int
         case SessionVerdict::confirmed: {
             std::string nick = check.reply["username"].get<std::string>();
             ctx.state.update([&](LauncherState& s) {
-                s["username"] = nick;
+                s.username = nick;
                 store_avatar_meta(s, check.reply);
             });
             ctx.authenticated = true;
             return CheckAnswer{check.verdict, nick};
         }
         case SessionVerdict::rejected:
-            ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
+            ctx.state.update([](LauncherState& s) { s.auth_token.clear(); });
             ctx.authenticated = false;
             return CheckAnswer{check.verdict, {}};
         case SessionVerdict::unreachable:
@@ -57,19 +57,19 @@ SignInFlow::SignInFlow(FlowServices services, SignInScreens screens, std::chrono
       _screens(std::move(screens)),
       _totp_limit(totp_limit),
       _reach(_services.post, *this) {
-    _typed.username = QString::fromStdString(
-        _services.ctx->state.with([](LauncherState& s) { return string_member(s, "username"); }));
+    _typed.username =
+        QString::fromStdString(_services.ctx->state.with([](LauncherState& s) { return s.username; }));
 }
 
 void SignInFlow::begin_session_check() {
     Context& ctx = *_services.ctx;
     const std::string token = trim(ctx.auth_token());
     if (token.empty()) {
-        ctx.state.with([](LauncherState& s) { s["auth_token"] = ""; });
+        ctx.state.with([](LauncherState& s) { s.auth_token.clear(); });
         _screens.login();
         return;
     }
-    ctx.state.with([&](LauncherState& s) { s["auth_token"] = token; });
+    ctx.state.with([&](LauncherState& s) { s.auth_token = token; });
     const int generation = ++*_newest_check;
     _screens.loading();
     // Only a check that hasn't answered yet is overdue: an answer that already led to the login
@@ -143,13 +143,12 @@ void SignInFlow::login() {
                 }
             };
             try {
-                const std::string device_id =
-                    ctx->state.with([](LauncherState& s) { return string_member(s, "device_id"); });
+                const std::string device_id = ctx->state.with([](LauncherState& s) { return s.device_id; });
                 Json reply = perform_login(*ctx->http, ctx->api_base, nick, password, device_id, ask_code);
                 const std::string server_nick = reply["username"].get<std::string>();
                 ctx->state.update([&](LauncherState& s) {
-                    s["auth_token"] = reply["token"];
-                    s["username"] = server_nick;
+                    s.auth_token = reply["token"].get<std::string>();
+                    s.username = server_nick;
                     store_avatar_meta(s, reply);
                 });
                 ctx->authenticated = true;
@@ -226,7 +225,7 @@ void SignInFlow::soft_reload_done(const SoftReloadOutcome& outcome) {
     _soft_reload_busy = false;
     switch (outcome.kind) {
         case SoftReloadOutcome::Kind::reauth:
-            _services.ctx->state.with([](LauncherState& s) { s.erase("auth_token"); });
+            _services.ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
             _services.ctx->authenticated = false;
             // A flush on a busy disk takes longer than a frame.
             ui::run_detached(

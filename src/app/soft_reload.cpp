@@ -13,7 +13,7 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
     const Timeouts timeouts{3s, 5s};
     try {
         const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
-            return std::pair{string_member(s, "auth_token"), string_member(s, "device_id")};
+            return std::pair{s.auth_token, s.device_id};
         });
         // The same verdict as the start-up check; only the words and the 401/403 way out differ.
         const SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, timeouts);
@@ -37,7 +37,7 @@ SoftReloadOutcome soft_reload_worker(Context& ctx) {
         }
         const std::string username = check.reply["username"].get<std::string>();
         ctx.state.update([&](LauncherState& s) {
-            s["username"] = username;
+            s.username = username;
             store_avatar_meta(s, check.reply);
         });
         ctx.authenticated = true;

@@ -9,7 +9,6 @@
 
 #include "account/launcher_state.h"
 #include "core/constants.h"
-#include "core/json_rules.h"
 #include "core/uuid.h"
 #include "launch/game_command.h"
 #include "launch/game_output_log.h"
@@ -32,30 +31,12 @@ constexpr bool ON_WINDOWS = true;
 constexpr bool ON_WINDOWS = false;
 #endif
 
-// A setting as the state holds it, or its default when the record lacks it.
-Json setting(const LauncherSettings& settings, const char* key) {
-    if (settings.is_object() && settings.contains(key))
-        return settings[key];
-    return default_settings().value(key, Json());
-}
-
-std::string decimal_setting(const LauncherSettings& settings, const char* key) {
-    auto number = whole_number(setting(settings, key));
-    if (!number)
-        number = whole_number(default_settings().value(key, Json()));
-    return std::to_string(number.value_or(0));
-}
-
 // Works out the heap size of this launch; with ram_auto on it becomes the in-memory ram_mb,
 // which reaches the state file with its next save.
-std::int64_t launch_heap_mb(Context& ctx, const LauncherSettings& settings) {
+std::int64_t launch_heap_mb(Context& ctx, const GameSettings& settings) {
     const std::int64_t heap_mb = resolve_launch_ram_mb(settings);
-    if (truth_value(setting(settings, "ram_auto"))) {
-        ctx.state.with([&](LauncherState& s) {
-            if (s.contains("settings") && s["settings"].is_object())
-                s["settings"]["ram_mb"] = heap_mb;
-        });
-    }
+    if (settings.ram_auto)
+        ctx.state.with([&](LauncherState& s) { s.settings.ram_mb = heap_mb; });
     return heap_mb;
 }
 
@@ -111,15 +92,19 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     ensure_client_options(game_dir);
     cleanup_leftover_client_mods(game_dir);
 
-    const LauncherState state = ctx.state.snapshot();
-    const LauncherSettings settings = state.value("settings", Json::object());
+    GameSettings settings;
+    std::string username;
+    ctx.state.with([&](LauncherState& s) {
+        settings = s.settings;
+        username = s.username;
+    });
     const std::int64_t heap_mb = launch_heap_mb(ctx, settings);
 
     std::error_code ignored;
     fs::remove(single_player_flag_path(game_dir), ignored);
 
     gamelib::LaunchOptions options;
-    options.player_name = string_member(state, "username");
+    options.player_name = username;
     options.player_uuid = uuid5_dns(options.player_name);
     options.access_token = ctx.auth_token();
     options.launcher_name = LAUNCHER_NAME;
@@ -128,19 +113,19 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     options.java_executable = java;
     options.jvm_arguments = build_jvm_arguments(heap_mb);
     options.custom_resolution = true;
-    options.resolution_width = decimal_setting(settings, "width");
-    options.resolution_height = decimal_setting(settings, "height");
+    options.resolution_width = std::to_string(settings.width);
+    options.resolution_height = std::to_string(settings.height);
     std::vector<std::string> command = library.build_command(std::string(FORGE_PROFILE_ID), options);
     if (command.empty())
         throw std::runtime_error("the game library built an empty command line");
 
-    if (truth_value(setting(settings, "auto_connect"))) {
+    if (settings.auto_connect) {
         if (auto server = server_to_join(ctx, selected_server)) {
             for (auto& argument : auto_connect_arguments(*server))
                 command.push_back(std::move(argument));
         }
     }
-    if (truth_value(setting(settings, "fullscreen")))
+    if (settings.fullscreen)
         command.emplace_back("--fullscreen");
 
     platform::GameProcessSpec spec;
@@ -148,7 +133,7 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     spec.arguments.assign(command.begin() + 1, command.end());
     spec.working_dir = game_dir;
     spec.creation_flags = game_creation_flags(java, ON_WINDOWS);
-    const platform::GpuPreference gpu = gpu_preference_of(string_member(settings, "gpu_preference"));
+    const platform::GpuPreference gpu = gpu_preference_of(settings.gpu_preference);
     if constexpr (ON_WINDOWS) {
         // The system reads its choice as the program starts; a refusal only costs the choice.
         if (!platform::apply_gpu_preference(spec.program, gpu))

@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "account/launcher_state.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "account/launcher_state.h"
 #include "core/byte_text.h"
 #include "platform/platform.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 
@@ -62,20 +62,14 @@ std::string ram_profile_hint() {
     return ram_profile_hint(system_ram_mb());
 }
 
-std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb) {
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings, TotalRamMb total_mb) {
     std::int64_t ceiling = ram_ceiling_mb(total_mb);
-    std::int64_t automatic = std::min(ceiling, recommend_ram_mb(total_mb));
-    if (!settings.is_object())
-        return automatic;
-    if (truth_value(settings.value("ram_auto", Json(false))))
-        return automatic;
-    auto manual = whole_number(settings.value("ram_mb", Json()));
-    if (!manual)
-        return automatic;
-    return std::min(ceiling, std::clamp(*manual, RAM_MIN_MB, RAM_MAX_MB));
+    if (settings.ram_auto)
+        return std::min(ceiling, recommend_ram_mb(total_mb));
+    return std::min(ceiling, std::clamp(settings.ram_mb, RAM_MIN_MB, RAM_MAX_MB));
 }
 
-std::int64_t resolve_launch_ram_mb(const Json& settings) {
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings) {
     return resolve_launch_ram_mb(settings, system_ram_mb());
 }
 

@@ -5,16 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/json_rules.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
-
-inline constexpr std::int64_t RAM_SLIDER_MIN_MB = 4096;
-inline constexpr std::int64_t RAM_SLIDER_MAX_MB = 12288;
-inline constexpr std::int64_t RAM_STEP_MB = 512;
-inline constexpr std::int64_t RAM_PROFILE_MIN_MB = 4096;
-inline constexpr std::int64_t RAM_PROFILE_COMFORT_MB = 6144;
-inline constexpr std::int64_t RAM_PROFILE_ULT_MB = 8192;
 
 // Total memory in MiB as the policy sees it; nothing means "unavailable".
 using TotalRamMb = std::optional<std::int64_t>;
@@ -30,9 +23,9 @@ std::int64_t ram_ceiling_mb();
 std::string ram_profile_hint(TotalRamMb total_mb);
 std::string ram_profile_hint();
 
-// The heap size for a launch from the settings record (ram_auto, ram_mb).
-std::int64_t resolve_launch_ram_mb(const Json& settings, TotalRamMb total_mb);
-std::int64_t resolve_launch_ram_mb(const Json& settings);
+// The heap size for a launch from the settings (ram_auto, ram_mb).
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings, TotalRamMb total_mb);
+std::int64_t resolve_launch_ram_mb(const GameSettings& settings);
 
 std::vector<std::string> build_jvm_arguments(std::int64_t heap_mb);
 

@@ -10,11 +10,11 @@ void refresh_servers(Context& ctx, Timeouts timeouts) {
     if (!servers)
         return;
     const Json saved_id =
-        ctx.state.with([](LauncherState& s) { return s.value("selected_server_id", Json()); });
+        ctx.state.with([](LauncherState& s) { return s.selected_server_id.value_or(Json()); });
     auto choice = ctx.servers.replace(std::move(*servers), saved_id);
     if (choice) {
         Json id = choice->value("id", Json());
-        ctx.state.update([&](LauncherState& s) { s["selected_server_id"] = id; });
+        ctx.state.update([&](LauncherState& s) { s.selected_server_id = id; });
     }
 }
 

@@ -31,10 +31,7 @@ struct Context {
     std::atomic<bool> authenticated{false};
 
     std::string auth_token() {
-        return state.with([](LauncherState& s) {
-            auto it = s.find("auth_token");
-            return it != s.end() && it->is_string() ? it->get<std::string>() : std::string();
-        });
+        return state.with([](LauncherState& s) { return s.auth_token; });
     }
 };
 

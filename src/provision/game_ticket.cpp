@@ -36,7 +36,7 @@ std::string issue_ticket(Context& ctx, const std::string& token) {
     const HttpResponse response =
         ctx.http->send(HttpRequest::post(api::url(ctx.api_base, api::GAME_TICKET)).bearer(token));
     if (response.status == 401) {
-        ctx.state.update([](LauncherState& s) { s.erase("auth_token"); });
+        ctx.state.update([](LauncherState& s) { s.auth_token.clear(); });
         ctx.authenticated = false;
         fail(LAUNCHER_SESSION_EXPIRED);
     }
@@ -97,7 +97,7 @@ fs::path vexom_public_key_path(const fs::path& game_dir) {
 
 std::string write_vexom_session(Context& ctx, const fs::path& game_dir) {
     const auto [token, username] = ctx.state.with([](LauncherState& s) {
-        return std::pair{string_member(s, "auth_token"), string_member(s, "username")};
+        return std::pair{s.auth_token, s.username};
     });
     if (token.empty() || username.empty())
         fail(NO_LAUNCHER_SESSION);

@@ -6,7 +6,7 @@
 
 #include "core/byte_text.h"
 #include "core/text.h"
-#include "launch/memory_policy.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 

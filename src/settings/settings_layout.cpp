@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "account/launcher_state.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 
@@ -28,7 +28,7 @@ void apply_resolution(SettingsValues& values, const ResolutionPreset& preset) {
 }
 
 SettingsValues default_settings_values() {
-    return SettingsValues::from_settings(default_settings());
+    return SettingsValues::from_settings(GameSettings{});
 }
 
 }  // namespace quillmar

@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "account/launcher_state.h"
-#include "account/state_store.h"
+#include "settings/settings_schema.h"
 
 namespace quillmar {
 
@@ -24,17 +23,12 @@ struct SettingsValues {
     bool hide_on_play = true;
     std::string gpu_preference;
 
-    static SettingsValues from_settings(const LauncherSettings& settings);
+    static SettingsValues from_settings(const GameSettings& settings);
 };
 
-// The settings record the values stand for, with exactly the nine keys in their fixed order.
-// Throws UserError (refused) with the sentence to show when a number can't be read or the
-// window size is out of range.
-LauncherSettings validated_settings(const SettingsValues& values);
-
-// Validates and replaces the state's settings, then saves the state. Nothing changes when the
-// values are refused. Returns whether the file was written; when it wasn't, the settings still
-// hold in memory for this run.
-bool persist_settings(StateStore& state, const SettingsValues& values);
+// The settings the values stand for, made afresh: saved, they replace the record whole, with
+// exactly the nine members. Throws UserError (refused) with the sentence to show when a number
+// can't be read or the window size is out of range.
+GameSettings validated_settings(const SettingsValues& values);
 
 }  // namespace quillmar

@@ -27,9 +27,9 @@ class AvatarCache : public test::ContextTest {
   protected:
     void set_user(const std::string& name, int revision, const std::string& url = "") {
         ctx->state.with([&](LauncherState& s) {
-            s["username"] = name;
-            s["avatar_rev"] = revision;
-            s["avatar_url"] = url;
+            s.username = name;
+            s.avatar_rev = revision;
+            s.avatar_url = url;
         });
     }
     fs::path cache() { return ctx->paths.avatar_cache_dir; }

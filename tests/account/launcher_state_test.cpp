@@ -16,9 +16,30 @@ namespace {
 
 using test::TempDir;
 
+// The settings of a new player as the file holds them.
+const Json DEFAULT_FILE_SETTINGS = {
+    {"ram_mb", 6144},      {"ram_auto", true},     {"width", 1280},
+    {"height", 720},       {"fullscreen", false},  {"auto_connect", true},
+    {"auto_update", true}, {"hide_on_play", true}, {"gpu_preference", GPU_MODES[0]},
+};
+const Json FRESH_SOFT_UPDATE = {{"dismissed_version", ""}, {"apply_on_exit", false}, {"pending_version", ""}};
+
 // Same members and values, in any order.
 bool same_members(const Json& a, const Json& b) {
     return nlohmann::json::parse(a.dump()) == nlohmann::json::parse(b.dump());
+}
+
+// The typed settings in the file's terms, to compare with the members a case expects.
+Json typed_settings(const GameSettings& s) {
+    return {{"ram_mb", s.ram_mb},
+            {"ram_auto", s.ram_auto},
+            {"width", s.width},
+            {"height", s.height},
+            {"fullscreen", s.fullscreen},
+            {"auto_connect", s.auto_connect},
+            {"auto_update", s.auto_update},
+            {"hide_on_play", s.hide_on_play},
+            {"gpu_preference", s.gpu_preference}};
 }
 
 class StateFile : public testing::Test {
@@ -39,7 +60,7 @@ TEST_F(StateFile, FirstStartWritesDeviceIdDefaultsAndSoftUpdateExactly) {
     std::string bytes = file_bytes();
     std::smatch match;
     ASSERT_TRUE(std::regex_search(bytes, match, std::regex("\"device_id\": \"([0-9a-f-]{36})\"")));
-    EXPECT_EQ(state["device_id"], match[1].str());
+    EXPECT_EQ(state.device_id, match[1].str());
     EXPECT_EQ(
         bytes,
         "{\n"
@@ -66,7 +87,7 @@ TEST_F(StateFile, FirstStartWritesDeviceIdDefaultsAndSoftUpdateExactly) {
             "  }\n"
             "}");
     // A second start keeps the device id.
-    EXPECT_EQ(load()["device_id"], state["device_id"]);
+    EXPECT_EQ(load().device_id, state.device_id);
 }
 
 TEST_F(StateFile, SettingsAreMigratedClampedAndRepaired) {
@@ -101,11 +122,19 @@ TEST_F(StateFile, SettingsAreMigratedClampedAndRepaired) {
     for (const auto& c : cases) {
         write_file(Json{{"device_id", "d"}, {"settings", c.settings}});
         LauncherState state = load();
-        for (const auto& [key, value] : c.expected.items())
-            EXPECT_EQ(state["settings"][key], value) << c.settings.dump() << " key " << key;
-        for (const auto& [key, value] : default_settings().items())
-            EXPECT_TRUE(state["settings"].contains(key)) << c.settings.dump() << " lacks " << key;
-        EXPECT_EQ(file_json()["settings"], state["settings"]) << "repaired form not on disk";
+        const Json on_disk = file_json()["settings"];
+        const Json typed = typed_settings(state.settings);
+        for (const auto& [key, value] : c.expected.items()) {
+            EXPECT_EQ(on_disk[key], value) << c.settings.dump() << " key " << key;
+            if (!typed.contains(key))
+                continue;
+            // A flag that the file holds in another type reads as its truth value.
+            const Json reading = typed[key].is_boolean() ? Json(truth_value(value)) : value;
+            EXPECT_EQ(typed[key], reading) << c.settings.dump() << " key " << key;
+        }
+        for (const auto& [key, value] : DEFAULT_FILE_SETTINGS.items())
+            EXPECT_TRUE(on_disk.contains(key)) << c.settings.dump() << " lacks " << key;
+        EXPECT_EQ(on_disk, serialize_state(state, crypter)["settings"]) << "repaired form not on disk";
     }
 }
 
@@ -121,13 +150,16 @@ TEST_F(StateFile, UnreadableOrMistypedFilesLoadAsRepairedRecords) {
     for (const auto& bytes : cases) {
         write_file(bytes);
         LauncherState state = load();
-        EXPECT_TRUE(same_members(state["settings"], default_settings())) << bytes << state["settings"].dump();
-        EXPECT_EQ(state["soft_update"],
-                  (Json{{"dismissed_version", ""}, {"apply_on_exit", false}, {"pending_version", ""}}))
-            << bytes;
-        EXPECT_TRUE(state["device_id"].is_string()) << bytes;
-        EXPECT_FALSE(state.contains("auth_token_enc")) << bytes;
-        EXPECT_TRUE(same_members(file_json()["settings"], default_settings())) << bytes;
+        EXPECT_TRUE(same_settings(state.settings, GameSettings{})) << bytes;
+        EXPECT_EQ(state.soft_update.dismissed_version, "") << bytes;
+        EXPECT_FALSE(state.soft_update.apply_on_exit) << bytes;
+        EXPECT_EQ(state.soft_update.pending_version, "") << bytes;
+        EXPECT_EQ(state.auth_token, "") << bytes;
+        const Json on_disk = file_json();
+        EXPECT_EQ(on_disk["soft_update"], FRESH_SOFT_UPDATE) << bytes;
+        EXPECT_TRUE(on_disk["device_id"].is_string()) << bytes;
+        EXPECT_FALSE(on_disk.contains("auth_token_enc")) << bytes;
+        EXPECT_TRUE(same_members(on_disk["settings"], DEFAULT_FILE_SETTINGS)) << bytes << on_disk.dump();
     }
 }
 
@@ -150,16 +182,19 @@ TEST_F(StateFile, DeeplyNestedFilesLoadLikeUnreadableOnes) {
         SCOPED_TRACE(c.name);
         write_file(R"({"username": "Steve", "extra": )" + c.extra + "}");
         const LauncherState state = load();
-        EXPECT_EQ(state.value("username", ""), c.kept ? "Steve" : "");
-        EXPECT_EQ(state.contains("extra"), c.kept);
+        EXPECT_EQ(state.username, c.kept ? "Steve" : "");
+        EXPECT_EQ(serialize_state(state, crypter).contains("extra"), c.kept);
         EXPECT_EQ(file_json().contains("extra"), c.kept);
-        EXPECT_TRUE(same_members(state["settings"], default_settings()));
+        EXPECT_TRUE(same_settings(state.settings, GameSettings{}));
     }
 }
 
 TEST_F(StateFile, SoftUpdateForgetsTheDismissedVersionAndKeepsTheRest) {
     write_file(Json{{"soft_update", {{"dismissed_version", "1.9.0"}, {"apply_on_exit", true}}}});
-    EXPECT_EQ(load()["soft_update"],
+    const SoftUpdate soft_update = load().soft_update;
+    EXPECT_EQ(soft_update.dismissed_version, "");
+    EXPECT_TRUE(soft_update.apply_on_exit);
+    EXPECT_EQ(file_json()["soft_update"],
               (Json{{"dismissed_version", ""}, {"apply_on_exit", true}, {"pending_version", ""}}));
 }
 
@@ -202,7 +237,7 @@ TEST_F(StateFile, TokenPathsReadAndWriteOnlyTheProtectedForm) {
         file.update(c.file_members);
         write_file(file);
         LauncherState state = load();
-        EXPECT_EQ(state.value("auth_token", std::string()), c.expected_token) << c.name;
+        EXPECT_EQ(state.auth_token, c.expected_token) << c.name;
         Json on_disk = file_json();
         EXPECT_FALSE(on_disk.contains("auth_token")) << c.name;
         if (c.expected_token.empty()) {
@@ -216,38 +251,38 @@ TEST_F(StateFile, TokenPathsReadAndWriteOnlyTheProtectedForm) {
 
 TEST_F(StateFile, TokenIsLeftOutWhenEmptyOrWhenProtectionIsUnavailable) {
     LauncherState state = load();
-    state["auth_token"] = "";
+    state.auth_token = "";
     save_state(state, paths, crypter);
     EXPECT_FALSE(file_json().contains("auth_token_enc"));
 
-    state["auth_token"] = "secret";
+    state.auth_token = "secret";
     save_state(state, paths, test::unavailable_crypter());
     EXPECT_EQ(file_bytes().find("secret"), std::string::npos);
     EXPECT_FALSE(file_json().contains("auth_token_enc"));
-    EXPECT_EQ(state["auth_token"], "secret") << "the record in memory is not changed by a save";
+    EXPECT_EQ(state.auth_token, "secret") << "the record in memory is not changed by a save";
 }
 
 TEST_F(StateFile, SerializeReturnsACopyWithoutThePlainToken) {
     LauncherState state = load();
-    state["auth_token"] = "t";
+    state.auth_token = "t";
     Json on_disk = serialize_state(state, crypter);
     EXPECT_FALSE(on_disk.contains("auth_token"));
     EXPECT_EQ(unprotect_token(on_disk["auth_token_enc"], crypter), "t");
-    EXPECT_EQ(state["auth_token"], "t");
+    EXPECT_EQ(state.auth_token, "t");
 }
 
 TEST_F(StateFile, ConcurrentUpdatesThroughTheStoreAreNeverLost) {
     StateStore store(load(), paths, crypter);
-    store.update([](LauncherState& s) { s["counter"] = 0; });
+    store.update([](LauncherState& s) { s.avatar_rev = 0; });
     auto bump = [&] {
         for (int i = 0; i < 50; ++i)
-            store.update([](LauncherState& s) { s["counter"] = s["counter"].get<int>() + 1; });
+            store.update([](LauncherState& s) { s.avatar_rev = *s.avatar_rev + 1; });
     };
     std::thread a(bump), b(bump);
     a.join();
     b.join();
-    EXPECT_EQ(store.snapshot()["counter"], 100);
-    EXPECT_EQ(file_json()["counter"], 100);
+    EXPECT_EQ(store.snapshot().avatar_rev, 100);
+    EXPECT_EQ(file_json()["avatar_rev"], 100);
 }
 
 // The end of the process waits for a save handed to a worker, even one that hasn't begun: the
@@ -258,7 +293,7 @@ TEST_F(StateFile, TheEndWaitsForSavesExpectedOrUnderWay) {
     std::promise<void> go;
     std::thread worker([&store, saving = store.expect_save(), started = go.get_future().share()] {
         started.wait();
-        store.update([](LauncherState& s) { s["username"] = "late"; });
+        store.update([](LauncherState& s) { s.username = "late"; });
     });
     EXPECT_FALSE(store.wait_for_saves(std::chrono::milliseconds(20))) << "the worker hasn't saved yet";
     go.set_value();
@@ -274,8 +309,8 @@ TEST_F(StateFile, AFailedSaveReportsFalseAndKeepsTheRecordInMemory) {
     // A folder where the temporary file would go makes the write fail.
     std::filesystem::remove_all(paths.app_dir);
     test::write_text(dir / "Quillmar", "a file where the folder should be");
-    EXPECT_FALSE(store.update([](LauncherState& s) { s["username"] = "x"; }));
-    EXPECT_EQ(store.snapshot()["username"], "x");
+    EXPECT_FALSE(store.update([](LauncherState& s) { s.username = "x"; }));
+    EXPECT_EQ(store.snapshot().username, "x");
 }
 
 }  // namespace

@@ -45,10 +45,11 @@ class FlowTest : public StandInTest {
 
     // Signed in as Steve unless `token` says otherwise ("" for no token).
     void make_context(std::optional<std::string> token = std::nullopt, std::string api_base = "") {
-        Json state = {{"device_id", device_id}, {"username", "Steve"}};
-        const std::string stored = token ? *token : server.sessions().open("Steve", device_id);
-        if (!stored.empty())
-            state["auth_token"] = stored;
+        LauncherState state;
+        state.device_id = device_id;
+        state.username = "Steve";
+        state.auth_token = token ? *token : server.sessions().open("Steve", device_id);
+        const std::string stored = state.auth_token;
         ctx = std::make_shared<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
                                         api_base.empty() ? server.base_url() : api_base);
         ctx->authenticated = !stored.empty();

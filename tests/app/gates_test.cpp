@@ -119,7 +119,7 @@ TEST_F(GateScreens, TheRepairedStateReachesTheDiskRightAfterTheStart) {
     const AppPaths paths = AppPaths::under(dir / "app");
     test::write_text(paths.state_path, "{broken");
     start();
-    const auto device_id = launcher->context().state.snapshot()["device_id"];
+    const auto device_id = launcher->context().state.snapshot().device_id;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         auto on_disk = read_json_object(paths.state_path);
         return on_disk && (*on_disk)["device_id"] == device_id;

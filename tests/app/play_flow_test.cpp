@@ -8,7 +8,7 @@ namespace {
 
 class PlayFlowAlone : public test::FlowTest {
   protected:
-    SettingsValues settings = SettingsValues::from_settings(Json::object());
+    SettingsValues settings = SettingsValues::from_settings(GameSettings{});
     int signed_out = 0;
     std::unique_ptr<PlayFlow> flow;
 

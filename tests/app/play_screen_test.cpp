@@ -67,7 +67,7 @@ TEST_F(PlayScreenFlow, OneServerIsOneWideCardAndAClickSelectsIt) {
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(1));
     EXPECT_EQ(cards()[0]->size(), QSize(640, 228));
-    launcher->context().state.update([](LauncherState& s) { s["selected_server_id"] = nullptr; });
+    launcher->context().state.update([](LauncherState& s) { s.selected_server_id = Json(nullptr); });
     QTest::mouseClick(cards()[0], Qt::LeftButton);
     EXPECT_EQ(launcher->context().servers.selected().value()["id"], 42);
     EXPECT_TRUE(file_gets("selected_server_id", 42));

@@ -53,14 +53,12 @@ class GameLaunchTest : public test::ContextTest {
     std::atomic<int> exits{0};
     fs::path output_log;
 
-    void use_settings(const Json& changes = Json::object()) {
-        Json settings = default_settings();
-        settings.update(changes);
-        ctx = make_context({{"settings", settings}});
+    void use_settings(const GameSettings& settings = {}) {
+        ctx = make_context([&](LauncherState& s) { s.settings = settings; });
     }
     fs::path game_dir() const { return ctx->paths.game_dir; }
-    Json settings() {
-        return ctx->state.with([](LauncherState& s) { return s["settings"]; });
+    GameSettings settings() {
+        return ctx->state.with([](LauncherState& s) { return s.settings; });
     }
 
     std::shared_ptr<platform::GameProcess> launch(const std::optional<ServerInfo>& server) {
@@ -85,8 +83,7 @@ class GameLaunchTest : public test::ContextTest {
 };
 
 TEST_F(GameLaunchTest, GameStartsWithTheBuildersCommandAndTheServerToJoin) {
-    use_settings(
-        {{"ram_auto", true}, {"ram_mb", 12288}, {"width", 1600}, {"height", 900}, {"fullscreen", true}});
+    use_settings({.ram_mb = 12288, .ram_auto = true, .width = 1600, .height = 900, .fullscreen = true});
     fs::create_directories(game_dir() / "mods");
     test::write_text(game_dir() / "mods" / "fancymenu_forge_3.1.jar", "left over");
     test::write_text(single_player_flag_path(game_dir()), "");
@@ -124,7 +121,7 @@ TEST_F(GameLaunchTest, GameStartsWithTheBuildersCommandAndTheServerToJoin) {
     EXPECT_EQ(options.resolution_height, "900");
 
     // With ram_auto on, the size the game got is the one the settings now hold.
-    const std::int64_t heap_mb = settings()["ram_mb"];
+    const std::int64_t heap_mb = settings().ram_mb;
     EXPECT_NE(heap_mb, 12288);
     EXPECT_EQ(options.jvm_arguments, build_jvm_arguments(heap_mb));
     EXPECT_EQ(options.jvm_arguments.front(), "-Xmx" + std::to_string(heap_mb) + "M");
@@ -134,17 +131,17 @@ TEST_F(GameLaunchTest, AppendedArgumentsFollowTheSettings) {
     const Json server = {{"host", "mc.quillmar.net"}, {"port", 25565}};
     struct Case {
         const char* name;
-        Json settings;
+        GameSettings settings;
         std::optional<ServerInfo> server;
         Lines appended;
     };
     const Case cases[] = {
-        {"auto_connect off", {{"auto_connect", false}, {"fullscreen", false}}, server, {}},
+        {"auto_connect off", {.fullscreen = false, .auto_connect = false}, server, {}},
         {"auto_connect off, full screen",
-         {{"auto_connect", false}, {"fullscreen", true}},
+         {.fullscreen = true, .auto_connect = false},
          server,
          {"--fullscreen"}},
-        {"a host the game can't take", {{"auto_connect", true}}, Json{{"host", "mc:1"}, {"port", 25565}}, {}},
+        {"a host the game can't take", {.auto_connect = true}, Json{{"host", "mc:1"}, {"port", 25565}}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -158,10 +155,10 @@ TEST_F(GameLaunchTest, AppendedArgumentsFollowTheSettings) {
 }
 
 TEST_F(GameLaunchTest, ManualMemoryIsLeftAsTheSettingsSay) {
-    use_settings({{"ram_auto", false}, {"ram_mb", 5000}});
+    use_settings({.ram_mb = 5000, .ram_auto = false});
     launch(std::nullopt);
     appended_after_exit();
-    EXPECT_EQ(settings()["ram_mb"], 5000);
+    EXPECT_EQ(settings().ram_mb, 5000);
     ASSERT_EQ(library.builds.size(), 1u);
     EXPECT_EQ(library.builds[0].second.jvm_arguments, build_jvm_arguments(resolve_launch_ram_mb(settings())));
 }
@@ -182,7 +179,7 @@ TEST_F(GameLaunchTest, UnreachableListMeansNoServerToJoin) {
 }
 
 TEST_F(GameLaunchTest, RefusedTicketStartsNothing) {
-    use_settings({{"ram_auto", true}, {"ram_mb", 12288}});
+    use_settings({.ram_mb = 12288, .ram_auto = true});
     server.sessions().revoke_all();
     try {
         launch(Json{{"host", "mc.quillmar.net"}, {"port", 25565}});
@@ -194,7 +191,7 @@ TEST_F(GameLaunchTest, RefusedTicketStartsNothing) {
     EXPECT_EQ(exits, 0);
     EXPECT_FALSE(fs::exists(game_dir() / "options.txt"));
     EXPECT_FALSE(fs::exists(game_dir() / "appended.txt"));
-    EXPECT_EQ(settings()["ram_mb"], 12288);
+    EXPECT_EQ(settings().ram_mb, 12288);
 }
 
 // A launch that fails after its ticket was written and before the game runs takes the ticket

@@ -24,29 +24,24 @@ TEST(MemoryPolicy, CeilingLeavesSixGibToTheSystem) {
         EXPECT_EQ(ram_ceiling_mb(total), expected) << total.value_or(-1);
 }
 
+// A ram_mb that isn't a whole number never reaches the launch: loading repairs it and a save
+// refuses it (their own tests), so the settings here are typed.
 TEST(MemoryPolicy, LaunchHeapFromSettings) {
     struct Case {
         TotalRamMb total;
-        Json settings;
+        bool ram_auto;
+        std::int64_t ram_mb;
         std::int64_t expected;
     };
     const Case cases[] = {
-        {UNAVAILABLE, {{"ram_auto", true}, {"ram_mb", 12288}}, 6144},
-        {8192, {{"ram_auto", true}, {"ram_mb", 6144}}, 4096},
-        {16384, {{"ram_auto", true}, {"ram_mb", 4096}}, 6144},
-        {16384, {{"ram_auto", false}, {"ram_mb", 12288}}, 10240},
-        {32768, {{"ram_auto", false}, {"ram_mb", 3000}}, 4096},
-        {32768, {{"ram_auto", true}, {"ram_mb", 4096}}, 8192},
-        {16269, {{"ram_auto", false}, {"ram_mb", 12288}}, 10125},
-        {8192, {{"ram_auto", false}, {"ram_mb", 12288}}, 4096},
-        {32768, {{"ram_auto", false}, {"ram_mb", "7168"}}, 7168},
-        {32768, {{"ram_auto", false}, {"ram_mb", ""}}, 8192},
-        {32768, {{"ram_auto", false}, {"ram_mb", "lots"}}, 8192},
-        {32768, {{"ram_auto", false}, {"ram_mb", 99999}}, 12288},
+        {UNAVAILABLE, true, 12288, 6144}, {8192, true, 6144, 4096},   {16384, true, 4096, 6144},
+        {16384, false, 12288, 10240},     {32768, false, 3000, 4096}, {32768, true, 4096, 8192},
+        {16269, false, 12288, 10125},     {8192, false, 12288, 4096}, {32768, false, 7168, 7168},
+        {32768, false, 99999, 12288},     {32768, false, -5, 4096},   {UNAVAILABLE, false, 5000, 5000},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(resolve_launch_ram_mb(c.settings, c.total), c.expected)
-            << c.total.value_or(-1) << " " << c.settings.dump();
+        EXPECT_EQ(resolve_launch_ram_mb({.ram_mb = c.ram_mb, .ram_auto = c.ram_auto}, c.total), c.expected)
+            << c.total.value_or(-1) << " " << c.ram_auto << " " << c.ram_mb;
 }
 
 TEST(MemoryPolicy, JvmArgumentsInTheirOrderWithTheInitialHeap) {

@@ -101,7 +101,7 @@ TEST_F(GameTicketTest, ConfirmedTicketIsWrittenForTheGame) {
 }
 
 TEST_F(GameTicketTest, CyrillicUserNameIsEscaped) {
-    ctx = make_context({{"username", "Стив"}});
+    ctx = make_context([](LauncherState& s) { s.username = "Стив"; });
     write_session();
     const std::string text = test::read_text(vexom_session_path(game));
     EXPECT_NE(text.find(R"("username": "\u0421\u0442\u0438\u0432")"), std::string::npos) << text;
@@ -139,9 +139,9 @@ TEST_F(GameTicketTest, EveryFailureLeavesTheGameFolderAlone) {
         return [this, reply, times] { server.faults().push(SESSION_PATH, reply, times); };
     };
     const Case cases[] = {
-        {"no token", [this] { ctx->state.with([](LauncherState& s) { s.erase("auth_token"); }); },
+        {"no token", [this] { ctx->state.with([](LauncherState& s) { s.auth_token.clear(); }); },
          "Нет активной сессии лаунчера.", 0},
-        {"empty user name", [this] { ctx->state.with([](LauncherState& s) { s["username"] = ""; }); },
+        {"empty user name", [this] { ctx->state.with([](LauncherState& s) { s.username.clear(); }); },
          "Нет активной сессии лаунчера.", 0},
         {"500 with detail (retried)",
          ticket_reply({.status = 500, .body = R"({"detail":"Тикеты временно недоступны."})"}, 4),

@@ -38,7 +38,7 @@ class Catalogue : public test::ContextTest {
     void answer(const Json& servers) {
         server.faults().push("/api/servers", {.body = Json{{"servers", servers}}.dump()});
     }
-    Json stored_id() { return ctx->state.snapshot().value("selected_server_id", Json("absent")); }
+    Json stored_id() { return ctx->state.snapshot().selected_server_id.value_or(Json("absent")); }
 };
 
 TEST_F(Catalogue, SelectionRules) {
@@ -55,7 +55,7 @@ TEST_F(Catalogue, SelectionRules) {
         {"x", 7, list, 7, 7},     {nullptr, 7, list, 7, 7},       {9, nullptr, Json::array(), nullptr, 9},
     };
     for (const auto& c : cases) {
-        ctx = make_context({{"selected_server_id", c.saved}});
+        ctx = make_context([&](LauncherState& s) { s.selected_server_id = c.saved; });
         if (!c.previous.is_null())
             ctx->servers.replace({{{"id", c.previous}}}, nullptr);
         answer(c.list);
@@ -137,7 +137,7 @@ TEST_F(Catalogue, DeeplyNestedListsAreRefusedLikeMalformedOnes) {
 }
 
 TEST_F(Catalogue, NoTokenNoRequest) {
-    ctx->state.with([](LauncherState& s) { s.erase("auth_token"); });
+    ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
     refresh_servers(*ctx);
     EXPECT_TRUE(server.faults().seen("/api/servers").empty());
 }

@@ -2,94 +2,43 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json_file.h"
 #include "core/user_error.h"
-#include "support/fake_crypter.h"
-#include "support/temp_dir.h"
 
 namespace quillmar {
 namespace {
 
-class SettingsSave : public ::testing::Test {
-  protected:
-    test::TempDir dir;
-    AppPaths paths = AppPaths::under(dir / "app");
-    StateStore store{load_state(paths, test::fake_crypter()), paths, test::fake_crypter()};
-
-    SettingsValues on_screen() { return SettingsValues::from_settings(store.snapshot()["settings"]); }
-    Json saved_settings() { return read_json_object(paths.state_path).value_or(Json::object())["settings"]; }
-};
-
-TEST_F(SettingsSave, SizesAreCheckedBeforeAnythingIsWritten) {
-    struct Case {
-        const char* width;
-        const char* height;
-        const char* refusal;  // nullptr: saved
-    };
-    const Case cases[] = {
-        {"7680", "4320", nullptr},
-        {"800", "600", nullptr},
-        {" 1600 ", "900", nullptr},
-        {"+1600", "900", nullptr},
-        {"7681", "720", WINDOW_SIZE_OUT_OF_RANGE},
-        {"1280", "599", WINDOW_SIZE_OUT_OF_RANGE},
-        {"799", "720", WINDOW_SIZE_OUT_OF_RANGE},
-        {"-1280", "720", WINDOW_SIZE_OUT_OF_RANGE},
-        {"1280px", "720", SETTINGS_NOT_WHOLE_NUMBERS},
-        {"", "720", SETTINGS_NOT_WHOLE_NUMBERS},
-        {"1280", "7 20", SETTINGS_NOT_WHOLE_NUMBERS},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.width) + " x " + c.height);
-        store.update([](LauncherState& s) { s["settings"]["width"] = 1024; });
-        SettingsValues values = on_screen();
-        values.width = c.width;
-        values.height = c.height;
-        if (c.refusal) {
-            try {
-                persist_settings(store, values);
-                ADD_FAILURE() << "saved";
-            } catch (const UserError& error) {
-                EXPECT_STREQ(error.what(), c.refusal);
-            }
-            EXPECT_EQ(saved_settings()["width"], 1024);
-            EXPECT_EQ(store.snapshot()["settings"]["width"], 1024);
-        } else {
-            EXPECT_TRUE(persist_settings(store, values));
-            EXPECT_EQ(saved_settings()["width"], *parse_whole_number(c.width));
-        }
-    }
-}
-
-TEST_F(SettingsSave, TheRecordHoldsExactlyTheNineKeysInTheirOrder) {
-    store.update([](LauncherState& s) {
-        s["settings"]["ram_gb"] = 6;
-        s["settings"]["resolution"] = "1920x1080";
-    });
-    SettingsValues values = on_screen();
-    values.ram_mb = "8192";
-    values.ram_auto = false;
-    values.hide_on_play = false;
-    values.gpu_preference = std::string(GPU_MODES[2]);
-    ASSERT_TRUE(persist_settings(store, values));
-
-    const Json expected = {
-        {"ram_mb", 8192},      {"ram_auto", false},     {"width", 1280},
-        {"height", 720},       {"fullscreen", false},   {"auto_connect", true},
-        {"auto_update", true}, {"hide_on_play", false}, {"gpu_preference", GPU_MODES[2]},
-    };
-    EXPECT_EQ(saved_settings().dump(), expected.dump());
-    EXPECT_EQ(store.snapshot()["settings"].dump(), expected.dump());
-}
-
-TEST(SettingsValuesFromRecord, MissingKeysTakeTheDefaultsAndHideOnPlayIsOn) {
-    const SettingsValues values = SettingsValues::from_settings({{"width", "1600"}, {"fullscreen", 1}});
+TEST(SettingsValuesFromRecord, TheScreenShowsTheSettingsAndANewPlayerHasTheDefaults) {
+    const SettingsValues values = SettingsValues::from_settings({.width = 1600, .fullscreen = true});
     EXPECT_EQ(values.width, "1600");
     EXPECT_EQ(values.height, "720");
     EXPECT_EQ(values.ram_mb, std::to_string(DEFAULT_RAM_MB));
     EXPECT_TRUE(values.fullscreen);
     EXPECT_TRUE(values.hide_on_play);
     EXPECT_EQ(values.gpu_preference, GPU_MODES[0]);
+}
+
+// What the screen shows comes back unchanged from a save, and a save starts a record afresh.
+TEST(SettingsValuesFromRecord, ValidatedValuesAreTheSettingsTheyShow) {
+    GameSettings shown{
+        .ram_mb = 5120, .ram_auto = false, .width = 2560, .height = 1440, .auto_update = false};
+    shown.gpu_preference = std::string(GPU_MODES[1]);
+    shown.as_read = {{"ram_gb", 5}};
+    const GameSettings saved = validated_settings(SettingsValues::from_settings(shown));
+    EXPECT_TRUE(same_settings(saved, shown));
+    EXPECT_EQ(saved.as_read, Json::object());
+}
+
+TEST(SettingsValuesFromRecord, AMemoryFigureThatIsNotAWholeNumberIsRefused) {
+    for (const char* typed : {"lots", "", "6144.5", "6 144"}) {
+        SettingsValues values = SettingsValues::from_settings({});
+        values.ram_mb = typed;
+        try {
+            validated_settings(values);
+            ADD_FAILURE() << "accepted " << typed;
+        } catch (const UserError& error) {
+            EXPECT_STREQ(error.what(), SETTINGS_NOT_WHOLE_NUMBERS) << typed;
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "provision/context.h"
@@ -24,11 +25,14 @@ class ContextTest : public StandInTest {
 
     void SetUp() override { ctx = make_context(); }
 
-    std::unique_ptr<Context> make_context(Json state = Json::object()) {
-        state["device_id"] = device_id;
-        state["auth_token"] = server.sessions().open("Steve", device_id);
-        if (!state.contains("username"))
-            state["username"] = "Steve";
+    // Steve's signed-in state, as `change` leaves it.
+    std::unique_ptr<Context> make_context(const std::function<void(LauncherState&)>& change = {}) {
+        LauncherState state;
+        state.device_id = device_id;
+        state.auth_token = server.sessions().open("Steve", device_id);
+        state.username = "Steve";
+        if (change)
+            change(state);
         return std::make_unique<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
                                          server.base_url());
     }

@@ -8,9 +8,9 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "account/launcher_state.h"
 #include "launch/memory_policy.h"
 #include "settings/settings_layout.h"
+#include "settings/settings_schema.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {

@@ -29,9 +29,7 @@ class GameLaunchE2E : public test::ContextTest {
 };
 
 TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
-    Json settings = default_settings();
-    settings["fullscreen"] = true;
-    ctx = make_context({{"settings", settings}});
+    ctx = make_context([](LauncherState& s) { s.settings.fullscreen = true; });
     const fs::path game = ctx->paths.game_dir;
     library.install_forge(server.game().forge_install_id, game, java, {});
     test::write_text(game / "fake-game" / "exit_code", "3");
@@ -62,13 +60,13 @@ TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
 // Linux has no system setting for the card: the discrete mode reaches the game as the offload
 // drivers' variables, and the other modes leave the environment as it was.
 TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
-    ctx = make_context({{"settings", default_settings()}});
+    ctx = make_context();
     const fs::path game = ctx->paths.game_dir;
     library.install_forge(server.game().forge_install_id, game, java, {});
     const std::pair<std::string_view, bool> modes[] = {{GPU_MODES[2], true}, {GPU_MODES[1], false}};
     for (const auto& [mode, offloaded] : modes) {
         const std::string setting(mode);  // a structured binding can't be captured (clang)
-        ctx->state.update([&setting](LauncherState& s) { s["settings"]["gpu_preference"] = setting; });
+        ctx->state.update([&setting](LauncherState& s) { s.settings.gpu_preference = setting; });
         std::promise<platform::ExitCode> ended;
         auto process = launch_game(
             *ctx, library, java, std::nullopt,

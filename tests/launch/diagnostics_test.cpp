@@ -1,4 +1,4 @@
-#include "settings/diagnostics.h"
+#include "launch/diagnostics.h"
 
 #include <gtest/gtest.h>
 
