@@ -5,6 +5,7 @@
 #include "core/byte_text.h"
 #include "core/constants.h"
 #include "core/paths.h"
+#include "launch/game_output_log.h"
 #include "platform/platform.h"
 
 namespace quillmar {
@@ -45,6 +46,8 @@ std::string diagnostics_report(const DiagnosticsFigures& figures) {
         "Диск: " + disk,
         "Папка игры: " + std::string(figures.game_dir_exists ? "есть" : "нет") + " — " +
             path_utf8(figures.game_dir),
+        "Журналы игры: " + path_utf8(figures.game_dir / "logs") + " (" + std::string(GAME_OUTPUT_LOG_PREFIX) +
+            "…: вывод последних запусков)",
         "",
         "Если игра падает с OutOfMemory — поставь Комфорт/Ульт или включи Авто-RAM.",
         "Если файлы битые — удали папку game и нажми «Играть» (перекачка).",

@@ -30,7 +30,7 @@ struct DiagnosticsFigures {
 // Asks the machine; finding Java may start every candidate runtime, so this belongs on a worker.
 DiagnosticsFigures gather_diagnostics(const AppPaths& paths, const JavaSearch& search);
 
-// The nine lines of the report, joined by line feeds.
+// The ten lines of the report, joined by line feeds.
 std::string diagnostics_report(const DiagnosticsFigures& figures);
 
 }  // namespace quillmar

@@ -197,9 +197,11 @@ TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
         test::UI_WAIT_MS));
     EXPECT_EQ(box->windowTitle(), "Диагностика Quillmar");
     const QStringList lines = box->text().split('\n');
-    ASSERT_EQ(lines.size(), 9);
+    ASSERT_EQ(lines.size(), 10);
     EXPECT_EQ(lines[3], "Java: не найдена");
     EXPECT_EQ(lines[5].toStdString(), "Папка игры: нет — " + path_utf8(paths.game_dir));
+    EXPECT_TRUE(
+        lines[6].startsWith("Журналы игры: " + QString::fromStdString(path_utf8(paths.game_dir / "logs"))));
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->buttons().front()->text(), "ОК") << "Qt's own texts load in Russian";
     QPushButton* diagnostics = named<QPushButton>("diagnostics_button");

@@ -29,6 +29,7 @@ TEST(Diagnostics, EightGibWithoutJavaOrDiskFigure) {
         "Java: не найдена",
         "Диск: диск недоступен",
         "Папка игры: нет — /home/player/.quillmar/game",
+        "Журналы игры: /home/player/.quillmar/game/logs (game-output-…: вывод последних запусков)",
         "",
         "Если игра падает с OutOfMemory — поставь Комфорт/Ульт или включи Авто-RAM.",
         "Если файлы битые — удали папку game и нажми «Играть» (перекачка).",
