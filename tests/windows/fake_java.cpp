@@ -115,6 +115,19 @@ int main() {
         return 0;
     }
 
+    // Which of the runtime's programs ran what, for the checks to read.
+    if (const char* calls = std::getenv("QUILLMAR_FAKE_JAVA_CALLS")) {
+        wchar_t self[MAX_PATH];
+        const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const bool game = std::any_of(args.begin(), args.end(), [](const std::string& arg) {
+            return arg.find("bootstraplauncher") != std::string::npos;
+        });
+        if (FILE* log = std::fopen(calls, "a")) {
+            std::fprintf(log, "%s %s\n", length > 0 && length < MAX_PATH ? narrow(self).c_str() : "?",
+                         game ? "game" : "tool");
+            std::fclose(log);
+        }
+    }
     const char* host_java = std::getenv("QUILLMAR_HOST_JAVA");
     auto spawn = reinterpret_cast<SpawnFunction>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "__wine_unix_spawnvp")));
