@@ -25,8 +25,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
-# The libraries' packages come from the program's own links; the rest is what it needs at run time:
-# the secret service's keyring is optional, Qt's Russian dialogs too.
+# The libraries' packages come from the program's own links; the rest it may use at run time:
+# libsecret, loaded when the sign-in is first kept, the secret service's keyring, Qt's Russian
+# dialogs.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, gnome-keyring | kwalletmanager, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsecret-1-0, qt6-translations-l10n, gnome-keyring | kwalletmanager, xdg-utils")
 include(CPack)

@@ -145,7 +145,8 @@ int main() {
             unix_args.push_back(unix_class_path(unix_name, args[i]));
         else if (args[i].starts_with("-D") && equals != std::string::npos)
             // A property naming a folder (-DlibraryDirectory=C:\...) is a path too.
-            unix_args.push_back(args[i].substr(0, equals + 1) + unix_path(unix_name, args[i].substr(equals + 1)));
+            unix_args.push_back(args[i].substr(0, equals + 1) +
+                                unix_path(unix_name, args[i].substr(equals + 1)));
         else
             unix_args.push_back(unix_path(unix_name, args[i]));
     }

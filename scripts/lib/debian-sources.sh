@@ -1,0 +1,36 @@
+# Sourced by the scripts that build libraries from Debian's source packages at pinned versions.
+
+# The pinned versions, shared by the Windows lane and the Linux launcher's own libraries; a
+# version the archive no longer serves stops the build where it is fetched.
+openssl_version=3.0.17-1~deb12u2
+libarchive_version=3.6.2-1+deb12u5
+curl_version=7.88.1-10+deb12u15
+
+# fetch_debian_sources WORK PACKAGE=VERSION...: unpacks each source package into WORK, through a
+# private apt state there (the machine's own archive addresses with deb-src), leaving the
+# machine's apt configuration alone. Appends what apt says to $log.
+fetch_debian_sources() {
+  local work=$1 sources dsc
+  shift
+  mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+  for sources in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $sources ]] && grep -q "debian" "$sources" &&
+      sed 's/^Types: deb$/Types: deb-src/' "$sources" >"$work/apt/parts/$(basename "$sources")"
+  done
+  # A machine set up with the one-line format instead.
+  if [[ -f /etc/apt/sources.list ]] && grep -q '^deb .*debian' /etc/apt/sources.list; then
+    sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/apt/parts/sources.list"
+  fi
+  local apt_options=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$work/apt/parts"
+                     -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+  apt-get "${apt_options[@]}" update >>"$log" 2>&1
+  (
+    cd "$work"
+    for pinned in "$@"; do
+      apt-get "${apt_options[@]}" source --download-only "$pinned" >>"$log" 2>&1
+    done
+    for dsc in *.dsc; do
+      dpkg-source --no-check -x "$dsc" >>"$log" 2>&1
+    done
+  )
+}
