@@ -1,8 +1,8 @@
 // Addresses from the pack metadata, resolved against the API's base: the first byte picks the
 // base, the rest is the reference. Whatever is accepted is https on the base's very origin,
 // printable ASCII up to its fragment, and resolves to itself again.
-#include "provision/launcher_url.h"
 #include "core/text.h"
+#include "net/url_rules.h"
 #include "support/fuzz_support.h"
 
 using namespace quillmar;

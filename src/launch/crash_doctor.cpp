@@ -59,10 +59,11 @@ void check_placeholders(const CrashRule& rule) {
         throw std::invalid_argument(rule.id + ": an exit code has no captures");
 }
 
-// Text from a log is anyone's: no control characters, and short.
+// Text from a log is anyone's: no control characters, and short. A capture cut at its byte limit
+// may end inside a character.
 std::string shown_capture(const std::string& value) {
     std::string clean;
-    for (const char c : value)
+    for (const char c : drop_invalid_utf8(value))
         if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f)
             clean += c;
     const std::string_view cut = utf8_prefix(clean, CAPTURE_SHOWN_CHARS);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <set>
 
+#include "core/utf8.h"
 #include "launch/crash_evidence.h"
 #include "support/temp_dir.h"
 
@@ -180,6 +181,17 @@ TEST(CrashDoctor, NamesFromTheLogAreShownTamed) {
                  in_output({"Failed loading config file a" + bell + "b.toml of type CLIENT for modid m"}));
     ASSERT_EQ(diagnoses.size(), 1u);
     EXPECT_NE(diagnoses[0].text.find("«ab.toml»"), std::string::npos) << diagnoses[0].text;
+}
+
+TEST(CrashDoctor, ANameCutAtItsLimitStaysWholeCharacters) {
+    // Three bytes a character (as the replacement of an undecodable byte is): the capture's byte
+    // limit falls inside one while fewer characters than a name may show are taken.
+    std::string files = "x";
+    while (files.size() < 2 * LinePattern::MAX_TEXT)
+        files += "模组";
+    const auto diagnoses = diagnose(crash_rules(), in_output({"\tMod ID: 'jei' from mod files: " + files}));
+    ASSERT_EQ(diagnoses.size(), 1u);
+    EXPECT_TRUE(is_valid_utf8(diagnoses[0].text)) << diagnoses[0].text;
 }
 
 TEST(CrashDoctor, ExitCodesAsTheRulesWriteThem) {
