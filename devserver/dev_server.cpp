@@ -16,6 +16,7 @@ struct DevServer::Impl {
     TlsFiles tls;
     DemoData data;
     FaultScript faults;
+    std::unique_ptr<Link> link;
     SessionStore sessions;
     std::unique_ptr<httplib::SSLServer> server;
     RouteContext context{data, sessions, "", nullptr};
@@ -42,7 +43,8 @@ DevServer::DevServer(const std::filesystem::path& data_dir, const DevServerOptio
     impl.server->set_keep_alive_max_count(100);
     impl.server->set_tcp_nodelay(true);  // headers and body go out in separate writes
 
-    Router router(*impl.server, impl.faults);
+    impl.link = std::make_unique<Link>(impl.faults, options.link);
+    Router router(*impl.server, impl.faults, *impl.link);
     add_auth_routes(router, impl.context);
     add_catalogue_routes(router, impl.context);
     add_download_routes(router, impl.context);

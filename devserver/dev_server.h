@@ -7,6 +7,7 @@
 #include "devserver/demo_data.h"
 #include "devserver/fault_script.h"
 #include "devserver/game_files.h"
+#include "devserver/link.h"
 #include "devserver/session_store.h"
 #include "gamelib/endpoints.h"
 
@@ -22,6 +23,7 @@ struct DevServerOptions {
     // The name its addresses use; "localhost" (also in its certificate) for clients that can't
     // match an IP address against a certificate, as Schannel in libcurl 7.88 can't.
     std::string host_name = "127.0.0.1";
+    LinkOptions link{};  // a distant server's pace, for benchmarks
 };
 
 // The stand-in of the community API, Mojang's servers and Forge's maven over HTTPS on

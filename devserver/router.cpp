@@ -81,11 +81,59 @@ void send_endless(httplib::Response& response, FaultScript& faults) {
     });
 }
 
+constexpr std::size_t LINK_BLOCK = 64 * 1024;
+
+// The body goes out over the link, a block at a time, whatever made it.
+void over_link(httplib::Response& response, Link& link) {
+    if (!response.content_provider_) {
+        if (response.body.empty())
+            return;
+        auto body = std::make_shared<std::string>(std::move(response.body));
+        response.body.clear();
+        const std::string content_type = response.get_header_value("Content-Type");
+        response.headers.erase("Content-Type");
+        response.set_content_provider(
+            body->size(), content_type, [body](size_t offset, size_t length, httplib::DataSink& sink) {
+                return sink.write(body->data() + offset, std::min(length, body->size() - offset));
+            });
+    }
+    response.content_provider_ = [inner = std::move(response.content_provider_), &link](
+                                     size_t offset, size_t length, httplib::DataSink& sink) {
+        httplib::DataSink paced;
+        paced.write = [&](const char* data, size_t size) {
+            for (size_t at = 0; at < size; at += LINK_BLOCK) {
+                const size_t count = std::min(LINK_BLOCK, size - at);
+                link.carry(count);
+                if (!sink.write(data + at, count))
+                    return false;
+            }
+            return true;
+        };
+        paced.done = [&] {
+            if (sink.done)
+                sink.done();
+        };
+        paced.is_writable = [&] { return !sink.is_writable || sink.is_writable(); };
+        return inner(offset, length, paced);
+    };
+}
+
 }  // namespace
 
 Handler Router::wrap(Handler handler) {
-    return [&faults = _faults, handler](const httplib::Request& request, httplib::Response& response) {
+    return [&faults = _faults, &link = _link, handler](const httplib::Request& request,
+                                                       httplib::Response& response) {
         faults.record(seen_request(request));
+        link.before_answer();
+        answer(faults, handler, request, response);
+        if (link.shaped())
+            over_link(response, link);
+    };
+}
+
+void Router::answer(FaultScript& faults, const Handler& handler, const httplib::Request& request,
+                    httplib::Response& response) {
+    {
         auto canned = faults.take(request.path);
         if (!canned) {
             handler(request, response);
@@ -114,7 +162,7 @@ Handler Router::wrap(Handler handler) {
             send_chunked(response);
         else if (canned->paced_block)
             pace_body(response, *canned, faults);
-    };
+    }
 }
 
 void Router::get(const std::string& pattern, Handler handler) {

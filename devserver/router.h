@@ -6,6 +6,7 @@
 
 #include "core/json_rules.h"
 #include "devserver/fault_script.h"
+#include "devserver/link.h"
 
 namespace quillmar::devserver {
 
@@ -15,7 +16,8 @@ using Handler = httplib::Server::Handler;
 // first; unknown paths get a JSON 404 (and can be scripted too).
 class Router {
   public:
-    Router(httplib::Server& server, FaultScript& faults) : _server(server), _faults(faults) {}
+    Router(httplib::Server& server, FaultScript& faults, Link& link)
+        : _server(server), _faults(faults), _link(link) {}
 
     void get(const std::string& pattern, Handler handler);  // HEAD too
     void post(const std::string& pattern, Handler handler);
@@ -23,9 +25,12 @@ class Router {
 
   private:
     Handler wrap(Handler handler);
+    static void answer(FaultScript& faults, const Handler& handler, const httplib::Request& request,
+                       httplib::Response& response);
 
     httplib::Server& _server;
     FaultScript& _faults;
+    Link& _link;
 };
 
 void reply_json(httplib::Response& response, const Json& body, int status = 200);

@@ -152,5 +152,31 @@ TEST_F(StandInApiTest, AnotherStandInOnTheSameFolderKeepsTheCa) {
     EXPECT_EQ(client.send(HttpRequest::get(second.url("/api/public/status"))).status, 200);
 }
 
+// A benchmark's distant server carries every answer whole: bodies the routes write themselves,
+// ranges of them, and files streamed from the pack, as loopback does.
+TEST_F(StandInApiTest, AShapedLinkCarriesEveryAnswerWhole) {
+    devserver::DevServerOptions options;
+    options.link = {.bytes_per_second = 64e6, .per_request = std::chrono::milliseconds(1)};
+    devserver::DevServer distant(test::stand_in_data_dir(), options);
+    HttpSession client(clock, distant.ca_file().string());
+    const Json pack = Json::parse(client.send(HttpRequest::get(distant.url("/downloads/pack.json"))).body);
+    ASSERT_GE(pack["files"].size(), 1u);
+    for (size_t i = 0; i < pack["files"].size(); i += 97) {
+        const Json& file = pack["files"][i];
+        const auto reply = client.send(HttpRequest::get(file["url"]));
+        ASSERT_EQ(reply.status, 200) << file["path"];
+        EXPECT_EQ(sha256_hex(reply.body), file["sha256"]);
+    }
+    const std::string bootstrap_url = pack["bootstrap"]["url"];
+    const std::string& archive = distant.data().bootstrap_zip;
+    auto ranged = HttpRequest::get(bootstrap_url);
+    ranged.header("Range", "bytes=100-");
+    const auto rest = client.send(ranged);
+    EXPECT_EQ(rest.status, 206);
+    EXPECT_EQ(rest.body, archive.substr(100));
+    EXPECT_EQ(client.send(HttpRequest::head(bootstrap_url)).headers.get("content-length"),
+              std::to_string(archive.size()));
+}
+
 }  // namespace
 }  // namespace quillmar
