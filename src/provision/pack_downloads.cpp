@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/parallel.h"
+#include "core/saturating.h"
 #include "provision/download_file.h"
 
 namespace quillmar {
@@ -26,7 +27,7 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       int workers, std::stop_token stop, Flush flush) {
     std::uint64_t bytes_total = 0;
     for (const auto& item : items)
-        bytes_total += item.size.value_or(0);
+        bytes_total = saturating_add(bytes_total, item.size.value_or(0));
     BatchProgress tally([&sink](const StepProgress& step) { sink.progress(step); }, bytes_total, items.size(),
                         PACK_DOWNLOAD_CAPTION);
     tally.start();

@@ -26,12 +26,14 @@ PackMetaCache& pack_meta_cache() {
 }
 
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
-                                                PackMetaCache& cache) {
+                                                PackMetaCache& cache, std::stop_token stop) {
     const auto started = cache.clock().now();
     if (auto cached = cache.fresh(started))
         return cached;
     const std::string url = api::url(api_base, api::PACK_META);
-    const HttpResponse response = http.send(HttpRequest::get(url));
+    HttpRequest request = HttpRequest::get(url);
+    request.stop = std::move(stop);
+    const HttpResponse response = http.send(request);
     require_success(response, url);
     auto meta = std::make_shared<const PackMeta>(
         parse_pack_meta(parse_json_limited(response.body, OnMalformed::raise)));

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 
 #include "core/clock.h"
@@ -36,8 +37,9 @@ PackMetaCache& pack_meta_cache();
 
 // GET API_BASE/downloads/pack.json unless the cache holds a fresh copy. Throws the request's
 // failure (HttpStatusError for an error status), the JSON decoder's error for a body that isn't
-// JSON, or a UserError for a document that can't be read; a failure caches nothing.
+// JSON, or a UserError for a document that can't be read; a failure caches nothing. `stop`
+// abandons the request.
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
-                                                PackMetaCache& cache);
+                                                PackMetaCache& cache, std::stop_token stop = {});
 
 }  // namespace quillmar

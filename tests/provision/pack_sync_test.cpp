@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/hashing.h"
@@ -93,10 +94,18 @@ TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownload
         EXPECT_EQ(fingerprint["size"], files[i].size);
         EXPECT_EQ(fingerprint["mtime_ns"], file_stat_sig(game / files[i].path)->mtime_ns);
     }
-    ASSERT_FALSE(sink.reports().empty());
-    EXPECT_EQ(sink.reports().back().caption, PACK_DOWNLOAD_CAPTION);
-    EXPECT_EQ(sink.reports().back().done, server.data().bootstrap_zip.size());
-    EXPECT_EQ(sink.reports().back().total, server.data().bootstrap_zip.size());
+    // The archive's bytes, then its members as they are unpacked.
+    const auto reports = sink.reports();
+    const auto downloaded = std::find_if(reports.rbegin(), reports.rend(), [](const StepProgress& step) {
+        return step.caption == PACK_DOWNLOAD_CAPTION;
+    });
+    ASSERT_NE(downloaded, reports.rend());
+    EXPECT_EQ(downloaded->done, server.data().bootstrap_zip.size());
+    EXPECT_EQ(downloaded->total, server.data().bootstrap_zip.size());
+    EXPECT_EQ(reports.back().caption, PACK_UNPACK_CAPTION);
+    EXPECT_EQ(reports.back().unit, StepProgress::Unit::files);
+    EXPECT_GE(reports.back().total, files.size());
+    EXPECT_EQ(reports.back().done, reports.back().total);
     EXPECT_TRUE(sink.statuses().empty()) << "the caller announces the step";
 
     clock.advance(seconds(60));
