@@ -10,6 +10,8 @@ namespace quillmar {
 
 namespace {
 
+constexpr std::size_t LISTED_FAILURES = 3;
+
 std::string failure_text(const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
@@ -47,6 +49,13 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     for (const auto& failure : run_parallel(items.size(), workers, download, FailurePolicy::finish_all, stop))
         failures.push_back(items[failure.index].path + ": " + failure_text(failure.error));
     return failures;
+}
+
+std::string downloads_failure_text(const std::vector<std::string>& failures) {
+    std::string text = "Ошибка загрузки патчей: ";
+    for (std::size_t i = 0; i < failures.size() && i < LISTED_FAILURES; ++i)
+        text += (i ? "; " : "") + failures[i];
+    return text;
 }
 
 }  // namespace quillmar

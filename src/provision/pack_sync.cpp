@@ -25,8 +25,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int LISTED_FAILURES = 3;
-
 std::optional<std::uint64_t> listed_size(std::uint64_t size) {
     return size > 0 ? std::optional(size) : std::nullopt;
 }
@@ -108,13 +106,6 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
     return planned;
 }
 
-std::string failure_message(const std::vector<std::string>& failures) {
-    std::string text = "Ошибка загрузки патчей: ";
-    for (size_t i = 0; i < failures.size() && i < LISTED_FAILURES; ++i)
-        text += (i ? "; " : "") + failures[i];
-    return text;
-}
-
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
 FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
@@ -158,7 +149,7 @@ void ensure_pack(const PackSyncSetup& setup) {
         const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
                                            PACK_DOWNLOAD_WORKERS, setup.stop, flush);
         if (!failures.empty())
-            throw UserError(failure_message(failures));
+            throw UserError(downloads_failure_text(failures));
         // The record vouches for these files from here on: they must be on the disk first.
         if (flush == Flush::by_caller)
             if (const Done flushed = platform::flush_file_system(setup.game_dir); !flushed)

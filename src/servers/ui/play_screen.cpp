@@ -57,16 +57,8 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
     }
 
     column->addSpacing(10);
-    _status_label =
-        label(this, "",
-              {.background = theme::BG, .foreground = theme::MUTED, .font = body_font(9), .wrap_px = 760});
-    _status_label->setObjectName("status_label");
-    column->addWidget(_status_label);
-    column->addSpacing(6);
-    _step_bar = new StepBar(this);
-    _step_bar->setMaximumWidth(760);
-    _step_bar->hide();
-    column->addWidget(_step_bar);
+    _status = new StatusArea(this);
+    column->addWidget(_status);
     column->addStretch(1);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QLabel>
+#include <QPushButton>
+#include <QWidget>
+
+#include "ui/step_bar.h"
+
+namespace quillmar {
+
+// The status line of a screen: one wrapped line of text, the bar of a long step under it, and
+// "Отмена" while a step can be stopped. The bar and the button are hidden until asked for.
+class StatusArea : public QWidget {
+  public:
+    static constexpr int WIDTH = 760;
+
+    explicit StatusArea(QWidget* parent);
+
+    QLabel* label() const { return _label; }
+    StepBar* bar() const { return _bar; }
+    QPushButton* cancel_button() const { return _cancel; }
+
+  private:
+    QLabel* _label;
+    StepBar* _bar;
+    QPushButton* _cancel;
+};
+
+}  // namespace quillmar
