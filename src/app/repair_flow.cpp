@@ -60,7 +60,9 @@ void RepairFlow::repair() {
                 } else {
                     const std::string text = failure_text(std::current_exception());
                     progress->set_status(text, Tone::err);
-                    reach([text](RepairFlow& flow) { flow._services.toast(text, Tone::err, FAILURE_TOAST_MS); });
+                    reach([text](RepairFlow& flow) {
+                        flow._services.toast(text, Tone::err, FAILURE_TOAST_MS);
+                    });
                 }
             }
             finish();

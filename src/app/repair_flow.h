@@ -32,7 +32,9 @@ class RepairFlow {
     // Asked before every check: a sentence when the game folder is busy with other work.
     void set_guard(std::function<std::optional<std::string>()> refusal) { _guard = std::move(refusal); }
     // Told when a check starts and ends, for the button that starts it.
-    void set_running_changed(std::function<void(bool running)> changed) { _running_changed = std::move(changed); }
+    void set_running_changed(std::function<void(bool running)> changed) {
+        _running_changed = std::move(changed);
+    }
 
   private:
     void finished(const std::shared_ptr<PlayRun>& run);

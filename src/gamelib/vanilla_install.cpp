@@ -78,17 +78,20 @@ std::string single_name(const std::string& name, const std::string& what) {
     return name;
 }
 
-// A described file fetched into memory and checked, for a caller that must not write it.
-Json fetched_json(const InstallContext& context, const Json& description, const std::string& what) {
+// A described file fetched into memory and checked, for a caller that must not write it; `bytes`
+// grows by its size.
+Json fetched_json(const InstallContext& context, const Json& description, const std::string& what,
+                  std::uint64_t& bytes) {
     const std::string url = text(description, "url");
     const std::string sha1 = text(description, "sha1");
     if (url.empty() || !is_sha1_hex(sha1))
         throw UserError("В описании версии нет данных о файле «" + what + "».");
-    const std::string bytes = context.downloads.fetch_text(url);
-    if (sha1_hex(bytes) != sha1)
+    const std::string fetched = context.downloads.fetch_text(url);
+    if (sha1_hex(fetched) != sha1)
         throw UserError("Файл " + url + " пришёл повреждённым: размер или SHA-1 не совпадают.",
                         ErrorKind::integrity);
-    return parse_json(bytes, what);
+    bytes = saturating_add(bytes, fetched.size());
+    return parse_json(fetched, what);
 }
 
 // The size a file is listed with when it isn't there at that size.
@@ -137,15 +140,13 @@ std::uint64_t vanilla_bytes_to_write(const InstallContext& context, const std::s
     std::optional<Json> version = read_installed_version(game_dir, id);
     if (!version) {
         const Json entry = manifest_entry(context, id);
-        version = fetched_json(context, entry, id + ".json");
-        bytes = saturating_add(bytes, size_of(entry).value_or(0));
+        version = fetched_json(context, entry, id + ".json", bytes);
     }
     const Json asset_index = version->value("assetIndex", Json::object());
     const std::string index_path = layout.asset_index(single_name(text(asset_index, "id"), "assetIndex"));
     std::optional<Json> index = read_json_object(u8path(index_path));
     if (!index || !file_matches(u8path(index_path), Digest::sha1(text(asset_index, "sha1")))) {
-        index = fetched_json(context, asset_index, "assetIndex");
-        bytes = saturating_add(bytes, size_of(asset_index).value_or(0));
+        index = fetched_json(context, asset_index, "assetIndex", bytes);
     }
 
     const Json downloads = version->value("downloads", Json::object());

@@ -26,8 +26,8 @@ RepairSummary repair(Context& ctx, const PlaySources& sources, ProvisionSink& si
     sweep_stale_temporaries(game_dir);
 
     sink.set_status("Проверяем файлы сборки…", Tone::ok);
-    PackSyncSetup setup{*ctx.http, ctx.api_base, game_dir, ctx.paths.update_dir, pack_meta_cache(),
-                        system_clock(), sink};
+    PackSyncSetup setup{*ctx.http,         ctx.api_base,   game_dir, ctx.paths.update_dir,
+                        pack_meta_cache(), system_clock(), sink};
     setup.stop = stop;
     setup.game_folder_locked_by_caller = true;
     const PackRepair pack = repair_pack(setup);
@@ -42,8 +42,9 @@ RepairSummary repair(Context& ctx, const PlaySources& sources, ProvisionSink& si
     const gamelib::ProgressCallbacks callbacks{
         [&sink](const std::string& text) { sink.set_status(text, Tone::ok); },
         [&sink](const StepProgress& step) { sink.progress(step); }};
-    const gamelib::DownloadStats game = library.repair_forge(
-        std::string(FORGE_INSTALL_ID), game_dir, java ? u8path(java->path) : std::filesystem::path(), callbacks);
+    const gamelib::DownloadStats game =
+        library.repair_forge(std::string(FORGE_INSTALL_ID), game_dir,
+                             java ? u8path(java->path) : std::filesystem::path(), callbacks);
     summary.checked += game.files_checked;
     summary.fixed += game.files_downloaded;
     return summary;

@@ -112,9 +112,10 @@ bool is_stale_temporary(const fs::path& file) {
 
 namespace {
 
+// Resume state, and a part that it keeps.
 bool is_resume_state(const fs::path& file) {
     const std::string name = path_utf8(file.filename());
-    return name.ends_with(".resume") || name.ends_with(".resume.json");
+    return name.ends_with(".resume") || name.ends_with(".resume.json") || name.ends_with(".part");
 }
 
 void sweep(const fs::path& game_dir, bool resume_state_too) {

@@ -50,7 +50,8 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
     const std::vector<Listed> listed = repairable(setup, *meta);
 
     std::vector<char> right(listed.size(), 0);
-    BatchProgress checked([&setup](const StepProgress& step) { setup.sink.progress(step); }, 0, listed.size());
+    BatchProgress checked([&setup](const StepProgress& step) { setup.sink.progress(step); }, 0,
+                          listed.size());
     checked.start();
     run_all_or_throw(
         listed.size(), PACK_DOWNLOAD_WORKERS,
@@ -68,11 +69,12 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
     std::vector<PendingDownload> pending;
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (!right[i])
-            pending.push_back({listed[i].entry->path, listed[i].url, listed[i].target, listed[i].digest,
-                               listed[i].entry->size > 0 ? std::optional(listed[i].entry->size) : std::nullopt});
+            pending.push_back(
+                {listed[i].entry->path, listed[i].url, listed[i].target, listed[i].digest,
+                 listed[i].entry->size > 0 ? std::optional(listed[i].entry->size) : std::nullopt});
     if (!pending.empty()) {
-        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink, PACK_DOWNLOAD_WORKERS,
-                                           setup.stop, Flush::each_file);
+        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
+                                           PACK_DOWNLOAD_WORKERS, setup.stop, Flush::each_file);
         if (!failures.empty())
             throw UserError(downloads_failure_text(failures));
     }

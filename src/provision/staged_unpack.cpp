@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "core/uuid.h"
@@ -46,6 +47,7 @@ void unpack_over(const fs::path& archive, const fs::path& destination, const Unp
     const fs::path root = fs::canonical(destination);
     const StagingFolder staging(root);
     const auto members = safe_unpack_staged(archive, root, staging.path(), limits, watch);
+    throw_if_stopped(watch.stop);  // the last chance: from here on the folder changes
     for (const StagedMember& member : members) {
         const fs::path target = root / u8path(member.path);
         if (member.kind == StagedMember::Kind::folder) {

@@ -241,6 +241,7 @@ TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
         "mods/big.jar.resume",
         "mods/big.jar.resume.json",
         "options.txt.tmp-8812",
+        ".quillmar-unpack-0d6c6f7e/mods/a.jar",
     };
     for (const char* path : refused) {
         Json bad = entry(1);
@@ -274,6 +275,7 @@ TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
         "mods/a.jar.0123456789ab.part",         "versions/1.20.1-forge/1.20.1-forge.jar.part",
         "options.txt.tmp-12345678901234567890", ".quillmar_pack.json.tmp-7",
         "config/deep/er/f.toml.tmp-1",          "mods/big.jar.resume.json.tmp-3",
+        ".quillmar-unpack-0d6c6f7e/mods/a.jar",  // an unpack's staging folder, removed whole
     };
     const char* kept[] = {
         "mods/big.jar.resume",
@@ -303,6 +305,7 @@ TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
     ensure_pack();
     for (const char* path : stale)
         EXPECT_FALSE(fs::exists(game / path)) << path;
+    EXPECT_FALSE(fs::exists(game / ".quillmar-unpack-0d6c6f7e"));
     for (const char* path : kept)
         EXPECT_EQ(test::read_text(game / path), "keep") << path;
     EXPECT_TRUE(fs::is_directory(game / "mods/folder.part"));
