@@ -13,23 +13,25 @@ namespace quillmar {
 
 inline constexpr Clock::Duration PACK_META_TTL = std::chrono::seconds(120);
 
-// The last pack metadata fetched, with the time its fetch started. Time and document are read
-// and replaced together under one lock; fetches themselves run unlocked, so two callers may
-// both fetch and the later store wins.
+// The last pack metadata fetched, with the time its fetch started and the API it came from (a
+// document of another API is never served). Time and document are read and replaced together
+// under one lock; fetches themselves run unlocked, so two callers may both fetch and the later
+// store wins.
 class PackMetaCache {
   public:
     explicit PackMetaCache(Clock& clock) : _clock(clock) {}
 
     Clock& clock() const { return _clock; }
-    // The cached document while it is younger than PACK_META_TTL, else nothing.
-    std::shared_ptr<const PackMeta> fresh(Clock::TimePoint now) const;
-    void store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta);
+    // The cached document of `api_base` while it is younger than PACK_META_TTL, else nothing.
+    std::shared_ptr<const PackMeta> fresh(Clock::TimePoint now, const std::string& api_base) const;
+    void store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta, std::string api_base = {});
 
   private:
     Clock& _clock;
     mutable std::mutex _mutex;
     Clock::TimePoint _fetched_at{};
     std::shared_ptr<const PackMeta> _meta;
+    std::string _api_base;
 };
 
 // The launcher's one cache, on the real clock.

@@ -38,8 +38,9 @@ TEST(RequireSpace, RefusesNamingBothFiguresOnlyWhenTheNeedIsMoreThanWhatIsFree) 
         require_space(need, GIB + GIB / 4);
         ADD_FAILURE() << "no refusal";
     } catch (const UserError& refusal) {
-        EXPECT_STREQ(refusal.what(),
-                     "Не хватает места на диске: нужно 2.6 ГБ, свободно 1.2 ГБ. Освободи место и попробуй снова.");
+        EXPECT_STREQ(
+            refusal.what(),
+            "Не хватает места на диске: нужно 2.6 ГБ, свободно 1.2 ГБ. Освободи место и попробуй снова.");
         EXPECT_EQ(refusal.kind(), ErrorKind::disk);
     }
     EXPECT_THROW(require_space(need, need.total() - 1), UserError);

@@ -15,12 +15,8 @@ TEST(DiscardPartialDownloads, TakesResumeStateAndTemporariesAndNothingElse) {
     test::TempDir temp;
     const fs::path game = temp / "game";
     const char* gone[] = {
-        "mods/big.jar.resume",
-        "mods/big.jar.resume.json",
-        "mods/big.jar.abcdefabcdef.part",
-        "libraries/x/y.jar.resume",
-        "options.txt.tmp-4",
-        ".quillmar-unpack-1f2e/mods/a.jar",
+        "mods/big.jar.resume",      "mods/big.jar.resume.json", "mods/big.jar.abcdefabcdef.part",
+        "libraries/x/y.jar.resume", "options.txt.tmp-4",        ".quillmar-unpack-1f2e/mods/a.jar",
     };
     const char* kept[] = {
         "mods/big.jar",

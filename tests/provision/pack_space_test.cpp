@@ -40,7 +40,8 @@ class PackSpaceTest : public testing::Test {
 TEST_F(PackSpaceTest, CountsTheListedSizeOfEachFileTheRecordDoesNotVouchFor) {
     installed("mods/kept.jar", "kept");
     installed("mods/touched.jar", "touched");
-    fs::last_write_time(game / "mods/touched.jar", fs::last_write_time(game / "mods/touched.jar") - std::chrono::hours(1));
+    fs::last_write_time(game / "mods/touched.jar",
+                        fs::last_write_time(game / "mods/touched.jar") - std::chrono::hours(1));
     test::write_text(game / "mods/unrecorded.jar", "x");
 
     const struct {
@@ -88,7 +89,8 @@ TEST_F(PackSpaceTest, AnArchiveToUnpackCountsTwiceOrWithItsFiles) {
     record.set_bootstrap(Json("b1"));
     PackBootstrap without_url = archive;
     without_url.url.clear();
-    EXPECT_EQ(need({Json("v1"), without_url, small}), 100u) << "an archive without an address is never unpacked";
+    EXPECT_EQ(need({Json("v1"), without_url, small}), 100u)
+        << "an archive without an address is never unpacked";
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::vector<std::string> run_leftovers(const std::vector<fs::path>& folders) {
 void corrupt_file(const fs::path& path) {
     std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
     const std::string junk = "corrupted by the test";
-    file.write(junk.data(), static_cast<std::streamsize>(std::min<std::uintmax_t>(junk.size(), fs::file_size(path))));
+    file.write(junk.data(),
+               static_cast<std::streamsize>(std::min<std::uintmax_t>(junk.size(), fs::file_size(path))));
 }
 
 }  // namespace quillmar::test

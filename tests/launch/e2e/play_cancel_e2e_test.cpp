@@ -8,22 +8,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
-#include <future>
 #include <thread>
 
 #include "core/hashing.h"
-#include "core/paths.h"
-#include "devserver/demo_catalogue.h"
-#include "launch/play_pipeline.h"
-#include "launch/play_setup.h"
+#include "play_fixture.h"
 #include "provision/pack_downloads.h"
-#include "provision/pack_meta_cache.h"
 #include "provision/pack_sync.h"
-#include "support/context_fixture.h"
-#include "support/game_folder.h"
-#include "support/java_search.h"
 #include "support/process_helpers.h"
-#include "support/recording_sink.h"
 
 namespace quillmar {
 namespace {
@@ -31,88 +22,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const char* META_PATH = "/downloads/pack.json";
-
-// Hears what the play reports and may stop it right there, on the play's own thread.
-class StoppingSink : public test::RecordingSink {
-  public:
-    std::function<void(const StepProgress&)> on_progress;
-
-    void progress(const StepProgress& step) override {
-        RecordingSink::progress(step);
-        if (on_progress)
-            on_progress(step);
-    }
-};
-
 // Sets an environment variable for the processes a test starts, and back.
 class ScopedVariable {
   public:
-    ScopedVariable(const char* name, const std::string& value) : _name(name) { ::setenv(name, value.c_str(), 1); }
+    ScopedVariable(const char* name, const std::string& value) : _name(name) {
+        ::setenv(name, value.c_str(), 1);
+    }
     ~ScopedVariable() { ::unsetenv(_name); }
 
   private:
     const char* _name;
 };
 
-class PlayCancelE2E : public test::ContextTest {
-  protected:
-    std::shared_ptr<Context> context;
-    std::string saved_tmpdir;
+class PlayCancelE2E : public test::PlayTest {};
 
-    void SetUp() override {
-        pack_meta_cache().store({}, nullptr);  // may still hold another test's stand-in
-        context = make_context();
-        // Forge's scratch folder lands in the test's folder, where a leftover would show.
-        fs::create_directories(dir / "tmp");
-        if (const char* tmp = std::getenv("TMPDIR"))
-            saved_tmpdir = tmp;
-        ::setenv("TMPDIR", path_utf8(dir / "tmp").c_str(), 1);
-    }
-    void TearDown() override {
-        if (saved_tmpdir.empty())
-            ::unsetenv("TMPDIR");
-        else
-            ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
-    }
-
-    const AppPaths& paths() const { return context->paths; }
-
-    // One play to its end: "" once the game has started and ended with 0, else what it failed with.
-    std::string play(StoppingSink& sink, std::stop_source& stop) {
-        auto ended = std::make_shared<std::promise<platform::ExitCode>>();
-        GameHandoff handoff{[](std::shared_ptr<platform::GameProcess>) {},
-                            [ended](platform::ExitCode code) { ended->set_value(code); }};
-        try {
-            const PlaySources sources{server.base_url(), server.game_endpoints(), test::installed_java_only, {}};
-            play_worker(play_steps(context, sources, sink, handoff, stop.get_token()), sink, stop.get_token());
-        } catch (const std::exception& failure) {
-            return failure.what();
-        }
-        auto future = ended->get_future();
-        if (future.wait_for(120s) != std::future_status::ready)
-            return "the game never ended";
-        return future.get() == 0 ? "" : "the game ended with another code";
-    }
-    std::string play() {
-        StoppingSink sink;
-        std::stop_source stop;
-        return play(sink, stop);
-    }
-
-    // The stand-in's pack metadata with `edit` applied from now on; the cache forgets the last one.
-    void serve_meta(const std::function<void(Json&)>& edit) {
-        Json meta = devserver::pack_json(server.data(), server.base_url());
-        edit(meta);
-        pack_meta_cache().store({}, nullptr);
-        server.faults().drop(META_PATH);
-        server.faults().push(META_PATH, {.body = meta.dump()}, 20);
-    }
-
-    std::vector<std::string> leftovers() const {
-        return test::run_leftovers({paths().game_dir, paths().update_dir, paths().runtime_dir, dir / "tmp"});
-    }
-};
+using test::StoppingSink;
 
 struct CancelCase {
     const char* step;
@@ -124,7 +48,8 @@ TEST_F(PlayCancelE2E, AStopInEachStepLeavesTheFolderAsItWasAndTheNextPlayComplet
     ASSERT_EQ(play(), "") << "the first play installs everything";
     const std::string pack_file = server.data().files.front().path;
     const std::string forge_version =
-        path_utf8(paths().game_dir / "versions" / server.game().forge_version_id / (server.game().forge_version_id + ".json"));
+        path_utf8(paths().game_dir / "versions" / server.game().forge_version_id /
+                  (server.game().forge_version_id + ".json"));
     std::optional<long long> processor_pid;
     std::jthread watcher;
 
@@ -139,9 +64,9 @@ TEST_F(PlayCancelE2E, AStopInEachStepLeavesTheFolderAsItWasAndTheNextPlayComplet
              });
              const std::string served = "/downloads/files/" + pack_file;
              server.faults().push(served, {.body = body,
-                                                .content_type = "application/octet-stream",
-                                                .paced_block = 256u << 10,
-                                                .pace = 100ms});
+                                           .content_type = "application/octet-stream",
+                                           .paced_block = 256u << 10,
+                                           .pace = 100ms});
              server.faults().push(served, {.body = body, .content_type = "application/octet-stream"});
              sink.on_progress = [&stop](const StepProgress& step) {
                  if (step.caption == PACK_DOWNLOAD_CAPTION && step.done > (1u << 20))
@@ -165,7 +90,8 @@ TEST_F(PlayCancelE2E, AStopInEachStepLeavesTheFolderAsItWasAndTheNextPlayComplet
              watcher = std::jthread([&stop, &processor_pid, pid_file] {
                  for (int i = 0; i < 2400 && !processor_pid; ++i) {
                      std::this_thread::sleep_for(25ms);
-                     const auto lines = fs::exists(pid_file) ? test::read_lines(pid_file) : std::vector<std::string>{};
+                     const auto lines =
+                         fs::exists(pid_file) ? test::read_lines(pid_file) : std::vector<std::string>{};
                      if (!lines.empty() && !lines[0].empty())
                          processor_pid = std::stoll(lines[0]);
                  }
@@ -199,7 +125,8 @@ TEST_F(PlayCancelE2E, AStopInEachStepLeavesTheFolderAsItWasAndTheNextPlayComplet
             errno = 0;
             EXPECT_EQ(::kill(static_cast<pid_t>(*processor_pid), 0), -1) << "the processor is gone";
             EXPECT_EQ(errno, ESRCH);
-            EXPECT_EQ(test::read_lines(dir / "processor.pid").size(), 1u) << "ended, not left to finish its wait";
+            EXPECT_EQ(test::read_lines(dir / "processor.pid").size(), 1u)
+                << "ended, not left to finish its wait";
             processor_pid.reset();
         }
 
