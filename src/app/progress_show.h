@@ -17,6 +17,8 @@ namespace quillmar {
 class ProgressShow {
   public:
     explicit ProgressShow(StatusLine& status);
+    // Its "Отмена" goes with it: the line outlives the job's owner.
+    ~ProgressShow() { withdraw_cancel(); }
     ProgressShow(const ProgressShow&) = delete;
     ProgressShow& operator=(const ProgressShow&) = delete;
 

@@ -64,7 +64,8 @@ class PlayTest : public ContextTest {
         GameHandoff handoff{[](std::shared_ptr<platform::GameProcess>) {},
                             [ended](platform::ExitCode code) { ended->set_value(code); }};
         try {
-            play_worker(play_steps(context, sources(), sink, handoff, stop.get_token()), sink, stop.get_token());
+            play_worker(play_steps(context, sources(), sink, handoff, stop.get_token()), sink,
+                        stop.get_token());
         } catch (const std::exception& failure) {
             return failure.what();
         }

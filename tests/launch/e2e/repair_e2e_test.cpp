@@ -45,7 +45,8 @@ TEST_F(RepairE2E, EveryFileIsReadAndWhatIsWrongOrMissingIsFetchedAgain) {
     const RepairSummary clean = repair();
     EXPECT_GE(clean.checked, static_cast<int>(server.data().files.size()) + 20);
     EXPECT_EQ(clean.fixed, 0);
-    EXPECT_EQ(repair_summary_text(clean), "Проверено файлов: " + std::to_string(clean.checked) + ", все целы.");
+    EXPECT_EQ(repair_summary_text(clean),
+              "Проверено файлов: " + std::to_string(clean.checked) + ", все целы.");
     const auto intact = installed_files();
 
     // A pack file changed with its size and time kept, so that its fingerprint still vouches for it.
