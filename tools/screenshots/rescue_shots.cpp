@@ -59,25 +59,27 @@ bool cancel_shots(devserver::DevServer& server, const QTemporaryDir& appdata, co
         },
         PLAY_WAIT_MS);
     if (!under_way)
-        std::fprintf(stderr, "play-cancel.png: the download never showed (%s)\n", qPrintable(status_text(*player)));
+        std::fprintf(stderr, "play-cancel.png: the download never showed (%s)\n",
+                     qPrintable(status_text(*player)));
     bool ok = save(*player, folder, "play-cancel.png") && under_way;
     auto* cancel = player->root()->findChild<QPushButton*>("cancel_button");
     if (cancel && cancel->isVisible())
         QTest::mouseClick(cancel, Qt::LeftButton);
-    const bool stopped =
-        wait_status(*player, [](const QString& text) { return text == "Запуск отменён."; }, 20000, "play-cancelled.png");
+    const bool stopped = wait_status(
+        *player, [](const QString& text) { return text == "Запуск отменён."; }, 20000, "play-cancelled.png");
     return save(*player, folder, "play-cancelled.png") && stopped && ok;
 }
 
 // The machine is made to report 300 МБ free: less than a first play writes.
 bool space_shot(devserver::DevServer& server, const QTemporaryDir& appdata, const QString& folder) {
-    PlaySources sources{server.base_url(), server.game_endpoints(), {},
-                        [](const fs::path&) { return std::optional<std::uint64_t>(300 * MIB); }};
+    PlaySources sources{server.base_url(), server.game_endpoints(), {}, [](const fs::path&) {
+                            return std::optional<std::uint64_t>(300 * MIB);
+                        }};
     auto player = signed_in(server, appdata.filePath("no-space"), "play-no-space.png", sources);
     player->play_flow().play();
     const bool refused = wait_status(
-        *player, [](const QString& text) { return text.startsWith("Не хватает места на диске"); }, PLAY_WAIT_MS,
-        "play-no-space.png");
+        *player, [](const QString& text) { return text.startsWith("Не хватает места на диске"); },
+        PLAY_WAIT_MS, "play-no-space.png");
     QTest::qWait(600);  // the toast slides in
     return save(*player, folder, "play-no-space.png") && refused;
 }
@@ -88,8 +90,9 @@ bool repair_shot(devserver::DevServer& server, const QTemporaryDir& appdata, con
     auto player = signed_in(server, appdata.filePath("repair"), "settings-repair.png");
     const fs::path game = AppPaths::under(appdata.filePath("repair").toStdString()).game_dir;
     player->play_flow().play();
-    if (!wait_status(*player, [](const QString& text) { return text == "Игра закрыта. Готов к запуску."; },
-                     PLAY_WAIT_MS, "settings-repair.png"))
+    if (!wait_status(
+            *player, [](const QString& text) { return text == "Игра закрыта. Готов к запуску."; },
+            PLAY_WAIT_MS, "settings-repair.png"))
         return false;
     for (const fs::path& file : {first_file(game / "mods"), first_file(game / "libraries/org"),
                                  first_file(game / "assets/objects"), game / "versions/1.20.1/1.20.1.jar"})

@@ -39,7 +39,8 @@ std::unique_ptr<Launcher> signed_in(devserver::DevServer& server, const QString&
         .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
         .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
         .api_base = server.base_url(),
-        .play_sources = sources ? *sources : PlaySources{server.base_url(), server.game_endpoints(), {}, {}}});
+        .play_sources =
+            sources ? *sources : PlaySources{server.base_url(), server.game_endpoints(), {}, {}}});
     launcher->root()->resize(1220, 740);
     launcher->root()->show();
     const bool settled = QTest::qWaitFor(
