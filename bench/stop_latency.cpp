@@ -13,8 +13,8 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -89,8 +89,8 @@ int main() {
                                                  .content_type = "application/octet-stream",
                                                  .paced_block = 64u << 10,
                                                  .pace = std::chrono::milliseconds(200)});
-        DownloadSpec spec{server.url("/bench/file.bin"), work.path / "file.bin", Digest::sha256(sha256_hex(body)),
-                          body.size()};
+        DownloadSpec spec{server.url("/bench/file.bin"), work.path / "file.bin",
+                          Digest::sha256(sha256_hex(body)), body.size()};
         download.push_back(stop_to_end_ms([&](std::stop_token stop, const std::function<void()>& ask) {
             std::atomic<bool> arrived{false};
             std::jthread asker([&] {
@@ -99,16 +99,17 @@ int main() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 ask();
             });
-            download_verified(http, spec, [&](std::size_t) { arrived = true; }, stop);
+            download_verified(
+                http, spec, [&](std::size_t) { arrived = true; }, stop);
         }));
     }
     report("stop_download", download);
 
     std::vector<double> silent;
     for (int run = 0; run < RUNS; ++run) {
-        server.faults().push("/bench/silent.bin", {.body = body,
-                                                   .content_type = "application/octet-stream",
-                                                   .delay = std::chrono::seconds(20)});
+        server.faults().push(
+            "/bench/silent.bin",
+            {.body = body, .content_type = "application/octet-stream", .delay = std::chrono::seconds(20)});
         const std::size_t before = server.faults().seen("/bench/silent.bin").size();
         DownloadSpec spec{server.url("/bench/silent.bin"), work.path / "silent.bin",
                           Digest::sha256(sha256_hex(body)), body.size()};
@@ -132,11 +133,10 @@ int main() {
     std::vector<double> unpack;
     for (int run = 0; run < RUNS; ++run)
         unpack.push_back(stop_to_end_ms([&](std::stop_token stop, const std::function<void()>& ask) {
-            unpack_over(archive, work.path / "game",
-                        {stop, [&](std::uint64_t done, std::uint64_t) {
-                             if (done == 2)
-                                 ask();
-                         }});
+            unpack_over(archive, work.path / "game", {stop, [&](std::uint64_t done, std::uint64_t) {
+                                                          if (done == 2)
+                                                              ask();
+                                                      }});
         }));
     report("stop_unpack", unpack);
 
@@ -153,7 +153,8 @@ int main() {
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 ask();
             });
-            gamelib::Library library(http, server.game_endpoints(), gamelib::DEFAULT_PARALLEL_DOWNLOADS, stop);
+            gamelib::Library library(http, server.game_endpoints(), gamelib::DEFAULT_PARALLEL_DOWNLOADS,
+                                     stop);
             library.install_forge(server.game().forge_install_id, game, QUILLMAR_JAVA, {});
         }));
     }

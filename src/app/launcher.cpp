@@ -95,13 +95,13 @@ Launcher::Launcher(Options options)
     });
     _settings->set_repair([this] { _repair->repair(); }, [this] { return _repair->running(); });
     _repair->set_running_changed([this](bool running) { _settings->show_repair_running(running); });
-    _servers =
-        std::make_unique<ServerBrowser>(services(), ServerBrowser::Hooks{.enter = [this] { _play->play(); },
-                                                                         .screen_built =
-                                                                             [this] {
-                                                                                 _play->show_progress();
-                                                                                 _repair->show_progress();
-                                                                             }});
+    ServerBrowser::Hooks hooks{.enter = [this] { _play->play(); },
+                               .screen_built =
+                                   [this] {
+                                       _play->show_progress();
+                                       _repair->show_progress();
+                                   }};
+    _servers = std::make_unique<ServerBrowser>(services(), std::move(hooks));
     _cancel_key = std::make_unique<CancelKey>(*_root, _status);
     _root->on_close = [this] { _post.close(); };
 

@@ -48,7 +48,9 @@ void PlayFlow::play() {
     }
     if (_guard)
         if (auto refusal = _guard()) {
+            // The other job's progress takes the line back at once: the toast stays a while.
             _services.status.set(QString::fromStdString(*refusal), Tone::warn);
+            _services.toast(*refusal, Tone::info, std::nullopt);
             return;
         }
     // Checked here, written by the worker: a state file's flush can take longer than a frame.

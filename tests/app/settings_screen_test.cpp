@@ -252,6 +252,7 @@ TEST_F(SettingsScreenFlow, TheFileCheckShowsItsProgressThenItsSummary) {
     EXPECT_TRUE(area->cancel_button()->isVisible());
     launcher->play_flow().play();
     EXPECT_FALSE(launcher->play_flow().preparing()) << "the check and a play would write the same files";
+    EXPECT_TRUE(shows_toast("Идёт проверка файлов. Дождись её конца или отмени её."));
 
     // Before a first play only the pack's files are there to check, and every one is missing.
     const std::string summary = "Проверено файлов: " + std::to_string(files.size()) +

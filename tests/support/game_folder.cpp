@@ -1,5 +1,6 @@
 #include "support/game_folder.h"
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/hashing.h"
