@@ -17,6 +17,11 @@ void FaultScript::push(const std::string& path, const CannedReply& reply, int ti
         _queues[path].push_back(reply);
 }
 
+void FaultScript::drop(const std::string& path) {
+    std::lock_guard lock(_mutex);
+    _queues.erase(path);
+}
+
 std::optional<CannedReply> FaultScript::take(const std::string& path) {
     std::lock_guard lock(_mutex);
     auto queue = _queues.find(path);

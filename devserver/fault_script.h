@@ -50,6 +50,8 @@ class FaultScript {
     // Queues `reply` for the next `times` requests to `path` (no query).
     void push(const std::string& path, const CannedReply& reply, int times = 1);
     std::optional<CannedReply> take(const std::string& path);
+    // Forgets the replies still queued for `path`: its route answers again.
+    void drop(const std::string& path);
 
     void record(SeenRequest request);
     std::vector<SeenRequest> seen(const std::string& path) const;

@@ -77,12 +77,33 @@ Launcher::Launcher(Options options)
     _settings = std::make_unique<SettingsFlow>(services(), [sources, runtime_dir = _ctx->paths.runtime_dir] {
         return sources.search_in(runtime_dir);
     });
+    _repair = std::make_unique<RepairFlow>(services(), sources);
     _play = std::make_unique<PlayFlow>(
         services(), std::move(sources), _settings->values(), [this] { show_login_gate(); },
         [this](DoctorAction action) { act_on_diagnosis(action); });
-    _servers = std::make_unique<ServerBrowser>(
-        services(), ServerBrowser::Hooks{.enter = [this] { _play->play(); },
-                                         .screen_built = [this] { _play->show_progress(); }});
+    // The file check and a play write the same files: one waits for the other.
+    _play->set_guard([this]() -> std::optional<std::string> {
+        if (_repair->running())
+            return "Идёт проверка файлов. Дождись её конца или отмени её.";
+        return std::nullopt;
+    });
+    _repair->set_guard([this]() -> std::optional<std::string> {
+        if (_play->game_running())
+            return "Закрой игру, чтобы проверить её файлы.";
+        if (_play->preparing())
+            return "Игра готовится к запуску: проверить файлы можно после.";
+        return std::nullopt;
+    });
+    _settings->set_repair([this] { _repair->repair(); }, [this] { return _repair->running(); });
+    _repair->set_running_changed([this](bool running) { _settings->show_repair_running(running); });
+    ServerBrowser::Hooks hooks{.enter = [this] { _play->play(); },
+                               .screen_built =
+                                   [this] {
+                                       _play->show_progress();
+                                       _repair->show_progress();
+                                   }};
+    _servers = std::make_unique<ServerBrowser>(services(), std::move(hooks));
+    _cancel_key = std::make_unique<CancelKey>(*_root, _status);
     _root->on_close = [this] { _post.close(); };
 
     _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
@@ -102,6 +123,7 @@ Launcher::~Launcher() {
     // Workers may still post; from here on their posts are dropped.
     _post.close();
     _play.reset();  // stops a request still preparing and waits for it
+    _repair.reset();
     _ctx->state.wait_for_saves(SAVE_WAIT);
 }
 
@@ -160,15 +182,27 @@ void Launcher::show_play() {
 }
 
 void Launcher::show_settings() {
-    if (_shell)
-        _settings->show(*_shell);
+    if (!_shell)
+        return;
+    _settings->show(*_shell);
+    _play->show_progress();
+    _repair->show_progress();
 }
 
 void Launcher::act_on_diagnosis(DoctorAction action) {
-    if (action == DoctorAction::game_folder)
-        _settings->open_game_folder();
-    else
-        show_settings();
+    switch (action) {
+        case DoctorAction::game_folder:
+            _settings->open_game_folder();
+            return;
+        case DoctorAction::repair:
+            show_settings();
+            _repair->repair();
+            return;
+        case DoctorAction::memory_settings:
+        case DoctorAction::gpu_settings:
+            break;
+    }
+    show_settings();
 }
 
 void Launcher::build_user_badge() {

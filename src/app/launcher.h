@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "account/ui/user_badge.h"
+#include "app/cancel_key.h"
 #include "app/gates.h"
 #include "app/hero_cover.h"
 #include "app/main_window.h"
 #include "app/play_flow.h"
+#include "app/repair_flow.h"
 #include "app/server_browser.h"
 #include "app/settings_flow.h"
 #include "app/shell_view.h"
@@ -56,6 +58,7 @@ class Launcher {
     [[nodiscard]] ServerBrowser& servers() { return *_servers; }
     [[nodiscard]] PlayFlow& play_flow() { return *_play; }
     [[nodiscard]] SettingsFlow& settings() { return *_settings; }
+    [[nodiscard]] RepairFlow& repair() { return *_repair; }
     StatusLine& status() { return _status; }
     Gates& gates() { return _gates; }
     void toast(const std::string& message, Tone tone = Tone::ok, std::optional<int> ms = std::nullopt);
@@ -88,10 +91,12 @@ class Launcher {
     std::vector<QPixmap> _mark_photos;
     QPointer<ShellView> _shell;
     QPointer<UserBadge> _badge;
+    std::unique_ptr<CancelKey> _cancel_key;
 
     std::unique_ptr<SignInFlow> _sign_in;
     std::unique_ptr<SettingsFlow> _settings;
     std::unique_ptr<PlayFlow> _play;
+    std::unique_ptr<RepairFlow> _repair;
     std::unique_ptr<ServerBrowser> _servers;
     Reachable<Launcher> _reach;
 };

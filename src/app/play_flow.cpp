@@ -14,7 +14,6 @@
 namespace quillmar {
 
 namespace {
-constexpr int PROGRESS_FRAME_MS = 100;
 constexpr int FAILURE_TOAST_MS = 5200;
 constexpr std::chrono::seconds STOP_WAIT{10};
 }  // namespace
@@ -26,10 +25,8 @@ PlayFlow::PlayFlow(FlowServices services, PlaySources sources, const SettingsVal
       _settings(settings),
       _signed_out(std::move(signed_out)),
       _act(std::move(act)),
-      _reach(_services.post, *this) {
-    _progress_timer.setInterval(PROGRESS_FRAME_MS);
-    QObject::connect(&_progress_timer, &QTimer::timeout, [this] { render_progress(false); });
-}
+      _show(_services.status),
+      _reach(_services.post, *this) {}
 
 PlayFlow::~PlayFlow() {
     if (_run) {
@@ -55,6 +52,13 @@ void PlayFlow::play() {
         _services.status.set("Игра уже готовится к запуску…", Tone::ok);
         return;
     }
+    if (_guard)
+        if (auto refusal = _guard()) {
+            // The other job's progress takes the line back at once: the toast stays a while.
+            _services.status.set(QString::fromStdString(*refusal), Tone::warn);
+            _services.toast(*refusal, Tone::info, std::nullopt);
+            return;
+        }
     // Checked here, written by the worker: a state file's flush can take longer than a frame.
     try {
         GameSettings settings = validated_settings(_settings);
@@ -72,20 +76,24 @@ void PlayFlow::play() {
     auto run = std::make_shared<PlayRun>();
     _run = run;
     _run_finished = false;
-    auto progress = std::make_shared<ProgressLine>(system_clock());
-    _progress = progress;
-    _progress_shown = 0;
-    _progress_timer.start();
+    auto progress = _show.start([this] { cancel(); });
 
     const auto reach = _reach.handle();
     auto finish = [reach, run](bool started) {
         reach([run, started](PlayFlow& flow) { flow.finished(run, started); });
         run->finished();
     };
+    // Past this the game is starting: "Отмена" would promise what a stop no longer does.
+    auto launching = [reach, run] {
+        reach([run](PlayFlow& flow) {
+            if (run == flow._run)
+                flow._show.withdraw_cancel();
+        });
+    };
     ui::run_detached(
         "play",
-        [ctx = _services.ctx, reach, progress, finish, sources = _sources, run, handoff = handoff(run),
-         saving = ctx.state.expect_save()] {
+        [ctx = _services.ctx, reach, progress, finish, launching, sources = _sources, run,
+         handoff = handoff(run), saving = ctx.state.expect_save()] {
             if (!ctx->state.save())
                 reach([](PlayFlow& flow) {
                     flow._services.toast(
@@ -93,9 +101,20 @@ void PlayFlow::play() {
                         Tone::warn, std::nullopt);
                 });
             try {
-                play_worker(play_steps(ctx, sources, *progress, handoff, run->token()), *progress,
-                            run->token());
+                PlaySteps steps = play_steps(ctx, sources, *progress, handoff, run->token());
+                steps.launching = launching;
+                // Closing the window stops the run too, but keeps what the next one resumes from.
+                steps.discard_partial = [run, discard = std::move(steps.discard_partial)] {
+                    if (run->cancelled() && discard)
+                        discard();
+                };
+                play_worker(steps, *progress, run->token());
             } catch (...) {
+                if (run->cancelled()) {
+                    progress->set_status(PLAY_STOPPED, Tone::muted);
+                    finish(false);
+                    return;
+                }
                 const std::string text = failure_text(std::current_exception());
                 progress->set_status(text, Tone::err);
                 reach([text](PlayFlow& flow) { flow._services.toast(text, Tone::err, FAILURE_TOAST_MS); });
@@ -126,38 +145,21 @@ GameHandoff PlayFlow::handoff(const std::shared_ptr<PlayRun>& run) {
     };
 }
 
-void PlayFlow::render_progress(bool force) {
-    if (!_progress)
+void PlayFlow::cancel() {
+    if (!preparing())
         return;
-    const ProgressView view = _progress->view();
-    if (!force && view.revision == _progress_shown)
-        return;
-    _progress_shown = view.revision;
-    _services.status.set(QString::fromStdString(view.text), view.tone);
-    if (!view.bar) {
-        _services.status.set_bar(std::nullopt);
-        return;
-    }
-    _services.status.set_bar(view.bar->maximum > 0
-                                 ? std::optional<double>(static_cast<double>(view.bar->value) /
-                                                         static_cast<double>(view.bar->maximum))
-                                 : std::nullopt);
-}
-
-void PlayFlow::stop_progress() {
-    _progress.reset();
-    _progress_timer.stop();
-    _services.status.set_bar(std::nullopt);
+    _run->cancel();
+    _show.withdraw_cancel();
+    _show.say("Отменяем запуск…", Tone::muted);
 }
 
 void PlayFlow::finished(const std::shared_ptr<PlayRun>& run, bool started) {
     if (run != _run)
         return;
     _run_finished = true;
-    if (!_progress)
+    if (!_show.active())
         return;  // the game has ended already: its report stays on screen
-    render_progress(true);
-    stop_progress();
+    _show.finish();
     // Withdrawn, not minimised: no window and no taskbar button while the game runs.
     if (started && _settings.hide_on_play && game_running())
         _services.window->hide();
@@ -176,7 +178,7 @@ void PlayFlow::game_exited(const std::shared_ptr<PlayRun>& run, const GameExitRe
     _game_reported = true;
     _game.reset();
     if (!_run_finished)
-        stop_progress();  // the game ended before its request did
+        _show.drop();  // the game ended before its request did
     if (!_services.window->isVisible() || _services.window->isMinimized())
         ui::bring_to_front(*_services.window);
     std::string text = report.status;

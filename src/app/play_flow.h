@@ -1,15 +1,15 @@
 #pragma once
 
-#include <QTimer>
-#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/flow_services.h"
+#include "app/progress_show.h"
 #include "launch/exit_report.h"
 #include "launch/play_run.h"
 #include "launch/play_setup.h"
-#include "launch/progress_line.h"
 #include "platform/game_process.h"
 #include "settings/settings_values.h"
 #include "ui/owner_post.h"
@@ -32,15 +32,18 @@ class PlayFlow {
     PlayFlow& operator=(const PlayFlow&) = delete;
 
     void play();
+    // "Отмена" and Escape while the request prepares: it stops within a second whatever step runs,
+    // leaves nothing of itself behind, and the status line says "Запуск отменён.".
+    void cancel();
+    // Asked before every request: a sentence when the game folder is busy with other work.
+    void set_guard(std::function<std::optional<std::string>()> refusal) { _guard = std::move(refusal); }
     // Puts the running request's progress on a newly built play screen at once.
-    void show_progress() { render_progress(true); }
+    void show_progress() { _show.render(); }
     bool game_running() const { return _game && _game->running(); }
     bool preparing() const { return _run && !_run_finished; }
     const PlaySources& sources() const { return _sources; }
 
   private:
-    void render_progress(bool force);
-    void stop_progress();
     void finished(const std::shared_ptr<PlayRun>& run, bool started);
     void game_started(const std::shared_ptr<PlayRun>& run, std::shared_ptr<platform::GameProcess> game);
     void game_exited(const std::shared_ptr<PlayRun>& run, const GameExitReport& report);
@@ -52,17 +55,15 @@ class PlayFlow {
     const SettingsValues& _settings;
     std::function<void()> _signed_out;
     std::function<void(DoctorAction)> _act;
+    std::function<std::optional<std::string>()> _guard;
 
     // The newest request; a report about an earlier one is dropped.
     std::shared_ptr<PlayRun> _run;
     bool _run_finished = true;
     bool _game_reported = false;  // the newest request's game has ended and been reported
     std::shared_ptr<platform::GameProcess> _game;
-    // The request's progress, read by a timer so that the screen changes at most ten times a
-    // second however fast the workers report.
-    std::shared_ptr<ProgressLine> _progress;
-    std::uint64_t _progress_shown = 0;
-    QTimer _progress_timer;
+    // The request's progress, shown at most ten times a second however fast the workers report.
+    ProgressShow _show;
     Reachable<PlayFlow> _reach;
 };
 

@@ -44,7 +44,7 @@ void ServerBrowser::show(ShellView& shell) {
             select_server(server);
     });
     shell.content()->layout()->addWidget(screen);
-    _services.status.attach(screen->status_label(), screen->step_bar(), screen->status_actions());
+    _services.status.attach(screen->status_area());
     if (_hooks.screen_built)
         _hooks.screen_built();
     if (servers.empty()) {

@@ -35,10 +35,27 @@ void SettingsFlow::show(ShellView& shell) {
                            {.save = [this] { save(); },
                             .reset = [this] { reset(); },
                             .diagnostics = [this] { show_diagnostics(); },
-                            .open_folder = [this] { open_game_folder(); }});
+                            .open_folder = [this] { open_game_folder(); },
+                            .repair =
+                                [this] {
+                                    if (_repair)
+                                        _repair();
+                                }});
     shell.content()->layout()->addWidget(screen);
     _screen = screen;
     screen->set_diagnostics_busy(_diagnostics_busy);
+    screen->set_repair_busy(_repair_running && _repair_running());
+    _services.status.attach_quiet(screen->status_area());
+}
+
+void SettingsFlow::set_repair(std::function<void()> start, std::function<bool()> running) {
+    _repair = std::move(start);
+    _repair_running = std::move(running);
+}
+
+void SettingsFlow::show_repair_running(bool running) {
+    if (_screen)
+        _screen->set_repair_busy(running);
 }
 
 void SettingsFlow::save() {

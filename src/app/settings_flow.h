@@ -23,6 +23,9 @@ class SettingsFlow {
     void reset();
     void show_diagnostics();
     void open_game_folder();
+    // "Проверить файлы" starts `start`; `running` tells a screen built meanwhile how to show it.
+    void set_repair(std::function<void()> start, std::function<bool()> running);
+    void show_repair_running(bool running);
 
     // The values as the screen shows them; a play and "Сохранить" save them.
     SettingsValues& values() { return _values; }
@@ -35,6 +38,8 @@ class SettingsFlow {
     SettingsValues _values;
     QPointer<SettingsScreen> _screen;
     bool _diagnostics_busy = false;
+    std::function<void()> _repair;
+    std::function<bool()> _repair_running;
     Reachable<SettingsFlow> _reach;
 };
 

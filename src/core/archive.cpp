@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/confined_path.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 
@@ -203,11 +204,13 @@ void check_members(const std::vector<Member>& members, const fs::path& root) {
     }
 }
 
-void copy_data(struct archive* reader, struct archive* writer, std::uint64_t& budget) {
+void copy_data(struct archive* reader, struct archive* writer, std::uint64_t& budget,
+               const std::stop_token& stop) {
     const void* block = nullptr;
     size_t size = 0;
     la_int64_t offset = 0;
     while (true) {
+        throw_if_stopped(stop);
         const int status = archive_read_data_block(reader, &block, &size, &offset);
         if (status == ARCHIVE_EOF)
             return;
@@ -265,11 +268,10 @@ std::string ArchiveReader::read() {
     }
 }
 
-void safe_unpack(const fs::path& archive, const fs::path& destination, const ArchiveLimits& limits) {
-    fs::create_directories(destination);
-    // Resolved, so that no link in the destination's own path trips SECURE_SYMLINKS.
-    const fs::path root = fs::canonical(destination);
+namespace {
 
+std::vector<Member> checked_members(const fs::path& archive, const fs::path& root,
+                                    const ArchiveLimits& limits) {
     std::vector<Member> members;
     {
         Reader reader = open_reader(archive);
@@ -281,7 +283,12 @@ void safe_unpack(const fs::path& archive, const fs::path& destination, const Arc
         }
     }
     check_members(members, root);
+    return members;
+}
 
+// Writes the checked members below `root` (resolved).
+void extract(const fs::path& archive, const std::vector<Member>& members, const fs::path& root,
+             const ArchiveLimits& limits, const UnpackWatch& watch) {
     Reader reader = open_reader(archive);
     Writer writer(archive_write_disk_new());
     if (!writer)
@@ -293,6 +300,7 @@ void safe_unpack(const fs::path& archive, const fs::path& destination, const Arc
     archive_entry* entry = nullptr;
     std::uint64_t budget = limits.max_bytes;
     for (size_t index = 0; next_header(reader.get(), &entry); ++index) {
+        throw_if_stopped(watch.stop);
         // The archive is read twice; what is written must be what was checked.
         if (index >= members.size() || !(read_member(entry) == members[index]))
             refuse();
@@ -314,12 +322,50 @@ void safe_unpack(const fs::path& archive, const fs::path& destination, const Arc
             archive_entry_update_symlink_utf8(entry, member.symlink.c_str());
         if (archive_write_header(writer.get(), entry) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
-        copy_data(reader.get(), writer.get(), budget);  // a streamed ZIP may not know the size up front
+        // a streamed ZIP may not know the size up front
+        copy_data(reader.get(), writer.get(), budget, watch.stop);
         if (archive_write_finish_entry(writer.get()) < ARCHIVE_WARN)
             fail(writer.get(), "cannot extract " + member.path);
+        if (watch.progress)
+            watch.progress(index + 1, members.size());
     }
     if (archive_write_close(writer.get()) < ARCHIVE_WARN)
         fail(writer.get(), "cannot finish extracting");
+}
+
+}  // namespace
+
+void safe_unpack(const fs::path& archive, const fs::path& destination, const ArchiveLimits& limits,
+                 const UnpackWatch& watch) {
+    throw_if_stopped(watch.stop);
+    fs::create_directories(destination);
+    // Resolved, so that no link in the destination's own path trips SECURE_SYMLINKS.
+    const fs::path root = fs::canonical(destination);
+    extract(archive, checked_members(archive, root, limits), root, limits, watch);
+}
+
+std::vector<StagedMember> safe_unpack_staged(const fs::path& archive, const fs::path& destination,
+                                             const fs::path& staging, const ArchiveLimits& limits,
+                                             const UnpackWatch& watch) {
+    throw_if_stopped(watch.stop);
+    fs::create_directories(destination);
+    const fs::path root = fs::canonical(destination);
+    const std::vector<Member> members = checked_members(archive, root, limits);
+    if (!fs::create_directory(staging))
+        throw std::runtime_error("the staging folder " + path_utf8(staging) + " exists already");
+    extract(archive, members, fs::canonical(staging), limits, watch);
+
+    std::vector<StagedMember> staged;
+    staged.reserve(members.size());
+    for (const Member& member : members) {
+        if (member.path.empty())
+            continue;
+        const auto kind = member.type == AE_IFDIR   ? StagedMember::Kind::folder
+                          : member.type == AE_IFLNK ? StagedMember::Kind::link
+                                                    : StagedMember::Kind::file;
+        staged.push_back({member.path, member.hardlink.empty() ? kind : StagedMember::Kind::file});
+    }
+    return staged;
 }
 
 }  // namespace quillmar

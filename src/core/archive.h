@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <vector>
 
 namespace quillmar {
 
@@ -15,6 +18,14 @@ inline constexpr const char* ARCHIVE_TOO_LARGE = "Архив распаковы�
 struct ArchiveLimits {
     std::uint64_t max_members = 200'000;
     std::uint64_t max_bytes = 16ull << 30;
+};
+
+// What an extraction heeds and tells: a stop ends it between blocks with
+// UserError(RUN_ABANDONED), what was written so far left for the caller; `progress` hears the
+// members written of all, after each one.
+struct UnpackWatch {
+    std::stop_token stop{};
+    std::function<void(std::uint64_t done, std::uint64_t total)> progress{};
 };
 
 // Extracts a ZIP or tar.gz archive into `destination` (made when missing), overwriting files
@@ -28,7 +39,24 @@ struct ArchiveLimits {
 // than `limits` allow: UserError(ARCHIVE_TOO_LARGE), with what was written so far left in place
 // for the caller's clean-up. Needs a UTF-8 locale for non-ASCII names.
 void safe_unpack(const std::filesystem::path& archive, const std::filesystem::path& destination,
-                 const ArchiveLimits& limits = {});
+                 const ArchiveLimits& limits = {}, const UnpackWatch& watch = {});
+
+// A member as written below a staging folder, for the caller to move into place.
+struct StagedMember {
+    enum class Kind { folder, file, link };
+    std::string path;  // relative, "/"-separated, normalized
+    Kind kind = Kind::file;
+};
+
+// safe_unpack with every check judged against `destination` (its links on disk included), but
+// the members written below `staging`, a folder that must not exist yet: `destination` itself is
+// not touched, so an extraction stopped or refused half-way changes nothing there. Returns the
+// members in archive order (folders, files and links; hard links count as files). The caller
+// removes `staging` whatever happens.
+std::vector<StagedMember> safe_unpack_staged(const std::filesystem::path& archive,
+                                             const std::filesystem::path& destination,
+                                             const std::filesystem::path& staging,
+                                             const ArchiveLimits& limits = {}, const UnpackWatch& watch = {});
 
 // Reads a ZIP or tar.gz archive member by member, in archive order, within `limits`: more
 // members, or more bytes read than they allow (counted as read, whatever the headers claim), throw

@@ -10,6 +10,11 @@
 
 namespace quillmar {
 
+void throw_if_stopped(const std::stop_token& stop) {
+    if (stop.stop_requested())
+        throw UserError(RUN_ABANDONED, ErrorKind::refused);
+}
+
 std::vector<JobFailure> run_parallel(std::size_t count, int workers,
                                      const std::function<void(std::size_t, std::stop_token)>& job,
                                      FailurePolicy policy, std::stop_token stop) {

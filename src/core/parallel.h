@@ -15,6 +15,10 @@ enum class FailurePolicy {
 
 inline constexpr const char* RUN_ABANDONED = "Операция прервана.";
 
+// Work between its own steps ends this way once a stop is asked for: UserError(RUN_ABANDONED),
+// kind refused. The caller who asked knows what to tell the player.
+void throw_if_stopped(const std::stop_token& stop);
+
 struct JobFailure {
     std::size_t index;
     std::exception_ptr error;

@@ -5,6 +5,7 @@
 #include "core/hashing.h"
 #include "core/parallel.h"
 #include "core/paths.h"
+#include "core/saturating.h"
 #include "core/user_error.h"
 #include "net/http_status_error.h"
 #include "net/verified_download.h"
@@ -47,9 +48,23 @@ void check_item(const DownloadItem& item) {
 
 void Downloader::ensure_one(const DownloadItem& item) {
     check_item(item);
+    throw_if_stopped(_stop);
+    count(1, 0);
     if (file_matches(item.target, Digest::sha1(item.sha1), item.size))
         return;
     download(item, {}, {});
+    count(0, 1);
+}
+
+void Downloader::count(int checked, int downloaded) {
+    const std::lock_guard lock(_totals_mutex);
+    _totals.files_checked += checked;
+    _totals.files_downloaded += downloaded;
+}
+
+DownloadStats Downloader::totals() const {
+    const std::lock_guard lock(_totals_mutex);
+    return _totals;
 }
 
 DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& reporter,
@@ -61,15 +76,25 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
     stats.files_checked = static_cast<int>(items.size());
     reporter.status(what + ": проверяем файлы…");
 
+    // Each file is read whole: the tally lets a long check be seen, and a stop ends it.
+    BatchProgress checked([&reporter](const StepProgress& step) { reporter.progress(step); }, 0,
+                          items.size());
+    checked.start();
     std::vector<char> wanted(items.size(), 0);
-    run_all_or_throw(items.size(), _parallel, [&](size_t i, std::stop_token) {
-        wanted[i] = !file_matches(items[i].target, Digest::sha1(items[i].sha1), items[i].size);
-    });
+    run_all_or_throw(
+        items.size(), _parallel,
+        [&](size_t i, std::stop_token) {
+            wanted[i] = !file_matches(items[i].target, Digest::sha1(items[i].sha1), items[i].size);
+            checked.file_done();
+        },
+        _stop);
+    throw_if_stopped(_stop);
+    count(stats.files_checked, 0);
     std::vector<DownloadItem> missing;
     std::uint64_t total = 0;
     for (size_t i = 0; i < items.size(); ++i)
         if (wanted[i]) {
-            total += items[i].size.value_or(0);
+            total = saturating_add(total, items[i].size.value_or(0));
             missing.push_back(items[i]);
         }
     if (missing.empty()) {
@@ -82,12 +107,16 @@ DownloadStats Downloader::ensure(std::vector<DownloadItem> items, Reporter& repo
                         missing.size());
     tally.start();
     const auto on_bytes = [&tally](std::size_t bytes) { tally.bytes(bytes); };
-    run_all_or_throw(missing.size(), _parallel, [&](size_t i, std::stop_token stop) {
-        download(missing[i], on_bytes, stop);
-        tally.file_done();
-    });
+    run_all_or_throw(
+        missing.size(), _parallel,
+        [&](size_t i, std::stop_token stop) {
+            download(missing[i], on_bytes, stop);
+            tally.file_done();
+        },
+        _stop);
     stats.files_downloaded = static_cast<int>(missing.size());
     stats.bytes_downloaded = tally.bytes_done();
+    count(0, stats.files_downloaded);
     return stats;
 }
 
@@ -122,7 +151,9 @@ void Downloader::download(const DownloadItem& item, const std::function<void(std
 }
 
 std::string Downloader::fetch_text(const std::string& url) {
-    auto response = _http.send(HttpRequest::get(url));
+    HttpRequest request = HttpRequest::get(url);
+    request.stop = _stop;
+    auto response = _http.send(request);
     if (!response.ok())
         throw UserError("Не удалось загрузить " + url + ": сервер ответил " + status_text(response) + ".",
                         ErrorKind::network);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -30,7 +31,8 @@ struct DownloadStats {
 
 // The game's files through the launcher's verified download path (net/verified_download.h),
 // several at a time on the shared pool. A transfer that breaks or comes back wrong is tried
-// once more; the first failure that remains stops the batch.
+// once more; the first failure that remains stops the batch. A stop ends a check or a batch
+// between files and every transfer at once (UserError(RUN_ABANDONED) or the session's Cancelled).
 class Downloader {
   public:
     // `stop` abandons every transfer of the downloader.
@@ -51,13 +53,20 @@ class Downloader {
     // The maven's published "<url>.sha1".
     std::string fetch_sha1(const std::string& url);
 
+    // Files checked and downloaded by every ensure and ensure_one so far (bytes not counted).
+    DownloadStats totals() const;
+    std::stop_token stop() const { return _stop; }
+
   private:
     void download(const DownloadItem& item, const std::function<void(std::size_t)>& on_bytes,
                   std::stop_token stop);
+    void count(int checked, int downloaded);
 
     HttpSession& _http;
     int _parallel;
     std::stop_token _stop;
+    mutable std::mutex _totals_mutex;
+    DownloadStats _totals;
 };
 
 }  // namespace quillmar::gamelib

@@ -195,7 +195,8 @@ void install_forge(const InstallContext& context, const std::string& install_id,
                             context.environment.classpath_separator,
                             std::move(libraries.paths),
                             installed && *installed == version_bytes,
-                            title};
+                            title,
+                            context.downloads.stop()};
     run_processors(plan_processors(profile.json, setting), run, context.reporter);
 
     provide_client_jar(parent, profile, layout);

@@ -1,6 +1,9 @@
 #include "gamelib/forge_processors.h"
 
+#include <system_error>
+
 #include "core/hashing.h"
+#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/user_error.h"
@@ -60,7 +63,16 @@ void run_one(const ProcessorPlan& plan, const std::string& main_class, const Pro
     }
     platform::ProcessSpec spec{setting.java, {"-cp", classpath, main_class}, setting.work_dir, true};
     spec.arguments.insert(spec.arguments.end(), plan.args.begin(), plan.args.end());
-    const auto result = platform::run_captured(spec, PROCESSOR_TIMEOUT);
+    const auto result = platform::run_captured(spec, PROCESSOR_TIMEOUT, setting.stop);
+    if (result.stopped) {
+        // Half-written outputs would only be found wrong and made again; they go now.
+        for (const auto& [file, sha1] : plan.outputs) {
+            std::error_code ignored;
+            if (!file_matches(u8path(file), Digest::sha1(sha1)))
+                fs::remove(u8path(file), ignored);
+        }
+        throw_if_stopped(setting.stop);
+    }
     if (!result.started)
         throw UserError("Не удалось запустить Java (" + path_utf8(setting.java) + "): " + result.error);
     if (result.timed_out)
@@ -94,6 +106,7 @@ void run_processors(const std::vector<ProcessorPlan>& plans, const ProcessorRunS
     };
     bool ran_any = false;
     for (size_t i = 0; i < plans.size(); ++i) {
+        throw_if_stopped(setting.stop);
         const ProcessorPlan& plan = plans[i];
         const bool done_before =
             plan.outputs.empty() ? setting.completed_before && !ran_any : outputs_match(plan);

@@ -44,6 +44,24 @@ void Library::install_vanilla(const std::string& version_id, const fs::path& gam
     reporter.status("Minecraft " + version_id + " установлен");
 }
 
+std::uint64_t Library::vanilla_bytes_to_write(const std::string& version_id, const fs::path& game_dir) {
+    const ProgressCallbacks silent;
+    Reporter reporter(silent);
+    Downloader downloads(_http, _parallel, _stop);
+    const Environment environment = Environment::host();
+    return gamelib::vanilla_bytes_to_write({_http, _endpoints, environment, downloads, reporter}, version_id,
+                                           game_dir);
+}
+
+DownloadStats Library::repair_forge(const std::string& install_id, const fs::path& game_dir,
+                                    const fs::path& java, const ProgressCallbacks& progress) {
+    Reporter reporter(progress);
+    Downloader downloads(_http, _parallel, _stop);
+    const Environment environment = Environment::host();
+    gamelib::install_forge({_http, _endpoints, environment, downloads, reporter}, install_id, game_dir, java);
+    return downloads.totals();
+}
+
 std::vector<std::string> Library::build_command(const std::string& version_id, const LaunchOptions& options) {
     const Json version = load_merged_version(options.game_directory, version_id);
     const Environment environment = Environment::host();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "gamelib/downloads.h"
 #include "gamelib/endpoints.h"
 #include "gamelib/environment.h"
@@ -29,6 +31,13 @@ class Library : public GameLibrary {
 
     void install_vanilla(const std::string& version_id, const std::filesystem::path& game_dir,
                          const ProgressCallbacks& progress);
+    // What install_vanilla would still write (gamelib::vanilla_bytes_to_write).
+    std::uint64_t vanilla_bytes_to_write(const std::string& version_id,
+                                         const std::filesystem::path& game_dir);
+    // install_forge that reads every file it keeps (none is taken on an earlier install's word) and
+    // downloads or makes again those that are wrong or missing; the files it checked and downloaded.
+    DownloadStats repair_forge(const std::string& install_id, const std::filesystem::path& game_dir,
+                               const std::filesystem::path& java, const ProgressCallbacks& progress);
 
   private:
     HttpSession& _http;

@@ -1,10 +1,13 @@
 #include "gamelib/vanilla_install.h"
 
+#include <system_error>
+
 #include "core/confined_path.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/json_input.h"
 #include "core/paths.h"
+#include "core/saturating.h"
 #include "core/user_error.h"
 #include "gamelib/assets.h"
 #include "gamelib/game_layout.h"
@@ -75,6 +78,33 @@ std::string single_name(const std::string& name, const std::string& what) {
     return name;
 }
 
+// A described file fetched into memory and checked, for a caller that must not write it; `bytes`
+// grows by its size.
+Json fetched_json(const InstallContext& context, const Json& description, const std::string& what,
+                  std::uint64_t& bytes) {
+    const std::string url = text(description, "url");
+    const std::string sha1 = text(description, "sha1");
+    if (url.empty() || !is_sha1_hex(sha1))
+        throw UserError("В описании версии нет данных о файле «" + what + "».");
+    const std::string fetched = context.downloads.fetch_text(url);
+    if (sha1_hex(fetched) != sha1)
+        throw UserError("Файл " + url + " пришёл повреждённым: размер или SHA-1 не совпадают.",
+                        ErrorKind::integrity);
+    bytes = saturating_add(bytes, fetched.size());
+    return parse_json(fetched, what);
+}
+
+// The size a file is listed with when it isn't there at that size.
+std::uint64_t missing_bytes(const fs::path& target, std::optional<std::uint64_t> listed) {
+    if (!listed)
+        return 0;
+    std::error_code error;
+    const auto status = fs::status(target, error);
+    if (!error && fs::is_regular_file(status) && fs::file_size(target, error) == *listed && !error)
+        return 0;
+    return *listed;
+}
+
 }  // namespace
 
 std::vector<DownloadItem> library_downloads(const InstallContext& context, const Json& version,
@@ -99,6 +129,45 @@ std::vector<DownloadItem> library_downloads(const InstallContext& context, const
         }
     }
     return items;
+}
+
+std::uint64_t vanilla_bytes_to_write(const InstallContext& context, const std::string& id,
+                                     const fs::path& game_dir) {
+    if (!is_safe_version_id(id))
+        throw UserError("Недопустимый идентификатор версии: «" + id + "».");
+    const GameLayout layout(game_dir);
+    std::uint64_t bytes = 0;
+    std::optional<Json> version = read_installed_version(game_dir, id);
+    if (!version) {
+        const Json entry = manifest_entry(context, id);
+        version = fetched_json(context, entry, id + ".json", bytes);
+    }
+    const Json asset_index = version->value("assetIndex", Json::object());
+    const std::string index_path = layout.asset_index(single_name(text(asset_index, "id"), "assetIndex"));
+    std::optional<Json> index = read_json_object(u8path(index_path));
+    if (!index || !file_matches(u8path(index_path), Digest::sha1(text(asset_index, "sha1")))) {
+        index = fetched_json(context, asset_index, "assetIndex", bytes);
+    }
+
+    const Json downloads = version->value("downloads", Json::object());
+    const Json client = downloads.value("client", Json::object());
+    bytes = saturating_add(bytes, missing_bytes(u8path(layout.version_jar(id)), size_of(client)));
+    for (const auto& library :
+         select_libraries(*version, context.environment, context.endpoints.mojang_libraries))
+        for (const auto* file : {&library.artifact, &library.native})
+            if (*file)
+                bytes = saturating_add(bytes,
+                                       missing_bytes(u8path(layout.library((*file)->path)), (*file)->size));
+    const Json logging = version->value("logging", Json::object());
+    if (logging.is_object() && logging.contains("client") && logging["client"].is_object()) {
+        const Json file = logging["client"].value("file", Json::object());
+        bytes = saturating_add(
+            bytes, missing_bytes(u8path(layout.log_config(single_name(text(file, "id"), "logging"))),
+                                 size_of(file)));
+    }
+    for (const auto& object : asset_objects(*index))
+        bytes = saturating_add(bytes, missing_bytes(u8path(layout.asset_object(object.hash)), object.size));
+    return bytes;
 }
 
 Json install_vanilla(const InstallContext& context, const std::string& id, const fs::path& game_dir) {

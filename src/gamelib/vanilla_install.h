@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -15,6 +16,14 @@ namespace quillmar::gamelib {
 // size; good files are left alone. Returns the version file.
 Json install_vanilla(const InstallContext& context, const std::string& id,
                      const std::filesystem::path& game_dir);
+
+// What install_vanilla would still write, in bytes, from the sizes the version file and its
+// asset index list: each listed file that is missing or of another size counts whole (no file
+// is read), a file listed without a size counts nothing. The version file and the index come
+// from the game folder when there, else from the network into memory, checked by their SHA-1:
+// nothing is written. Sums stick at the largest value rather than wrap.
+std::uint64_t vanilla_bytes_to_write(const InstallContext& context, const std::string& id,
+                                     const std::filesystem::path& game_dir);
 
 // The download of each library file of a version for this system; files without an address
 // must already be in place (UserError otherwise).

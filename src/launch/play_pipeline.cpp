@@ -11,13 +11,34 @@ void play_worker(const PlaySteps& steps, ProvisionSink& sink, std::stop_token st
         sink.set_status(status, Tone::ok);
     };
     const std::shared_ptr<void> claim = steps.claim_game_folder ? steps.claim_game_folder() : nullptr;
-    step("Проверяем Java 17…");
-    const std::string java = steps.ensure_java();
-    step("Проверяем обновления сборки…");
-    steps.ensure_pack();
-    step("Готовим Forge…");
-    steps.ensure_forge(java);
-    step("Запускаем Minecraft…");
+    std::string java;
+    try {
+        if (steps.check_space) {
+            step("Проверяем место на диске…");
+            steps.check_space();
+        }
+        step("Проверяем Java 17…");
+        java = steps.ensure_java();
+        step("Проверяем обновления сборки…");
+        steps.ensure_pack();
+        step("Готовим Forge…");
+        steps.ensure_forge(java);
+        step("Запускаем Minecraft…");
+    } catch (...) {
+        // Whatever a stopped step said (a cancelled transfer, an abandoned batch), the player
+        // asked for this.
+        if (!stop.stop_requested())
+            throw;
+        if (steps.discard_partial) {
+            try {
+                steps.discard_partial();
+            } catch (...) {
+            }
+        }
+        throw UserError(PLAY_STOPPED, ErrorKind::refused);
+    }
+    if (steps.launching)
+        steps.launching();
     steps.launch_game(java);
     sink.set_status("Игра запущена.", Tone::ok);
 }

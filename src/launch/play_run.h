@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -12,7 +13,14 @@ namespace quillmar {
 class PlayRun {
   public:
     std::stop_token token() const { return _stop.get_token(); }
+    // The owner goes: the run stops, and keeps what it could resume from.
     void request_stop() { _stop.request_stop(); }
+    // The player cancels: the run stops and leaves nothing of itself behind.
+    void cancel() {
+        _cancelled = true;
+        _stop.request_stop();
+    }
+    bool cancelled() const { return _cancelled; }
 
     // The worker's last word.
     void finished() {
@@ -31,6 +39,7 @@ class PlayRun {
 
   private:
     std::stop_source _stop;
+    std::atomic<bool> _cancelled{false};
     std::mutex _mutex;
     std::condition_variable _ended;
     bool _finished = false;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "gamelib/endpoints.h"
@@ -21,6 +23,8 @@ struct PlaySources {
     gamelib::Endpoints game;
     // Which installed runtimes count; the machine's PATH and system folders when empty.
     std::function<JavaSearch(const std::filesystem::path& runtime_dir)> java_search;
+    // The free bytes of the disk holding a folder; the system's answer when empty.
+    std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)> free_bytes;
 
     static PlaySources from_build_settings();
     // The search a play request uses, for the tools that report on it too.
@@ -35,8 +39,9 @@ struct GameHandoff {
     GameEndHandler exited;
 };
 
-// The launcher's steps for one request: Java, the pack, Forge and the launch of the selected
-// server, all reporting to `sink`; `stop` abandons their downloads.
+// The launcher's steps for one request: the space check, Java, the pack, Forge and the launch of
+// the selected server, all reporting to `sink`; `stop` abandons their downloads, unpacks and
+// Forge's processes. discard_partial removes the resumable downloads of the game and update folders.
 PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
                      GameHandoff handoff, std::stop_token stop = {});
 

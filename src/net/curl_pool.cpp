@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <vector>
 
 #include "core/json_file.h"
@@ -13,21 +14,29 @@
 namespace quillmar::net_detail {
 
 // libcurl 7.88 can't share connections between threads safely, so connection reuse comes
-// from easy handles kept idle between transfers, each with its own connection cache, and
-// handed to whichever thread asks next. The pool owns them rather than each thread: with
-// MinGW's emulated TLS a thread's storage may be freed before its thread_local destructors
+// from easy handles kept idle between transfers, each in a multi handle of its own that holds
+// its connection cache, and handed to whichever thread asks next. (A transfer runs in its multi
+// handle so that a stop can wake its wait at once.) The pool owns them rather than each thread:
+// with MinGW's emulated TLS a thread's storage may be freed before its thread_local destructors
 // run. No more handles are kept than were ever leased at once.
 struct CurlPool::State {
+    struct Handles {
+        CURL* easy;
+        CURLM* multi;
+    };
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
     std::string ca_pem;  // empty: libcurl's own trust store
     std::mutex idle_mutex;
-    std::vector<CURL*> idle;  // reserved for every handle made, so giving one back can't throw
+    std::vector<Handles> idle;  // reserved for every pair made, so giving one back can't throw
     std::size_t made = 0;
 
     ~State() {
-        for (CURL* easy : idle)
-            curl_easy_cleanup(easy);  // before the share handle they use
+        // Before the share handle they use.
+        for (const Handles& handles : idle) {
+            curl_easy_cleanup(handles.easy);
+            curl_multi_cleanup(handles.multi);
+        }
         curl_share_cleanup(share);
     }
 };
@@ -91,12 +100,18 @@ void configure(CURL* easy, CurlPool::State& state) {
 #endif
 }
 
-CURL* new_easy(CurlPool::State& state) {
-    CURL* easy = curl_easy_init();
-    if (!easy)
+CurlPool::State::Handles new_handles(CurlPool::State& state) {
+    CURLM* multi = curl_multi_init();
+    if (!multi)
         throw std::bad_alloc();
+    CURL* easy = curl_easy_init();
+    if (!easy) {
+        curl_multi_cleanup(multi);
+        throw std::bad_alloc();
+    }
+    curl_multi_setopt(multi, CURLMOPT_MAXCONNECTS, 8L);
     configure(easy, state);
-    return easy;
+    return {easy, multi};
 }
 
 }  // namespace
@@ -116,34 +131,35 @@ CurlPool::CurlPool(const std::string& extra_ca_file) : _state(std::make_shared<S
 }
 
 CurlPool::Lease CurlPool::acquire() {
-    CURL* easy = nullptr;
+    std::optional<State::Handles> handles;
     {
         std::lock_guard lock(_state->idle_mutex);
         if (!_state->idle.empty()) {
-            easy = _state->idle.back();  // the most recently used has the freshest connections
+            handles = _state->idle.back();  // the most recently used has the freshest connections
             _state->idle.pop_back();
         }
     }
-    if (easy) {
-        curl_easy_reset(easy);
-        configure(easy, *_state);
-        return Lease(_state, easy);
+    if (handles) {
+        curl_easy_reset(handles->easy);
+        configure(handles->easy, *_state);
+        return Lease(_state, handles->easy, handles->multi);
     }
-    easy = new_easy(*_state);
+    handles = new_handles(*_state);
     try {
         std::lock_guard lock(_state->idle_mutex);
         _state->idle.reserve(_state->made + 1);
         ++_state->made;
     } catch (...) {
-        curl_easy_cleanup(easy);
+        curl_easy_cleanup(handles->easy);
+        curl_multi_cleanup(handles->multi);
         throw;
     }
-    return Lease(_state, easy);
+    return Lease(_state, handles->easy, handles->multi);
 }
 
 CurlPool::Lease::~Lease() {
     std::lock_guard lock(_state->idle_mutex);
-    _state->idle.push_back(static_cast<CURL*>(_easy));
+    _state->idle.push_back({static_cast<CURL*>(_easy), static_cast<CURLM*>(_multi)});
 }
 
 }  // namespace quillmar::net_detail

@@ -17,18 +17,22 @@ class CurlPool {
     struct State;
 
     // An easy handle for one transfer at a time, reset and set up with the pool's sharing and
-    // trust; it goes back to the pool when the lease ends. A lease may outlive the pool.
+    // trust, with the multi handle it runs in (which keeps its open connections); both go back
+    // to the pool when the lease ends. A lease may outlive the pool.
     class Lease {
       public:
-        Lease(std::shared_ptr<State> state, void* easy) : _state(std::move(state)), _easy(easy) {}
+        Lease(std::shared_ptr<State> state, void* easy, void* multi)
+            : _state(std::move(state)), _easy(easy), _multi(multi) {}
         ~Lease();
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
         void* easy() const { return _easy; }
+        void* multi() const { return _multi; }
 
       private:
         std::shared_ptr<State> _state;
         void* _easy;
+        void* _multi;
     };
 
     Lease acquire();

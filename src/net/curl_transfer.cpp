@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <memory>
+#include <stop_token>
 #include <string>
 
 namespace quillmar::net_detail {
@@ -261,6 +262,42 @@ Failure classify(CURLcode code) {
     }
 }
 
+// The transfer in its multi handle, so that a stop ends the wait for the network at once; with
+// curl_easy_perform libcurl would look at the stop (in on_progress) only about once a second
+// while the line is quiet.
+CURLcode perform(CURLM* multi, CURL* easy, Transfer& transfer) {
+    if (curl_multi_add_handle(multi, easy) != CURLM_OK)
+        return CURLE_FAILED_INIT;
+    CURLcode code = CURLE_OK;
+    {
+        const std::stop_callback wake(transfer.request.stop, [multi] { curl_multi_wakeup(multi); });
+        int running = 1;
+        while (running > 0) {
+            if (curl_multi_perform(multi, &running) != CURLM_OK) {
+                code = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+            if (running == 0)
+                break;
+            if (transfer.request.stop.stop_requested()) {
+                transfer.cancelled = true;
+                code = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+                code = CURLE_OUT_OF_MEMORY;
+                break;
+            }
+        }
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == easy && code == CURLE_OK)
+            code = message->data.result;
+    curl_multi_remove_handle(multi, easy);  // a transfer cut short takes its connection with it
+    return code;
+}
+
 }  // namespace
 
 AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const ChunkSink* sink,
@@ -285,7 +322,7 @@ AttemptResult run_attempt(CurlPool& pool, const HttpRequest& request, const Chun
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_text);
 
-    const CURLcode code = curl_easy_perform(easy);
+    const CURLcode code = perform(static_cast<CURLM*>(lease.multi()), easy, transfer);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
 

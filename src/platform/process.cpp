@@ -2,12 +2,18 @@
 
 #include <QProcess>
 #include <QStringList>
+#include <algorithm>
+#include <chrono>
 
 #include "platform/child_process.h"
 
 namespace quillmar::platform {
 
-ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+namespace {
+constexpr std::chrono::milliseconds STOP_SLICE{50};
+}  // namespace
+
+ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds timeout, std::stop_token stop) {
     ProcessResult result;
     QProcess process;
     QStringList arguments;
@@ -24,22 +30,40 @@ ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds ti
 #else
     keep_handles_from_child(process);
 #endif
+    if (stop.stop_requested()) {
+        result.stopped = true;
+        result.error = "stopped before it started";
+        return result;
+    }
     process.start();
     if (!process.waitForStarted(-1)) {
         result.error = process.errorString().toStdString();
         return result;
     }
     result.started = true;
-    if (!process.waitForFinished(static_cast<int>(timeout.count()))) {
-        result.timed_out = process.state() != QProcess::NotRunning;
-        if (result.timed_out) {
+    // Waited for in slices, so that a stop ends the program soon whatever the time-out.
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool finished = false;
+    while (!finished) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || stop.stop_requested())
+            break;
+        finished = process.waitForFinished(static_cast<int>(std::min(left, STOP_SLICE).count())) ||
+                   process.state() == QProcess::NotRunning;
+    }
+    if (!finished) {
+        const bool running = process.state() != QProcess::NotRunning;
+        result.stopped = running && stop.stop_requested();
+        result.timed_out = running && !result.stopped;
+        if (running) {
             process.kill();
             process.waitForFinished(-1);
         }
-        result.error = process.errorString().toStdString();
+        result.error = result.stopped ? "stopped" : process.errorString().toStdString();
     }
     result.output = process.readAll().toStdString();
-    if (!result.timed_out && process.exitStatus() == QProcess::NormalExit)
+    if (!result.timed_out && !result.stopped && process.exitStatus() == QProcess::NormalExit)
         result.exit_code = process.exitCode();
     return result;
 }

@@ -49,8 +49,13 @@ struct Handle {
 
 }  // namespace
 
-ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds timeout) {
+ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds timeout, std::stop_token stop) {
     ProcessResult result;
+    if (stop.stop_requested()) {
+        result.stopped = true;
+        result.error = "stopped before it started";
+        return result;
+    }
     SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle read_end, write_end, null_input;
     if (!CreatePipe(&read_end.value, &write_end.value, &inheritable, 0)) {
@@ -103,6 +108,10 @@ ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds ti
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout.count());
     for (;;) {
         drain();
+        if (stop.stop_requested()) {
+            result.stopped = WaitForSingleObject(process.value, 0) != WAIT_OBJECT_0;
+            break;
+        }
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline) {
             result.timed_out = WaitForSingleObject(process.value, 0) != WAIT_OBJECT_0;
@@ -112,14 +121,14 @@ ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds ti
             WAIT_OBJECT_0)
             break;
     }
-    if (result.timed_out) {
+    if (result.timed_out || result.stopped) {
         TerminateProcess(process.value, 1);
         WaitForSingleObject(process.value, INFINITE);
-        result.error = "Process operation timed out";
+        result.error = result.stopped ? "stopped" : "Process operation timed out";
     }
     drain();
     DWORD code = 0;
-    if (!result.timed_out && GetExitCodeProcess(process.value, &code))
+    if (!result.timed_out && !result.stopped && GetExitCodeProcess(process.value, &code))
         result.exit_code = static_cast<int>(code);
     return result;
 }

@@ -24,19 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct JavaPackage {
-    std::string link;
-    std::string checksum;
-    std::uint64_t size = 0;  // 0: unknown
-};
-
 std::string user_agent() {
     return "QuillmarLauncher/" + std::string(LAUNCHER_VERSION);
 }
 
 JavaPackage ask_vendor(const JavaProvision& setup) {
     const std::string url = java_assets_url(setup.vendor_base, host_arch());
-    const HttpResponse response = setup.http.send(HttpRequest::get(url).header("User-Agent", user_agent()));
+    HttpRequest request = HttpRequest::get(url).header("User-Agent", user_agent());
+    request.stop = setup.stop;
+    const HttpResponse response = setup.http.send(request);
     require_success(response, url);
 
     const Json assets = parse_json_limited(response.body);
@@ -59,6 +55,23 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
         result.size = package["size"].get<std::uint64_t>();
     return result;
 }
+
+// An install that ends early, stopped or failed, takes its staging folder with it; the
+// runtime it would have replaced is only touched once the new one is complete.
+class Staging {
+  public:
+    explicit Staging(fs::path path) : _path(std::move(path)) {}
+    Staging(const Staging&) = delete;
+    Staging& operator=(const Staging&) = delete;
+    ~Staging() {
+        std::error_code ignored;
+        fs::remove_all(_path, ignored);
+    }
+    const fs::path& path() const { return _path; }
+
+  private:
+    fs::path _path;
+};
 
 // Verified on its way to disk; a wrong or missing checksum leaves nothing behind.
 void download_archive(const JavaProvision& setup, const JavaPackage& package, const fs::path& archive) {
@@ -143,9 +156,13 @@ std::string java_assets_url(std::string_view vendor_base, std::string_view arch)
            "&architecture=" + std::string(arch) + "&image_type=jre&jvm_impl=hotspot&vendor=eclipse";
 }
 
+JavaPackage java_package(const JavaProvision& setup) {
+    return ask_vendor(setup);
+}
+
 std::string install_temurin_17(const JavaProvision& setup) {
     setup.sink.set_status("Скачиваем Java 17…", Tone::ok);
-    const JavaPackage package = ask_vendor(setup);
+    const JavaPackage package = setup.offered ? *setup.offered : ask_vendor(setup);
 
     fs::create_directories(setup.update_dir);
     const fs::path archive = setup.update_dir / JAVA_ARCHIVE_NAME;
@@ -157,11 +174,17 @@ std::string install_temurin_17(const JavaProvision& setup) {
     // in whole: nothing ever finds a runtime that is half there.
     setup.sink.set_status("Устанавливаем Java 17…", Tone::ok);
     remove_java_work_folders(setup.runtime_dir);
-    const fs::path staging = setup.runtime_dir / (std::string(JAVA_STAGING_FOLDER) + "-" + uuid4());
-    fs::create_directories(staging);
-    safe_unpack(archive, staging);
+    const Staging staging(setup.runtime_dir / (std::string(JAVA_STAGING_FOLDER) + "-" + uuid4()));
+    fs::create_directories(staging.path());
+    try {
+        safe_unpack(archive, staging.path(), {}, {setup.stop, {}});
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(archive, ignored);  // checked once already; a stopped install starts afresh
+        throw;
+    }
 
-    const fs::path source = runtime_root(staging);
+    const fs::path source = runtime_root(staging.path());
     const fs::path managed = setup.runtime_dir / MANAGED_JAVA_FOLDER;
     const fs::path retired = setup.runtime_dir / (std::string(JAVA_RETIRED_FOLDER) + "-" + uuid4());
     std::error_code absent;
@@ -169,7 +192,6 @@ std::string install_temurin_17(const JavaProvision& setup) {
         fs::rename(managed, retired);
     fs::rename(source, managed);
     remove_quietly(retired);
-    remove_quietly(staging);
     fs::remove(archive);
 
     const auto launchers = java_launchers_below(managed);

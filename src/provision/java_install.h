@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,13 @@ inline constexpr const char* JAVA_LAUNCHER_MISSING = "Java 17 установле
 #endif
 inline constexpr const char* JAVA_INSTALLED_UNFIT = "Установленная Java не подходит (нужна 17+).";
 
+// The vendor's offer of a JRE 17 for this system.
+struct JavaPackage {
+    std::string link;
+    std::string checksum;    // lower-case
+    std::uint64_t size = 0;  // 0: unknown
+};
+
 // What finding or installing a runtime needs. `vendor_base` is QUILLMAR_ADOPTIUM_BASE's value.
 struct JavaProvision {
     HttpSession& http;
@@ -42,8 +51,14 @@ struct JavaProvision {
     std::filesystem::path update_dir;
     JavaSearch search;
     ProvisionSink& sink;
-    std::stop_token stop = {};  // abandons the download
+    std::stop_token stop = {};  // abandons the request, the download and the unpack
+    // The vendor's offer asked for earlier in the same play; asked for again when empty.
+    std::optional<JavaPackage> offered = {};
 };
+
+// Asks the vendor's API (setup.stop abandons the request); UserError(JAVA_NOT_OFFERED) when it
+// offers nothing usable, the session's failures otherwise.
+JavaPackage java_package(const JavaProvision& setup);
 
 // The launcher's own: its folders, the machine's PATH and QUILLMAR_ADOPTIUM_BASE.
 JavaProvision java_provision(Context& ctx, ProvisionSink& sink);

@@ -4,12 +4,14 @@
 #include <array>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "core/paths.h"
 #include "core/text.h"
 #include "provision/client_options.h"
 #include "provision/game_folder_lock.h"
 #include "provision/pack_record.h"
+#include "provision/staged_unpack.h"
 
 namespace quillmar {
 
@@ -81,6 +83,8 @@ bool is_game_own_folder(const fs::path& path) {
 
 bool is_launcher_file(std::string_view relative) {
     const std::string form = windows_form(relative);
+    if (form.starts_with(UNPACK_STAGING_PREFIX))
+        return true;
     if (form == GAME_FOLDER_LOCK_NAME || form == PACK_RECORD_NAME || form == CLIENT_DEFAULTS_MARKER ||
         form == MOD_KEY)
         return true;
@@ -106,7 +110,16 @@ bool is_stale_temporary(const fs::path& file) {
     return true;
 }
 
-void sweep_stale_temporaries(const fs::path& game_dir) {
+namespace {
+
+// Resume state, and a part that it keeps.
+bool is_resume_state(const fs::path& file) {
+    const std::string name = path_utf8(file.filename());
+    return name.ends_with(".resume") || name.ends_with(".resume.json") || name.ends_with(".part");
+}
+
+void sweep(const fs::path& game_dir, bool resume_state_too) {
+    std::vector<fs::path> staging;
     std::error_code error;
     fs::recursive_directory_iterator it(game_dir, fs::directory_options::skip_permission_denied, error);
     for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
@@ -118,13 +131,32 @@ void sweep_stale_temporaries(const fs::path& game_dir) {
         if (it->is_directory(type_error)) {
             if (it.depth() == 0 && is_game_own_folder(it->path()))
                 it.disable_recursion_pending();
+            if (it.depth() == 0 && path_utf8(it->path().filename()).starts_with(UNPACK_STAGING_PREFIX)) {
+                it.disable_recursion_pending();
+                staging.push_back(it->path());
+            }
             continue;
         }
-        if (it->is_regular_file(type_error) && is_stale_temporary(it->path())) {
+        if (it->is_regular_file(type_error) &&
+            (is_stale_temporary(it->path()) || (resume_state_too && is_resume_state(it->path())))) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }
     }
+    for (const fs::path& folder : staging) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
+}
+
+}  // namespace
+
+void sweep_stale_temporaries(const fs::path& game_dir) {
+    sweep(game_dir, false);
+}
+
+void discard_partial_downloads(const fs::path& folder) {
+    sweep(folder, true);
 }
 
 }  // namespace quillmar

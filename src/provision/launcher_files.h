@@ -18,8 +18,14 @@ bool is_launcher_file(std::string_view relative);
 bool is_stale_temporary(const std::filesystem::path& file);
 
 // Removes every stale temporary in the game folder, links not followed, the game's own folders
-// (worlds, logs, screenshots) not looked into. Only under the game folder's lock, where no run
-// of this launcher is writing. Failures are ignored: a temporary left costs only disk space.
+// (worlds, logs, screenshots) not looked into, and the staging folders of unpacks a killed run
+// left. Only under the game folder's lock, where no run of this launcher is writing. Failures are
+// ignored: a temporary left costs only disk space.
 void sweep_stale_temporaries(const std::filesystem::path& game_dir);
+
+// What a stopped download keeps to resume from (`<name>.resume` with its record), and every stale
+// temporary, below `folder` as sweep_stale_temporaries walks it: after the player cancelled, nothing
+// of the run stays behind. Under the game folder's lock.
+void discard_partial_downloads(const std::filesystem::path& folder);
 
 }  // namespace quillmar

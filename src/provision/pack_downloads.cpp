@@ -3,11 +3,14 @@
 #include <exception>
 
 #include "core/parallel.h"
+#include "core/saturating.h"
 #include "provision/download_file.h"
 
 namespace quillmar {
 
 namespace {
+
+constexpr std::size_t LISTED_FAILURES = 3;
 
 std::string failure_text(const std::exception_ptr& failure) {
     try {
@@ -26,7 +29,7 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       int workers, std::stop_token stop, Flush flush) {
     std::uint64_t bytes_total = 0;
     for (const auto& item : items)
-        bytes_total += item.size.value_or(0);
+        bytes_total = saturating_add(bytes_total, item.size.value_or(0));
     BatchProgress tally([&sink](const StepProgress& step) { sink.progress(step); }, bytes_total, items.size(),
                         PACK_DOWNLOAD_CAPTION);
     tally.start();
@@ -46,6 +49,13 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     for (const auto& failure : run_parallel(items.size(), workers, download, FailurePolicy::finish_all, stop))
         failures.push_back(items[failure.index].path + ": " + failure_text(failure.error));
     return failures;
+}
+
+std::string downloads_failure_text(const std::vector<std::string>& failures) {
+    std::string text = "Ошибка загрузки патчей: ";
+    for (std::size_t i = 0; i < failures.size() && i < LISTED_FAILURES; ++i)
+        text += (i ? "; " : "") + failures[i];
+    return text;
 }
 
 }  // namespace quillmar

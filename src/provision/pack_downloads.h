@@ -35,4 +35,7 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
                                       int workers = PACK_DOWNLOAD_WORKERS, std::stop_token stop = {},
                                       Flush flush = Flush::each_file);
 
+// "Ошибка загрузки патчей: " and the first three of download_all's failures, joined by "; ".
+std::string downloads_failure_text(const std::vector<std::string>& failures);
+
 }  // namespace quillmar

@@ -7,17 +7,20 @@
 
 namespace quillmar {
 
-std::shared_ptr<const PackMeta> PackMetaCache::fresh(Clock::TimePoint now) const {
+std::shared_ptr<const PackMeta> PackMetaCache::fresh(Clock::TimePoint now,
+                                                     const std::string& api_base) const {
     std::lock_guard lock(_mutex);
-    if (_meta && now - _fetched_at < PACK_META_TTL)
+    if (_meta && _api_base == api_base && now - _fetched_at < PACK_META_TTL)
         return _meta;
     return nullptr;
 }
 
-void PackMetaCache::store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta) {
+void PackMetaCache::store(Clock::TimePoint fetched_at, std::shared_ptr<const PackMeta> meta,
+                          std::string api_base) {
     std::lock_guard lock(_mutex);
     _fetched_at = fetched_at;
     _meta = std::move(meta);
+    _api_base = std::move(api_base);
 }
 
 PackMetaCache& pack_meta_cache() {
@@ -26,16 +29,18 @@ PackMetaCache& pack_meta_cache() {
 }
 
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
-                                                PackMetaCache& cache) {
+                                                PackMetaCache& cache, std::stop_token stop) {
     const auto started = cache.clock().now();
-    if (auto cached = cache.fresh(started))
+    if (auto cached = cache.fresh(started, api_base))
         return cached;
     const std::string url = api::url(api_base, api::PACK_META);
-    const HttpResponse response = http.send(HttpRequest::get(url));
+    HttpRequest request = HttpRequest::get(url);
+    request.stop = std::move(stop);
+    const HttpResponse response = http.send(request);
     require_success(response, url);
     auto meta = std::make_shared<const PackMeta>(
         parse_pack_meta(parse_json_limited(response.body, OnMalformed::raise)));
-    cache.store(started, meta);
+    cache.store(started, meta, api_base);
     return meta;
 }
 

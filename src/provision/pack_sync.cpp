@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/archive.h"
+#include "core/parallel.h"
 #include "core/text.h"
 #include "core/user_error.h"
 #include "net/url_rules.h"
@@ -17,14 +17,13 @@
 #include "provision/pack_downloads.h"
 #include "provision/pack_files.h"
 #include "provision/pack_record.h"
+#include "provision/staged_unpack.h"
 
 namespace quillmar {
 
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr int LISTED_FAILURES = 3;
 
 std::optional<std::uint64_t> listed_size(std::uint64_t size) {
     return size > 0 ? std::optional(size) : std::nullopt;
@@ -65,7 +64,12 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
         listed_size(bootstrap.size), setup.stop);
     tally.file_done();
 
-    safe_unpack(archive, setup.game_dir);
+    // Over the game folder only once every member is out: a stop leaves the folder as it was.
+    const UnpackWatch watch{
+        setup.stop, [&setup](std::uint64_t done, std::uint64_t total) {
+            setup.sink.progress({StepProgress::Unit::files, done, total, PACK_UNPACK_CAPTION});
+        }};
+    unpack_over(archive, setup.game_dir, watch);
     record.set_bootstrap(bootstrap.version);
     record.clear_fingerprints();
 }
@@ -79,6 +83,7 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
     std::vector<std::optional<fs::path>> planned(meta.files.size());
     std::map<fs::path, std::string> digests_by_target;
     for (size_t i = 0; i < meta.files.size(); ++i) {
+        throw_if_stopped(setup.stop);  // a changed file is hashed: many take a while
         const PackFileEntry& entry = meta.files[i];
         const std::string digest = lower_case(entry.sha256);
         const std::string url = resolve_launcher_url(entry.url, setup.api_base);
@@ -101,13 +106,6 @@ std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const Pack
     return planned;
 }
 
-std::string failure_message(const std::vector<std::string>& failures) {
-    std::string text = "Ошибка загрузки патчей: ";
-    for (size_t i = 0; i < failures.size() && i < LISTED_FAILURES; ++i)
-        text += (i ? "; " : "") + failures[i];
-    return text;
-}
-
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
 FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
@@ -128,7 +126,7 @@ FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, Conf
 }  // namespace
 
 void ensure_pack(const PackSyncSetup& setup) {
-    const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache);
+    const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache, setup.stop);
     std::optional<GameFolderLock> lock;
     if (!setup.game_folder_locked_by_caller)
         lock.emplace(setup.game_dir);
@@ -151,7 +149,7 @@ void ensure_pack(const PackSyncSetup& setup) {
         const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
                                            PACK_DOWNLOAD_WORKERS, setup.stop, flush);
         if (!failures.empty())
-            throw UserError(failure_message(failures));
+            throw UserError(downloads_failure_text(failures));
         // The record vouches for these files from here on: they must be on the disk first.
         if (flush == Flush::by_caller)
             if (const Done flushed = platform::flush_file_system(setup.game_dir); !flushed)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stop_token>
 #include <string>
+#include <string_view>
 
 #include "core/clock.h"
 #include "net/http_session.h"
@@ -14,6 +15,8 @@
 namespace quillmar {
 
 inline constexpr const char* PACK_BOOTSTRAP_NAME = "pack-bootstrap.zip";
+// What the archive's unpacking shows, in files.
+inline constexpr std::string_view PACK_UNPACK_CAPTION = "Распаковываем сборку…";
 
 // What a pack synchronisation works with.
 struct PackSyncSetup {

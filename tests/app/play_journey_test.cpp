@@ -144,6 +144,44 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
     EXPECT_TRUE(wait_gate("Войди в Quillmar"));
 }
 
+// "Отмена" shows while a play prepares; it (or Escape) stops the play whatever step runs, the
+// line says so without an error toast, nothing of the run stays, and the next play completes.
+TEST_F(PlayJourney, APlayCancelledByEscapeOrTheButtonLeavesNothingAndTheNextOneCompletes) {
+    ASSERT_NO_FATAL_FAILURE(start_signed_in());
+    const std::string archive =
+        "/java/" + devserver::java_archive_name(JAVA_VENDOR_OS, devserver::JavaLayout::top_folder);
+    const auto cancel_button = [&] { return launcher->root()->findChild<QPushButton*>("cancel_button"); };
+    for (const bool by_escape : {true, false}) {
+        SCOPED_TRACE(by_escape ? "Escape" : "the button");
+        server.faults().push(archive, {.pass_through = true, .paced_block = 16, .pace = 100ms});
+        ASSERT_NO_FATAL_FAILURE(enter_first_server());
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !server.faults().seen(archive).empty(); }, test::UI_WAIT_MS));
+        ASSERT_TRUE(cancel_button());
+        EXPECT_TRUE(cancel_button()->isVisible());
+        if (by_escape)
+            QTest::keyClick(launcher->root(), Qt::Key_Escape);
+        else
+            QTest::mouseClick(cancel_button(), Qt::LeftButton);
+        ASSERT_TRUE(wait_status("Запуск отменён.", test::UI_WAIT_MS)) << status_text().toStdString();
+        EXPECT_FALSE(launcher->play_flow().preparing());
+        EXPECT_FALSE(cancel_button()->isVisible());
+        EXPECT_NE(toast_text(), "Запуск отменён.") << "a cancel is no failure to toast about";
+        std::vector<std::string> left;
+        for (const fs::path& folder : {paths.update_dir, paths.runtime_dir})
+            if (fs::exists(folder))
+                for (const auto& entry : fs::directory_iterator(folder))
+                    left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{});
+        EXPECT_TRUE(platform::FileLock::try_acquire(game_dir() / GAME_FOLDER_LOCK_NAME).has_value());
+    }
+    QTest::keyClick(launcher->root(), Qt::Key_Escape);  // nothing to cancel: nothing happens
+    EXPECT_EQ(status_text(), "Запуск отменён.");
+
+    launcher->play_flow().play();
+    ASSERT_TRUE(wait_status("Игра закрыта. Готов к запуску.")) << status_text().toStdString();
+}
+
 // The window closes while Java still downloads: the play is stopped, and the launcher leaves
 // neither a temporary, nor a half-installed runtime, nor the game folder locked.
 TEST_F(PlayJourney, ClosingTheWindowStopsAPreparingPlayCleanly) {

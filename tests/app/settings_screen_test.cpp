@@ -11,6 +11,7 @@
 #include "settings/settings_layout.h"
 #include "settings/ui/settings_screen.h"
 #include "support/process_helpers.h"
+#include "ui/status_area.h"
 
 namespace quillmar {
 namespace {
@@ -232,6 +233,40 @@ TEST_F(SettingsScreenFlow, AGameFolderThatCantBeMadeIsToldNotSwallowed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return toast_text().startsWith("Не удалось создать папку игры: "); },
                                 test::UI_WAIT_MS))
         << toast_text().toStdString();
+}
+
+// "Проверить файлы" beside "Папка игры": the area under the actions shows the check as it goes
+// with "Отмена", the button waits meanwhile, a play asked for meanwhile doesn't start, and the
+// summary stays on the line and comes as a toast.
+TEST_F(SettingsScreenFlow, TheFileCheckShowsItsProgressThenItsSummary) {
+    auto* area = named<StatusArea>("status_area");
+    ASSERT_TRUE(area);
+    EXPECT_FALSE(area->isVisible()) << "nothing to say yet";
+    const auto& files = server.data().files;
+    server.faults().push("/downloads/files/" + files.front().path,
+                         {.pass_through = true, .paced_block = 64, .pace = 50ms});
+
+    click("Проверить файлы");
+    QPushButton* repair = named<QPushButton>("repair_button");
+    EXPECT_FALSE(repair->isEnabled());
+    EXPECT_EQ(repair->text(), "Проверяем…");
+    EXPECT_TRUE(area->isVisible());
+    EXPECT_TRUE(area->cancel_button()->isVisible());
+    launcher->play_flow().play();
+    EXPECT_FALSE(launcher->play_flow().preparing()) << "the check and a play would write the same files";
+    EXPECT_TRUE(shows_toast("Идёт проверка файлов. Дождись её конца или отмени её."));
+
+    // Before a first play only the pack's files are there to check, and every one is missing.
+    const std::string summary = "Проверено файлов: " + std::to_string(files.size()) +
+                                ", исправлено: " + std::to_string(files.size()) + ".";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return area->label()->text().toStdString() == summary; }, test::UI_WAIT_MS))
+        << area->label()->text().toStdString();
+    EXPECT_TRUE(shows_toast(QString::fromStdString(summary)));
+    EXPECT_TRUE(repair->isEnabled());
+    EXPECT_EQ(repair->text(), "Проверить файлы");
+    EXPECT_FALSE(area->cancel_button()->isVisible());
+    EXPECT_FALSE(area->bar()->isVisible());
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
 
+#include <stop_token>
 #include <thread>
 
 #include "platform/platform.h"
@@ -47,6 +49,38 @@ TEST(Process, AHangingProgramIsCutOffAtTheTimeOut) {
     EXPECT_TRUE(result.timed_out);
     EXPECT_EQ(result.exit_code, -1);
     EXPECT_EQ(result.output, "begun\n");
+}
+
+// A stop ends the program at once, whatever time it was given: the child is gone, not left to
+// finish on its own.
+TEST(Process, AStopEndsTheProgram) {
+    test::TempDir dir;
+    const fs::path pid_file = dir / "pid";
+    std::stop_source stop;
+    std::thread asker([&] {
+        for (int i = 0; i < 2000 && !fs::exists(pid_file); ++i)
+            std::this_thread::sleep_for(5ms);
+        std::this_thread::sleep_for(20ms);  // the shell has written the whole number
+        stop.request_stop();
+    });
+    platform::ProcessSpec spec = shell("echo $$ > \"$0\"; exec sleep 30");
+    spec.arguments.push_back(pid_file.string());
+    auto result = platform::run_captured(spec, 60s, stop.get_token());
+    asker.join();
+    EXPECT_TRUE(result.started);
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.exit_code, -1);
+    const auto pid = test::read_lines(pid_file);
+    ASSERT_EQ(pid.size(), 1u);
+    errno = 0;
+    EXPECT_EQ(::kill(static_cast<pid_t>(std::stol(pid[0])), 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+
+    // Asked before it starts, it never does.
+    auto unstarted = platform::run_captured(shell("exit 0"), 10s, stop.get_token());
+    EXPECT_FALSE(unstarted.started);
+    EXPECT_TRUE(unstarted.stopped);
 }
 
 TEST(Process, AMissingProgramDoesNotStart) {

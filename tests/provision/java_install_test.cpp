@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <stop_token>
+#include <thread>
+
 #include "core/hashing.h"
 #include "core/paths.h"
 #include "core/user_error.h"
@@ -146,6 +150,53 @@ TEST_F(JavaInstallTest, ChecksumsDecideBeforeAnythingIsInstalled) {
         }
         downloads += c.downloaded;
         EXPECT_EQ(server.faults().seen(archive_path()).size(), downloads);
+    }
+}
+
+// A play stopped while Java downloads, or at its unpack, leaves the runtime it would have
+// replaced as it was and nothing of the install: no archive, no staging folder.
+TEST_F(JavaInstallTest, AStopInTheDownloadOrTheUnpackLeavesTheOldRuntime) {
+    struct StopAt : test::RecordingSink {
+        std::stop_source stop;
+        std::string status;  // the line the stop comes with
+        void set_status(const std::string& text, Tone tone) override {
+            RecordingSink::set_status(text, tone);
+            if (text == status)
+                stop.request_stop();
+        }
+    };
+    const std::size_t archive_size = devserver::java_runtime_archive(os, JavaLayout::top_folder).size();
+    ASSERT_GT(archive_size, 64u);
+    for (const bool in_download : {true, false}) {
+        SCOPED_TRACE(in_download ? "download" : "unpack");
+        test::write_text(managed / "bin/java", "the runtime in use");
+        // A trickle, so that the stop always finds the transfer under way.
+        server.faults().push(archive_path(), {.pass_through = true,
+                                              .paced_block = in_download ? 16u : archive_size,
+                                              .pace = std::chrono::milliseconds(50)});
+        StopAt stopping;
+        stopping.status = in_download ? "" : "Устанавливаем Java 17…";
+        JavaProvision stoppable = setup();
+        JavaProvision provision{stoppable.http,       stoppable.vendor_base, stoppable.runtime_dir,
+                                stoppable.update_dir, stoppable.search,      stopping};
+        provision.stop = stopping.stop.get_token();
+        std::jthread asker;
+        if (in_download)
+            asker = std::jthread([&] {
+                while (server.faults().seen(archive_path()).empty())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                stopping.stop.request_stop();
+            });
+        EXPECT_THROW(install_temurin_17(provision), UserError);
+        if (asker.joinable())
+            asker.join();
+        EXPECT_EQ(test::read_text(managed / "bin/java"), "the runtime in use");
+        EXPECT_EQ(stopping.statuses().back(), in_download ? "Скачиваем Java 17…" : "Устанавливаем Java 17…");
+        std::vector<std::string> left;
+        for (const fs::path& folder : {runtime, updates})
+            for (const auto& entry : fs::directory_iterator(folder))
+                left.push_back(entry.path().filename().string());
+        EXPECT_EQ(left, std::vector<std::string>{"temurin-17"});
     }
 }
 

@@ -40,6 +40,18 @@ TEST_F(PackMetaCacheTest, ServesTheSameDocumentForLessThanTwoMinutes) {
     EXPECT_EQ(requests(), 2u);
 }
 
+// The document of one API is no answer for another: its addresses are that API's.
+TEST_F(PackMetaCacheTest, ADocumentIsServedOnlyForTheApiItCameFrom) {
+    const auto first = fetch();
+    const std::string other_name = "https://localhost:" + std::to_string(server.port());
+    const auto elsewhere = fetch_pack_meta(http, other_name, cache);
+    EXPECT_NE(elsewhere, first);
+    EXPECT_EQ(requests(), 2u);
+    EXPECT_EQ(fetch_pack_meta(http, other_name, cache), elsewhere);
+    EXPECT_NE(fetch(), elsewhere);
+    EXPECT_EQ(requests(), 3u);
+}
+
 TEST_F(PackMetaCacheTest, FailedFetchAfterExpiryIsReportedAndCachesNothing) {
     fetch();
     clock.advance(seconds(120));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "core/hashing.h"
@@ -93,10 +94,18 @@ TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownload
         EXPECT_EQ(fingerprint["size"], files[i].size);
         EXPECT_EQ(fingerprint["mtime_ns"], file_stat_sig(game / files[i].path)->mtime_ns);
     }
-    ASSERT_FALSE(sink.reports().empty());
-    EXPECT_EQ(sink.reports().back().caption, PACK_DOWNLOAD_CAPTION);
-    EXPECT_EQ(sink.reports().back().done, server.data().bootstrap_zip.size());
-    EXPECT_EQ(sink.reports().back().total, server.data().bootstrap_zip.size());
+    // The archive's bytes, then its members as they are unpacked.
+    const auto reports = sink.reports();
+    const auto downloaded = std::find_if(reports.rbegin(), reports.rend(), [](const StepProgress& step) {
+        return step.caption == PACK_DOWNLOAD_CAPTION;
+    });
+    ASSERT_NE(downloaded, reports.rend());
+    EXPECT_EQ(downloaded->done, server.data().bootstrap_zip.size());
+    EXPECT_EQ(downloaded->total, server.data().bootstrap_zip.size());
+    EXPECT_EQ(reports.back().caption, PACK_UNPACK_CAPTION);
+    EXPECT_EQ(reports.back().unit, StepProgress::Unit::files);
+    EXPECT_GE(reports.back().total, files.size());
+    EXPECT_EQ(reports.back().done, reports.back().total);
     EXPECT_TRUE(sink.statuses().empty()) << "the caller announces the step";
 
     clock.advance(seconds(60));
@@ -232,6 +241,7 @@ TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
         "mods/big.jar.resume",
         "mods/big.jar.resume.json",
         "options.txt.tmp-8812",
+        ".quillmar-unpack-0d6c6f7e/mods/a.jar",
     };
     for (const char* path : refused) {
         Json bad = entry(1);
@@ -265,6 +275,7 @@ TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
         "mods/a.jar.0123456789ab.part",         "versions/1.20.1-forge/1.20.1-forge.jar.part",
         "options.txt.tmp-12345678901234567890", ".quillmar_pack.json.tmp-7",
         "config/deep/er/f.toml.tmp-1",          "mods/big.jar.resume.json.tmp-3",
+        ".quillmar-unpack-0d6c6f7e/mods/a.jar",  // an unpack's staging folder, removed whole
     };
     const char* kept[] = {
         "mods/big.jar.resume",
@@ -294,6 +305,7 @@ TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
     ensure_pack();
     for (const char* path : stale)
         EXPECT_FALSE(fs::exists(game / path)) << path;
+    EXPECT_FALSE(fs::exists(game / ".quillmar-unpack-0d6c6f7e"));
     for (const char* path : kept)
         EXPECT_EQ(test::read_text(game / path), "keep") << path;
     EXPECT_TRUE(fs::is_directory(game / "mods/folder.part"));

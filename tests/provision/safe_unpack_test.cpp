@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stop_token>
+
 #include "core/archive.h"
+#include "core/parallel.h"
 #include "core/user_error.h"
+#include "provision/staged_unpack.h"
 #include "provision/test_archives.h"
 #include "support/temp_dir.h"
 
@@ -167,6 +172,71 @@ TEST_F(SafeUnpackTest, ArchivesLargerThanTheirLimitsAreRefused) {
                 EXPECT_STREQ(error.what(), ARCHIVE_TOO_LARGE);
             }
         }
+    }
+}
+
+// Unpacked over a folder in use, an archive touches nothing there until all of it is out: a stop
+// at any member, or a refusal, leaves the folder as it was and no staging folder behind. Once
+// through, members are moved over what was there and the rest is kept.
+TEST_F(SafeUnpackTest, AStagedUnpackChangesNothingUntilItIsWhole) {
+    const std::vector<ArchiveMember> members = {{"mods/", Kind::folder},
+                                                {"mods/a.jar", Kind::file, "new a"},
+                                                {"config/b.txt", Kind::file, "new b"},
+                                                {"config/link", Kind::symlink, "", "b.txt"},
+                                                {"lib/c.so", Kind::file, "code"}};
+    for (ArchiveFormat format : FORMATS) {
+        SCOPED_TRACE(format_name(format));
+        fs::remove_all(dest);
+        test::write_text(dest / "mods/a.jar", "old a");
+        test::write_text(dest / "config/b.txt", "player's b");
+        test::write_text(dest / "saves/w.dat", "world");
+        test::write_archive(archive, format, members);
+        const auto listing = [&] {
+            std::vector<std::string> names;
+            for (const auto& entry : fs::recursive_directory_iterator(dest))
+                names.push_back(entry.path().lexically_relative(dest).generic_string() + "=" +
+                                (entry.is_regular_file() ? test::read_text(entry.path()) : ""));
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const auto before = listing();
+
+        for (std::uint64_t stop_after = 1; stop_after <= members.size(); ++stop_after) {
+            std::stop_source stop;
+            std::vector<std::uint64_t> seen;
+            const UnpackWatch watch{stop.get_token(), [&](std::uint64_t done, std::uint64_t total) {
+                                        EXPECT_EQ(total, members.size());
+                                        seen.push_back(done);
+                                        if (done == stop_after)
+                                            stop.request_stop();
+                                    }};
+            try {
+                unpack_over(archive, dest, watch);
+                ADD_FAILURE() << "not stopped after " << stop_after;
+            } catch (const UserError& error) {
+                EXPECT_STREQ(error.what(), RUN_ABANDONED);
+            }
+            EXPECT_EQ(seen.back(), stop_after);
+            EXPECT_EQ(listing(), before) << "stopped after " << stop_after;
+        }
+
+        std::vector<ArchiveMember> unsafe = members;
+        unsafe.push_back({"../outside.txt", Kind::file, "escape"});
+        test::write_archive(archive, format, unsafe);
+        EXPECT_THROW(unpack_over(archive, dest), UserError);
+        EXPECT_EQ(listing(), before) << "refused";
+
+        test::write_archive(archive, format, members);
+        std::vector<std::uint64_t> seen;
+        unpack_over(archive, dest, {{}, [&](std::uint64_t done, std::uint64_t) { seen.push_back(done); }});
+        EXPECT_EQ(seen, (std::vector<std::uint64_t>{1, 2, 3, 4, 5}));
+        EXPECT_EQ(test::read_text(dest / "mods/a.jar"), "new a");
+        EXPECT_EQ(test::read_text(dest / "config/b.txt"), "new b");
+        EXPECT_EQ(fs::read_symlink(dest / "config/link"), "b.txt");
+        EXPECT_EQ(test::read_text(dest / "lib/c.so"), "code");
+        EXPECT_EQ(test::read_text(dest / "saves/w.dat"), "world");
+        for (const auto& entry : fs::directory_iterator(dest))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(UNPACK_STAGING_PREFIX)) << entry.path();
     }
 }
 

@@ -1,7 +1,6 @@
 #include "servers/ui/play_screen.h"
 
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include "ui/widget_kit.h"
@@ -58,24 +57,8 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
     }
 
     column->addSpacing(10);
-    _status_label =
-        label(this, "",
-              {.background = theme::BG, .foreground = theme::MUTED, .font = body_font(9), .wrap_px = 760});
-    _status_label->setObjectName("status_label");
-    column->addWidget(_status_label);
-    column->addSpacing(6);
-    _step_bar = new StepBar(this);
-    _step_bar->setMaximumWidth(760);
-    _step_bar->hide();
-    column->addWidget(_step_bar);
-    column->addSpacing(8);
-    _status_actions = new QWidget(this);
-    _status_actions->setObjectName("status_actions");
-    auto* actions = new QHBoxLayout(_status_actions);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(8);
-    actions->addStretch(1);
-    column->addWidget(_status_actions);
+    _status = new StatusArea(this);
+    column->addWidget(_status);
     column->addStretch(1);
 }
 

@@ -116,8 +116,13 @@ QWidget* SettingsScreen::build_column() {
         ui::button(actions, "Сохранить", _actions.save, {.amber = true, .pad_x = 24, .pad_y = 13}));
     row->addWidget(ui::button(actions, "Сброс", _actions.reset, field_button(18, 13)));
     row->addWidget(ui::button(actions, "Папка игры", _actions.open_folder, field_button(18, 13)));
+    _repair = ui::button(actions, "Проверить файлы", _actions.repair, field_button(18, 13));
+    _repair->setObjectName("repair_button");
+    row->addWidget(_repair);
     row->addStretch(1);
     layout->addWidget(actions);
+    _status = new StatusArea(column);
+    layout->addWidget(_status);
     layout->addStretch(1);
     show_values();
     return column;
@@ -325,6 +330,11 @@ void SettingsScreen::show_ram() {
 void SettingsScreen::set_diagnostics_busy(bool busy) {
     _diagnostics->setEnabled(!busy);
     _diagnostics->setText(busy ? "Собираем данные…" : "Диагностика ПК");
+}
+
+void SettingsScreen::set_repair_busy(bool busy) {
+    _repair->setEnabled(!busy);
+    _repair->setText(busy ? "Проверяем…" : "Проверить файлы");
 }
 
 void SettingsScreen::place_column() {

@@ -14,6 +14,7 @@
 #include "settings/settings_values.h"
 #include "settings/ui/ram_slider.h"
 #include "settings/ui/toggle_switch.h"
+#include "ui/status_area.h"
 
 namespace quillmar {
 
@@ -22,6 +23,7 @@ struct SettingsActions {
     std::function<void()> reset;        // "Сброс"
     std::function<void()> diagnostics;  // "Диагностика ПК"
     std::function<void()> open_folder;  // "Папка игры"
+    std::function<void()> repair;       // "Проверить файлы"
 };
 
 // "Параметры": memory, window size, launch options and GPU mode in cards on a centred column
@@ -37,12 +39,15 @@ class SettingsScreen : public QWidget {
     // "Авто-RAM" applied to ram_mb and to the slider's look.
     void apply_auto_ram();
     void set_diagnostics_busy(bool busy);
+    void set_repair_busy(bool busy);
 
     QWidget* column() const { return _column; }
     QScrollArea* scroller() const { return _scroll; }
     RamSlider* slider() const { return _slider; }
     QString ram_figure_text() const { return _figure->text(); }
     ToggleSwitch* toggle(const std::string& key) const { return _toggles.at(key); }
+    // Under the actions: what "Проверить файлы" (or a play) is doing.
+    StatusArea* status_area() const { return _status; }
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -71,6 +76,8 @@ class SettingsScreen : public QWidget {
     QLineEdit* _height = nullptr;
     QComboBox* _gpu = nullptr;
     QPushButton* _diagnostics = nullptr;
+    QPushButton* _repair = nullptr;
+    StatusArea* _status = nullptr;
     std::map<std::string, ToggleSwitch*> _toggles;
 };
 

@@ -62,9 +62,28 @@ public final class ToolArgs {
         return out.toByteArray();
     }
 
+    /** Set to a number of seconds, every tool first waits that long: a step to stop mid-way. */
+    public static final String STALL_VARIABLE = "QUILLMAR_FAKE_FORGE_STALL";
+    /** While it waits, a tool's process id stands in the file this names; a second line once it has waited. */
+    public static final String PID_FILE_VARIABLE = "QUILLMAR_FAKE_FORGE_PID_FILE";
+
+    private static void stallWhenAsked() throws Exception {
+        String seconds = System.getenv(STALL_VARIABLE);
+        if (seconds == null || seconds.isEmpty())
+            return;
+        String pidFile = System.getenv(PID_FILE_VARIABLE);
+        String pid = Long.toString(ProcessHandle.current().pid());
+        if (pidFile != null && !pidFile.isEmpty())
+            write(Paths.get(pidFile), (pid + "\n").getBytes());
+        Thread.sleep((long) (Double.parseDouble(seconds) * 1000));
+        if (pidFile != null && !pidFile.isEmpty())
+            write(Paths.get(pidFile), (pid + "\nwaited\n").getBytes());
+    }
+
     /** Runs a tool's body; any failure is printed and ends the process with 1. */
     public static void main(String tool, String[] args, Body body) {
         try {
+            stallWhenAsked();
             body.run(new ToolArgs(args));
         } catch (Exception e) {
             System.out.println(tool + " failed: " + e.getMessage());

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/paths.h"
+#include "devserver/demo_catalogue.h"
+#include "launch/play_pipeline.h"
+#include "launch/play_setup.h"
+#include "provision/pack_meta_cache.h"
+#include "support/context_fixture.h"
+#include "support/game_folder.h"
+#include "support/java_search.h"
+#include "support/recording_sink.h"
+
+namespace quillmar::test {
+
+// Hears what a play reports and may stop it right there, on the play's own thread.
+class StoppingSink : public RecordingSink {
+  public:
+    std::function<void(const StepProgress&)> on_progress;
+
+    void progress(const StepProgress& step) override {
+        RecordingSink::progress(step);
+        if (on_progress)
+            on_progress(step);
+    }
+};
+
+// Whole plays against the stand-in, as a new player's machine has them: only runtimes the
+// launcher installed count, and Forge's scratch folder lands in the test's own folder.
+class PlayTest : public ContextTest {
+  protected:
+    std::shared_ptr<Context> context;
+    std::string saved_tmpdir;
+
+    void SetUp() override {
+        pack_meta_cache().store({}, nullptr);  // may still hold another test's stand-in
+        context = make_context();
+        std::filesystem::create_directories(dir / "tmp");
+        if (const char* tmp = std::getenv("TMPDIR"))
+            saved_tmpdir = tmp;
+        ::setenv("TMPDIR", path_utf8(dir / "tmp").c_str(), 1);
+    }
+    void TearDown() override {
+        if (saved_tmpdir.empty())
+            ::unsetenv("TMPDIR");
+        else
+            ::setenv("TMPDIR", saved_tmpdir.c_str(), 1);
+    }
+
+    const AppPaths& paths() const { return context->paths; }
+    PlaySources sources() const {
+        return {server.base_url(), server.game_endpoints(), installed_java_only, {}};
+    }
+
+    // One play to its end: "" once the game has started and ended with 0, else what it failed with.
+    std::string play(StoppingSink& sink, std::stop_source& stop) {
+        auto ended = std::make_shared<std::promise<platform::ExitCode>>();
+        GameHandoff handoff{
+            [](std::shared_ptr<platform::GameProcess>) {},
+            [ended](platform::ExitCode code, const std::filesystem::path&) { ended->set_value(code); }};
+        try {
+            play_worker(play_steps(context, sources(), sink, handoff, stop.get_token()), sink,
+                        stop.get_token());
+        } catch (const std::exception& failure) {
+            return failure.what();
+        }
+        auto future = ended->get_future();
+        if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+            return "the game never ended";
+        return future.get() == 0 ? "" : "the game ended with another code";
+    }
+    std::string play() {
+        StoppingSink sink;
+        std::stop_source stop;
+        return play(sink, stop);
+    }
+
+    // The stand-in's pack metadata with `edit` applied from now on; the cache forgets the last one.
+    void serve_meta(const std::function<void(Json&)>& edit) {
+        Json meta = devserver::pack_json(server.data(), server.base_url());
+        edit(meta);
+        pack_meta_cache().store({}, nullptr);
+        server.faults().drop("/downloads/pack.json");
+        server.faults().push("/downloads/pack.json", {.body = meta.dump()}, 20);
+    }
+
+    std::vector<std::string> leftovers() const {
+        return run_leftovers({paths().game_dir, paths().update_dir, paths().runtime_dir, dir / "tmp"});
+    }
+};
+
+}  // namespace quillmar::test
