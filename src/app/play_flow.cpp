@@ -16,6 +16,7 @@ namespace quillmar {
 namespace {
 constexpr int FAILURE_TOAST_MS = 5200;
 constexpr std::chrono::seconds STOP_WAIT{10};
+constexpr std::size_t MAX_OFFERS = 2;
 }  // namespace
 
 PlayFlow::PlayFlow(FlowServices services, PlaySources sources, const SettingsValues& settings,
@@ -68,7 +69,6 @@ void PlayFlow::play() {
         return;
     }
     _services.status.set("Готовим сборку…", Tone::ok);
-    _services.status.set_actions({});
     // A game that has ended but whose report is still on its way belongs to the request this
     // one replaces: its report is dropped rather than landing in the middle of this one.
     _game.reset();
@@ -194,7 +194,8 @@ std::vector<StatusAction> PlayFlow::report_actions(const GameExitReport& report)
     std::vector<StatusAction> actions;
     std::vector<DoctorAction> offered;
     for (const Diagnosis& diagnosis : report.diagnoses) {
-        if (!diagnosis.action || !_act ||
+        // Two offers at most, the likeliest causes' first: the row beside the report holds no more.
+        if (!diagnosis.action || !_act || offered.size() == MAX_OFFERS ||
             std::find(offered.begin(), offered.end(), *diagnosis.action) != offered.end())
             continue;
         offered.push_back(*diagnosis.action);

@@ -1,6 +1,7 @@
 #include "app/status_line.h"
 
 #include <QBoxLayout>
+#include <algorithm>
 
 #include "ui/tones.h"
 #include "ui/widget_kit.h"
@@ -39,11 +40,22 @@ void StatusLine::reveal() {
 void StatusLine::set(const QString& text, Tone tone) {
     const bool changed = text != _text;
     _text = text;
+    // What the status offered belongs to what it said.
+    if (changed && !_actions.empty()) {
+        _actions.clear();
+        show_actions();
+    }
     if (!_label)
         return;
     if (changed)
         reveal();
     _label->setText(text);
+    // The area the label stands in doesn't pass its wrapped height on to the screen's layout,
+    // which would squeeze a report of several lines into the height of two.
+    const int parent_width = _label->parentWidget() ? _label->parentWidget()->width() : 0;
+    const int width =
+        parent_width > 0 ? std::min(parent_width, _label->maximumWidth()) : _label->maximumWidth();
+    _label->setMinimumHeight(_label->heightForWidth(width));
     _label->setStyleSheet(QString("QLabel { background: %1; color: %2; }")
                               .arg(ui::text(theme::BG), ui::text(ui::status_color(tone))));
 }

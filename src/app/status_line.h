@@ -46,7 +46,7 @@ class StatusLine {
     bool cancel_offered() const { return static_cast<bool>(_cancel_action); }
 
     // Replaces the status's own buttons; an empty list takes them away. They outlive the
-    // screens as the text does.
+    // screens as the text does, and go with it when something else is said.
     void set_actions(std::vector<StatusAction> actions);
     const std::vector<StatusAction>& actions() const { return _actions; }
 

@@ -9,6 +9,8 @@ namespace quillmar {
 
 StatusArea::StatusArea(QWidget* parent) : QWidget(parent) {
     setObjectName("status_area");
+    // A long report wraps onto more lines: the screen gives up its spare room before any of them.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
