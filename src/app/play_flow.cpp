@@ -16,7 +16,6 @@ namespace quillmar {
 namespace {
 constexpr int FAILURE_TOAST_MS = 5200;
 constexpr std::chrono::seconds STOP_WAIT{10};
-constexpr std::size_t MAX_OFFERS = 2;
 }  // namespace
 
 PlayFlow::PlayFlow(FlowServices services, PlaySources sources, const SettingsValues& settings,
@@ -194,8 +193,7 @@ std::vector<StatusAction> PlayFlow::report_actions(const GameExitReport& report)
     std::vector<StatusAction> actions;
     std::vector<DoctorAction> offered;
     for (const Diagnosis& diagnosis : report.diagnoses) {
-        // Two offers at most, the likeliest causes' first: the row beside the report holds no more.
-        if (!diagnosis.action || !_act || offered.size() == MAX_OFFERS ||
+        if (!diagnosis.action || !_act ||
             std::find(offered.begin(), offered.end(), *diagnosis.action) != offered.end())
             continue;
         offered.push_back(*diagnosis.action);
