@@ -91,6 +91,10 @@ std::string DevServer::base_url() const {
 std::filesystem::path DevServer::ca_file() const {
     return _impl->tls.ca_cert;
 }
+std::uint64_t DevServer::bytes_sent_over_link() const {
+    return _impl->link->carried();
+}
+
 FaultScript& DevServer::faults() {
     return _impl->faults;
 }

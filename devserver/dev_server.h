@@ -50,6 +50,9 @@ class DevServer {
     // The Mojang and Forge addresses, for the game-installation library.
     gamelib::Endpoints game_endpoints() const;
 
+    // The bytes of every body sent over the shaped link so far (LinkOptions).
+    std::uint64_t bytes_sent_over_link() const;
+
     void stop();
 
   private:

@@ -10,6 +10,7 @@ void Link::before_answer() {
 }
 
 void Link::carry(std::size_t bytes) {
+    _carried += bytes;
     if (_options.bytes_per_second <= 0)
         return;
     const auto now = std::chrono::steady_clock::now();

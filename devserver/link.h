@@ -1,7 +1,9 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
 
 #include "devserver/fault_script.h"
@@ -25,12 +27,15 @@ class Link {
     void before_answer();
     // Returns once the line has carried `bytes` more, after everything sent before them.
     void carry(std::size_t bytes);
+    // Everything the line has carried so far.
+    std::uint64_t carried() const { return _carried.load(); }
 
   private:
     FaultScript& _faults;
     const LinkOptions _options;
     std::mutex _mutex;
     std::chrono::steady_clock::time_point _free_from{};
+    std::atomic<std::uint64_t> _carried{0};
 };
 
 }  // namespace quillmar::devserver

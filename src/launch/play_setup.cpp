@@ -13,7 +13,7 @@
 namespace quillmar {
 
 PlaySources PlaySources::from_build_settings() {
-    return {build_setting("QUILLMAR_ADOPTIUM_BASE"), gamelib::Endpoints::from_build_settings(), {}, {}};
+    return {build_setting("QUILLMAR_ADOPTIUM_BASE"), gamelib::Endpoints::from_build_settings(), {}, {}, {}};
 }
 
 JavaSearch PlaySources::search_in(const std::filesystem::path& runtime_dir) const {
@@ -22,8 +22,9 @@ JavaSearch PlaySources::search_in(const std::filesystem::path& runtime_dir) cons
 
 PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, ProvisionSink& sink,
                      GameHandoff handoff, std::stop_token stop) {
-    auto library = std::make_shared<gamelib::Library>(*ctx->http, sources.game,
-                                                      gamelib::DEFAULT_PARALLEL_DOWNLOADS, stop);
+    auto library = std::make_shared<gamelib::Library>(
+        *ctx->http, sources.game, sources.transfers.value_or(gamelib::DEFAULT_PARALLEL_DOWNLOADS), stop);
+    const int pack_workers = sources.transfers.value_or(PACK_DOWNLOAD_WORKERS);
     // What the space check learnt of the vendor's runtime, so that it is asked once per play.
     auto offer = std::make_shared<std::optional<JavaPackage>>();
     return {
@@ -42,7 +43,8 @@ PlaySteps play_steps(std::shared_ptr<Context> ctx, const PlaySources& sources, P
                 setup.search = sources.search_in(ctx->paths.runtime_dir);
                 return ensure_java(setup);
             },
-        .ensure_pack = [ctx, &sink, stop] { ensure_pack(*ctx, sink, true, stop); },
+        .ensure_pack = [ctx, &sink, stop,
+                        pack_workers] { ensure_pack(*ctx, sink, true, stop, pack_workers); },
         .ensure_forge =
             [ctx, library, &sink](const std::string& java) {
                 ensure_forge(*library, ctx->paths.game_dir, java, sink);

@@ -25,6 +25,9 @@ struct PlaySources {
     std::function<JavaSearch(const std::filesystem::path& runtime_dir)> java_search;
     // The free bytes of the disk holding a folder; the system's answer when empty.
     std::function<std::optional<std::uint64_t>(const std::filesystem::path& folder)> free_bytes;
+    // Downloads at once, for the pack and the game's files alike; nothing: each its own default
+    // (benchmarks tune it).
+    std::optional<int> transfers{};
 
     static PlaySources from_build_settings();
     // The search a play request uses, for the tools that report on it too.

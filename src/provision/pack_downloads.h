@@ -14,7 +14,10 @@
 
 namespace quillmar {
 
-inline constexpr int PACK_DOWNLOAD_WORKERS = 4;
+// Eight at a time, as the game's files: a pack of a thousand small files behind 30 ms a request
+// left four waiting more than the line took to carry them (bench/first_play_link: a first play
+// 1.39× what a 10 MB/s line needs with four, 1.11× with eight, 1.06× with sixteen).
+inline constexpr int PACK_DOWNLOAD_WORKERS = 8;
 
 struct PendingDownload {
     std::string path;  // as the metadata spells it, for messages

@@ -146,8 +146,8 @@ void ensure_pack(const PackSyncSetup& setup) {
     if (!pending.empty()) {
         // One flush of the file system costs far less than one per file, where the system has it.
         const Flush flush = platform::FILE_SYSTEM_FLUSH ? Flush::by_caller : Flush::each_file;
-        const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
-                                           PACK_DOWNLOAD_WORKERS, setup.stop, flush);
+        const auto failures =
+            download_all(setup.http, setup.clock, pending, setup.sink, setup.workers, setup.stop, flush);
         if (!failures.empty())
             throw UserError(downloads_failure_text(failures));
         // The record vouches for these files from here on: they must be on the disk first.
@@ -163,12 +163,14 @@ void ensure_pack(const PackSyncSetup& setup) {
     record.save(setup.game_dir);
 }
 
-void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller, std::stop_token stop) {
+void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller, std::stop_token stop,
+                 int workers) {
     PackSyncSetup setup{
         *ctx.http,      ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, pack_meta_cache(),
         system_clock(), sink};
     setup.game_folder_locked_by_caller = game_folder_locked_by_caller;
     setup.stop = std::move(stop);
+    setup.workers = workers;
     ensure_pack(setup);
 }
 

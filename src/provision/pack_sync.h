@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "net/http_session.h"
 #include "provision/context.h"
+#include "provision/pack_downloads.h"
 #include "provision/pack_meta_cache.h"
 #include "provision/provision_sink.h"
 
@@ -29,6 +30,7 @@ struct PackSyncSetup {
     ProvisionSink& sink;
     std::stop_token stop = {};                  // abandons the downloads and their waits
     bool game_folder_locked_by_caller = false;  // a play holds the lock from Java to the game's start
+    int workers = PACK_DOWNLOAD_WORKERS;        // downloads at once
 };
 
 // Brings the game folder in line with the pack: temporaries a killed run left are swept first
@@ -44,7 +46,7 @@ void ensure_pack(const PackSyncSetup& setup);
 
 // The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
 void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller = false,
-                 std::stop_token stop = {});
+                 std::stop_token stop = {}, int workers = PACK_DOWNLOAD_WORKERS);
 std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx);
 
 }  // namespace quillmar
