@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -45,6 +47,21 @@ struct WorkDir {
         std::filesystem::remove_all(path, ignored);
     }
 };
+
+// Archive member names are UTF-8: a "C" locale would leave libarchive unable to read them.
+inline void use_utf8_locale() {
+    const char* locale = std::setlocale(LC_ALL, "");
+    if (!locale || std::strcmp(locale, "C") == 0)
+        std::setlocale(LC_ALL, "C.UTF-8");
+}
+
+// The whole numbers given on the command line, or `fallback` when none is.
+inline std::vector<int> counts_from(int argc, char** argv, std::vector<int> fallback) {
+    std::vector<int> counts;
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(std::atoi(argv[i]));
+    return counts.empty() ? fallback : counts;
+}
 
 inline double seconds_of(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();

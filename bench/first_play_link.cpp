@@ -21,6 +21,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
+#include "play_timing.h"
 #include "provision/context.h"
 #include "provision/java_discovery.h"
 
@@ -81,29 +82,8 @@ void first_play(devserver::DevServer& server, const fs::path& work, int transfer
                             }};
     const PlaySteps real = play_steps(ctx, sources, sink, handoff);
     std::map<std::string, double> steps;
-    auto timed = [&steps](const char* step, auto work) {
-        return [&steps, step, work](auto&&... args) {
-            const auto start = std::chrono::steady_clock::now();
-            auto finish = [&] {
-                steps[step] +=
-                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            };
-            if constexpr (std::is_void_v<decltype(work(args...))>) {
-                work(args...);
-                finish();
-            } else {
-                auto result = work(args...);
-                finish();
-                return result;
-            }
-        };
-    };
-    PlaySteps measured = real;
-    measured.check_space = timed("space", real.check_space);
-    measured.ensure_java = timed("java", real.ensure_java);
-    measured.ensure_pack = timed("pack", real.ensure_pack);
-    measured.ensure_forge = timed("forge", real.ensure_forge);
-    measured.launch_game = timed("launch", real.launch_game);
+    const PlaySteps measured =
+        bench::timed_steps(real, [&steps](const char* step, double seconds) { steps[step] += seconds; });
 
     const std::uint64_t before = server.bytes_sent_over_link();
     const double whole = seconds_of([&] { play_worker(measured, sink); });
@@ -120,14 +100,8 @@ void first_play(devserver::DevServer& server, const fs::path& work, int transfer
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(locale, "C") == 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {0, 2, 4, 8, 16};
+    bench::use_utf8_locale();
+    const std::vector<int> counts = bench::counts_from(argc, argv, {0, 2, 4, 8, 16});
     try {
         std::cout << "load_average_start: " << bench::load_average() << std::endl;
         bench::WorkDir work(fs::temp_directory_path() /

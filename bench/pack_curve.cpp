@@ -139,14 +139,8 @@ Ratios measure(int count, const fs::path& work) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(locale, "C") == 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
-    std::vector<int> counts;
-    for (int i = 1; i < argc; ++i)
-        counts.push_back(std::atoi(argv[i]));
-    if (counts.empty())
-        counts = {1000, 10000, 50000};
+    bench::use_utf8_locale();
+    const std::vector<int> counts = bench::counts_from(argc, argv, {1000, 10000, 50000});
     try {
         std::cout << "load_average_start: " << bench::load_average() << std::endl;
         std::vector<Ratios> curve;

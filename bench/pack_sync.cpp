@@ -175,9 +175,7 @@ void with_stand_in(const devserver::DiskPack& pack, const fs::path& work,
 
 int main(int argc, char** argv) {
     const bool nochange_only = argc > 1 && std::strcmp(argv[1], "nochange") == 0;
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(locale, "C") == 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
+    bench::use_utf8_locale();
     try {
         std::cout << "load_average_start: " << load_average() << std::endl;
         WorkDir work(fs::temp_directory_path() / ("quillmar-bench-" + std::to_string(::getpid())));

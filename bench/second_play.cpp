@@ -20,6 +20,7 @@
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
+#include "play_timing.h"
 #include "provision/context.h"
 #include "provision/java_discovery.h"
 #include "provision/java_install.h"
@@ -79,9 +80,7 @@ class GameEnds {
 }  // namespace
 
 int main() {
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(locale, "C") == 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
+    bench::use_utf8_locale();
     try {
         std::cout << "load_average_start: " << load_average() << std::endl;
         WorkDir work(fs::temp_directory_path() / ("quillmar-bench-play-" + std::to_string(::getpid())));
@@ -115,24 +114,13 @@ int main() {
         std::string java;
         for (int run = 0; run < RUNS; ++run) {
             PlaySteps real = play_steps(ctx, sources, sink, games.handoff());
-            auto timing = [&steps](const char* name, auto step) {
-                return [&steps, name, step](auto&&... args) {
-                    const auto start = Wall::now();
-                    auto finish = [&] { steps[name].push_back(seconds_since(start)); };
-                    if constexpr (std::is_void_v<decltype(step(args...))>) {
-                        step(args...);
-                        finish();
-                    } else {
-                        auto result = step(args...);
-                        finish();
-                        return result;
-                    }
-                };
-            };
-            PlaySteps measured{.ensure_java = timing("java", real.ensure_java),
-                               .ensure_pack = timing("pack", real.ensure_pack),
-                               .ensure_forge = timing("forge", real.ensure_forge),
-                               .launch_game = timing("launch", real.launch_game)};
+            // The folder's claim and the space check stay out: a second play is timed by its parts.
+            const PlaySteps measured = bench::timed_steps(
+                PlaySteps{.ensure_java = real.ensure_java,
+                          .ensure_pack = real.ensure_pack,
+                          .ensure_forge = real.ensure_forge,
+                          .launch_game = real.launch_game},
+                [&steps](const char* step, double seconds) { steps[step].push_back(seconds); });
             wholes.push_back(timed([&] { play_worker(measured, sink); }));
             games.wait_for_last();
 

@@ -121,9 +121,7 @@ class Journey {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const char* locale = std::setlocale(LC_ALL, "");
-    if (!locale || std::strcmp(locale, "C") == 0)
-        std::setlocale(LC_ALL, "C.UTF-8");
+    bench::use_utf8_locale();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("QUILLMAR_RESOURCE_ROOT", QUILLMAR_SOURCE_DIR, 0);
     if (!std::getenv("XDG_RUNTIME_DIR")) {

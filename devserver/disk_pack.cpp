@@ -19,19 +19,21 @@ const PackFile* DiskPack::find(const std::string& path) const {
 
 namespace {
 
+void write_new(const fs::path& path, std::string_view bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
 // A file of `size` bytes at dir / `pack_path`: a head unique to it, then a hole of zeros.
 PackFile sparse_file(const fs::path& dir, std::string pack_path, std::uint64_t size) {
     static const std::string zeros(1 << 20, '\0');
     const std::string head = "quillmar bench file " + pack_path + "\n";
     size = std::max<std::uint64_t>(size, head.size());
     const fs::path path = dir / pack_path;
-    fs::create_directories(path.parent_path());
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(head.data(), static_cast<std::streamsize>(head.size()));
-        if (!out)
-            throw std::runtime_error("cannot write " + path.string());
-    }
+    write_new(path, head);
     fs::resize_file(path, size);
 
     DigestStream hash(DigestAlgorithm::sha256);
@@ -51,12 +53,7 @@ PackFile small_file(const fs::path& dir, std::string pack_path, std::uint64_t si
     while (body.size() < size)
         body += "key_" + std::to_string(random() % 100000) + " = " + std::to_string(random() % 1000) + "\n";
     body.resize(size);
-    const fs::path path = dir / pack_path;
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(body.data(), static_cast<std::streamsize>(body.size()));
-    if (!out)
-        throw std::runtime_error("cannot write " + path.string());
+    write_new(dir / pack_path, body);
     return PackFile{std::move(pack_path), sha256_hex(body), size};
 }
 

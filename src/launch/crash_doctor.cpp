@@ -24,13 +24,30 @@ EvidenceSource source_named(const std::string& name) {
     throw std::invalid_argument("unknown evidence source: " + name);
 }
 
-constexpr DoctorAction ACTIONS[] = {DoctorAction::memory_settings, DoctorAction::gpu_settings,
-                                    DoctorAction::repair, DoctorAction::game_folder};
+// Each action once: the rules' word for it and its button's text.
+struct ActionWords {
+    DoctorAction action;
+    std::string_view name;
+    std::string_view label;
+};
+constexpr ActionWords ACTIONS[] = {
+    {DoctorAction::memory_settings, "memory_settings", "Настройки памяти"},
+    {DoctorAction::gpu_settings, "gpu_settings", "Режим видеокарты"},
+    {DoctorAction::repair, "repair", "Проверить файлы"},
+    {DoctorAction::game_folder, "game_folder", "Папка игры"},
+};
+
+const ActionWords& words_of(DoctorAction action) {
+    for (const ActionWords& words : ACTIONS)
+        if (words.action == action)
+            return words;
+    return ACTIONS[0];  // every enumerator stands in the table
+}
 
 DoctorAction action_named(const std::string& name) {
-    for (const DoctorAction action : ACTIONS)
-        if (doctor_action_name(action) == name)
-            return action;
+    for (const ActionWords& words : ACTIONS)
+        if (words.name == name)
+            return words.action;
     throw std::invalid_argument("unknown action: " + name);
 }
 
@@ -127,31 +144,11 @@ std::vector<LinePattern::Captures> findings(const CrashRule& rule, const CrashEv
 }  // namespace
 
 std::string_view doctor_action_name(DoctorAction action) {
-    switch (action) {
-        case DoctorAction::memory_settings:
-            return "memory_settings";
-        case DoctorAction::gpu_settings:
-            return "gpu_settings";
-        case DoctorAction::repair:
-            return "repair";
-        case DoctorAction::game_folder:
-            break;
-    }
-    return "game_folder";
+    return words_of(action).name;
 }
 
 std::string_view doctor_action_label(DoctorAction action) {
-    switch (action) {
-        case DoctorAction::memory_settings:
-            return "Настройки памяти";
-        case DoctorAction::gpu_settings:
-            return "Режим видеокарты";
-        case DoctorAction::repair:
-            return "Проверить файлы";
-        case DoctorAction::game_folder:
-            break;
-    }
-    return "Папка игры";
+    return words_of(action).label;
 }
 
 std::vector<CrashRule> parse_crash_rules(std::string_view json) {

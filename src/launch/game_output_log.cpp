@@ -1,12 +1,12 @@
 #include "launch/game_output_log.h"
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/local_time.h"
 #include "core/paths.h"
 #include "platform/owned_file.h"
 
@@ -18,19 +18,6 @@ namespace {
 
 constexpr std::size_t SCAN_LIMIT = 1000;
 constexpr int NAME_TRIES = 50;
-
-std::string local_stamp(std::chrono::system_clock::time_point now) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &seconds);
-#else
-    localtime_r(&seconds, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d_%H-%M-%S", &local);
-    return text;
-}
 
 bool run_log_name(const std::string& name) {
     return name.size() > GAME_OUTPUT_LOG_PREFIX.size() + 4 && name.starts_with(GAME_OUTPUT_LOG_PREFIX) &&
@@ -68,7 +55,8 @@ fs::path new_game_output_log(const fs::path& game_dir, std::chrono::system_clock
     fs::create_directories(folder, ec);
     if (ec)
         return {};
-    const std::string stem = std::string(GAME_OUTPUT_LOG_PREFIX) + local_stamp(now);
+    const std::string stem = std::string(GAME_OUTPUT_LOG_PREFIX) +
+                             local_time_text(std::chrono::system_clock::to_time_t(now), "%Y-%m-%d_%H-%M-%S");
     for (int attempt = 1; attempt <= NAME_TRIES; ++attempt) {
         const std::string name = stem + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".log";
         const fs::path path = folder / u8path(name);

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "core/json_rules.h"
+#include "core/local_time.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -24,19 +25,6 @@ fs::path with_suffix_appended(const fs::path& path, const char* suffix) {
     return result;
 }
 
-std::string local_timestamp() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
 }  // namespace
 
 fs::path UpdateApplier::update_apply_log_path() const {
@@ -48,7 +36,7 @@ void UpdateApplier::write_log_line(const std::string& message, bool truncate) {
     fs::create_directories(_update_dir, ignored);
     std::ofstream log(update_apply_log_path(),
                       std::ios::binary | (truncate ? std::ios::trunc : std::ios::app));
-    log << "[" << local_timestamp() << "] " << message << "\n";
+    log << "[" << local_time_text(std::time(nullptr), "%Y-%m-%d %H:%M:%S") << "] " << message << "\n";
 }
 
 void UpdateApplier::append_update_log(const std::string& message) {

@@ -10,6 +10,7 @@
 #include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/paths.h"
+#include "core/scoped_folder.h"
 #include "core/text.h"
 #include "core/user_error.h"
 #include "core/uuid.h"
@@ -55,23 +56,6 @@ JavaPackage ask_vendor(const JavaProvision& setup) {
         result.size = package["size"].get<std::uint64_t>();
     return result;
 }
-
-// An install that ends early, stopped or failed, takes its staging folder with it; the
-// runtime it would have replaced is only touched once the new one is complete.
-class Staging {
-  public:
-    explicit Staging(fs::path path) : _path(std::move(path)) {}
-    Staging(const Staging&) = delete;
-    Staging& operator=(const Staging&) = delete;
-    ~Staging() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& path() const { return _path; }
-
-  private:
-    fs::path _path;
-};
 
 // Verified on its way to disk; a wrong or missing checksum leaves nothing behind.
 void download_archive(const JavaProvision& setup, const JavaPackage& package, const fs::path& archive) {
@@ -174,7 +158,9 @@ std::string install_temurin_17(const JavaProvision& setup) {
     // in whole: nothing ever finds a runtime that is half there.
     setup.sink.set_status("Устанавливаем Java 17…", Tone::ok);
     remove_java_work_folders(setup.runtime_dir);
-    const Staging staging(setup.runtime_dir / (std::string(JAVA_STAGING_FOLDER) + "-" + uuid4()));
+    // An install that ends early takes its staging folder with it; the runtime it would have
+    // replaced is only touched once the new one is complete.
+    const ScopedFolder staging(setup.runtime_dir / (std::string(JAVA_STAGING_FOLDER) + "-" + uuid4()));
     fs::create_directories(staging.path());
     try {
         safe_unpack(archive, staging.path(), {}, {setup.stop, {}});

@@ -4,6 +4,7 @@
 
 #include "core/parallel.h"
 #include "core/paths.h"
+#include "core/scoped_folder.h"
 #include "core/user_error.h"
 #include "core/uuid.h"
 #include "platform/platform.h"
@@ -13,22 +14,6 @@ namespace quillmar {
 namespace fs = std::filesystem;
 
 namespace {
-
-class StagingFolder {
-  public:
-    explicit StagingFolder(const fs::path& destination)
-        : _path(destination / u8path(std::string(UNPACK_STAGING_PREFIX) + uuid4())) {}
-    StagingFolder(const StagingFolder&) = delete;
-    StagingFolder& operator=(const StagingFolder&) = delete;
-    ~StagingFolder() {
-        std::error_code ignored;
-        fs::remove_all(_path, ignored);
-    }
-    const fs::path& path() const { return _path; }
-
-  private:
-    fs::path _path;
-};
 
 void move_into_place(const fs::path& from, const fs::path& to, const std::string& relative) {
     std::error_code error;
@@ -45,7 +30,7 @@ void unpack_over(const fs::path& archive, const fs::path& destination, const Unp
                  const ArchiveLimits& limits) {
     fs::create_directories(destination);
     const fs::path root = fs::canonical(destination);
-    const StagingFolder staging(root);
+    const ScopedFolder staging(root / u8path(std::string(UNPACK_STAGING_PREFIX) + uuid4()));
     const auto members = safe_unpack_staged(archive, root, staging.path(), limits, watch);
     throw_if_stopped(watch.stop);  // the last chance: from here on the folder changes
     for (const StagedMember& member : members) {
