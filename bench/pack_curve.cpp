@@ -2,9 +2,11 @@
 // community's Forge pack (300 jars of 0.1 to 30 MB, the rest small configs and resources) of
 // 1,000, 10,000 and 50,000 files (or the counts given as arguments), each on loopback through
 // the stand-in against plain tools of the same size:
-//   curve_N_first_sync_vs_curl   ensure_pack into an empty folder vs curl 4 at a time + sha256sum -c
+//   curve_N_first_sync_vs_curl   ensure_pack into an empty folder vs curl + sha256sum -c
 //   curve_N_nochange_vs_stat     an unchanged pack confirmed vs a stat() loop over its files
 //   curve_N_rehash_vs_sha256sum  a sync without its record (every file hashed) vs sha256sum -c
+// The plain tools work as many at a time as the launcher's downloads (PACK_DOWNLOAD_WORKERS), so
+// that a ratio compares the work per file and per byte, not the number of cores used.
 //   curve_N_peak_rss_mib         the process's peak resident memory during the first sync
 //   curve_N_record_kib           the size of the pack record
 // and, for each ratio, curve_..._growth: its value at the largest size over the smallest.
@@ -73,11 +75,18 @@ Ratios measure(int count, const fs::path& work) {
     SilentSink sink;
     const PackSyncSetup setup{http,  server.base_url(), work / "game", work / "updates",
                               cache, system_clock(),    sink};
-    std::vector<std::string> sums;
-    for (const auto& file : pack.files)
-        sums.push_back(file.sha256 + "  " + file.path);
-    write_lines(work / "sha256.list", sums);
-    const std::string check = "sha256sum --quiet --check '" + (work / "sha256.list").string() + "'";
+    // One list a worker, dealt in turn: the jars, largest last, spread evenly.
+    std::vector<std::vector<std::string>> shards(PACK_DOWNLOAD_WORKERS);
+    for (std::size_t i = 0; i < pack.files.size(); ++i)
+        shards[i % shards.size()].push_back(pack.files[i].sha256 + "  " + pack.files[i].path);
+    // A shell list run in the folder checked; fails when any of its checks does.
+    std::string check = "{ pids=; ";
+    for (std::size_t i = 0; i < shards.size(); ++i) {
+        const fs::path list = work / ("sha256-" + std::to_string(i) + ".list");
+        write_lines(list, shards[i]);
+        check += "sha256sum --quiet --check '" + list.string() + "' & pids=\"$pids $!\"; ";
+    }
+    check += "for pid in $pids; do wait $pid || exit 1; done; }";
 
     Ratios ratios;
     ::sync();
@@ -95,7 +104,7 @@ Ratios measure(int count, const fs::path& work) {
     write_lines(work / "curl.config", config);
     ::sync();
     const double curl = seconds_of([&] {
-        run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max 4 "
+        run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max " + std::to_string(PACK_DOWNLOAD_WORKERS) + " "
             "--cacert '" +
             server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
         run("cd '" + (work / "curl").string() + "' && " + check);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <array>
+#include <filesystem>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -26,7 +27,9 @@ struct CurlPool::State {
     };
     CURLSH* share = nullptr;
     std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
-    std::string ca_pem;  // empty: libcurl's own trust store
+    // At most one of the two; both empty: libcurl's own trust store.
+    std::string ca_file;  // the extra CA alone, beside libcurl's certificate folder
+    std::string ca_pem;   // the system bundle plus the extra CA
     std::mutex idle_mutex;
     std::vector<Handles> idle;  // reserved for every pair made, so giving one back can't throw
     std::size_t made = 0;
@@ -51,35 +54,45 @@ void unlock_share(CURL*, curl_lock_data data, void* user) {
     static_cast<CurlPool::State*>(user)->locks[data].unlock();
 }
 
-std::string system_ca_file() {
+std::string system_ca_location(CURLINFO what) {
 #if LIBCURL_VERSION_NUM >= 0x075400
     CURL* probe = curl_easy_init();
     char* path = nullptr;
-    curl_easy_getinfo(probe, CURLINFO_CAINFO, &path);
+    curl_easy_getinfo(probe, what, &path);
     std::string result = path ? path : "";
     curl_easy_cleanup(probe);
     return result;
 #else
+    (void)what;
     return {};
 #endif
 }
 
-// CURLOPT_CAINFO would replace the system's roots with the extra CA, and adding the CA to the
-// OpenSSL store from an SSL_CTX callback would change the store libcurl caches and shares
-// between handles (and works with one TLS backend only). A PEM blob of the system bundle
-// plus the extra CA keeps both trusted, through any backend.
-std::string combined_ca_pem(const std::string& extra_ca_file) {
+// CURLOPT_CAINFO alone would replace the system's roots with the extra CA, and adding the CA to
+// the OpenSSL store from an SSL_CTX callback would change the store libcurl caches and shares
+// between handles (and works with one TLS backend only). Where libcurl looks the system's roots
+// up in a certificate folder, the extra CA goes in as the CA file beside it: a new connection
+// then reads one certificate, where a PEM blob of the whole bundle is parsed afresh on every
+// handshake (a tenth of a first sync's time). Elsewhere the blob keeps both trusted, through any
+// backend.
+void choose_trust(CurlPool::State& state, const std::string& extra_ca_file) {
     if (extra_ca_file.empty())
-        return {};
+        return;
     auto extra = read_file_bytes(u8path(extra_ca_file));
     if (!extra || extra->empty())
-        return {};
+        return;
+    std::error_code error;
+    if (const std::string folder = system_ca_location(CURLINFO_CAPATH);
+        !folder.empty() && std::filesystem::is_directory(u8path(folder), error)) {
+        state.ca_file = extra_ca_file;
+        return;
+    }
     std::string pem;
-    if (auto system_file = system_ca_file(); !system_file.empty())
+    if (auto system_file = system_ca_location(CURLINFO_CAINFO); !system_file.empty())
         pem = read_file_bytes(u8path(system_file)).value_or("");
     if (!pem.empty() && pem.back() != '\n')
         pem += '\n';
-    return pem + *extra;
+    state.ca_pem = pem + *extra;
 }
 
 void configure(CURL* easy, CurlPool::State& state) {
@@ -90,6 +103,8 @@ void configure(CURL* easy, CurlPool::State& state) {
     curl_easy_setopt(easy, CURLOPT_MAXCONNECTS, 8L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (!state.ca_file.empty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, state.ca_file.c_str());
     if (!state.ca_pem.empty()) {
         curl_blob blob{state.ca_pem.data(), state.ca_pem.size(), CURL_BLOB_COPY};
         curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
@@ -127,7 +142,7 @@ CurlPool::CurlPool(const std::string& extra_ca_file) : _state(std::make_shared<S
     curl_share_setopt(_state->share, CURLSHOPT_USERDATA, _state.get());
     curl_share_setopt(_state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(_state->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
-    _state->ca_pem = combined_ca_pem(extra_ca_file);
+    choose_trust(*_state, extra_ca_file);
 }
 
 CurlPool::Lease CurlPool::acquire() {

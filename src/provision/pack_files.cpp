@@ -44,6 +44,21 @@ PackFileFingerprint pack_file_fingerprint(const fs::path& path, std::string_view
     return {lower_case(digest), sig.size, sig.mtime_ns};
 }
 
+namespace {
+
+// `target` relative to `root`, both resolved: the text after the root's where it begins with
+// it, the usual case, which spares splitting both into their steps for every file.
+fs::path inside_part(const fs::path& target, const fs::path& root) {
+    const auto& text = target.native();
+    const auto& top = root.native();
+    if (text.size() > top.size() + 1 && text.starts_with(top) && fs::path::preferred_separator == text[top.size()] &&
+        text[top.size() + 1] != fs::path::preferred_separator)
+        return fs::path(text.substr(top.size() + 1));
+    return target.lexically_relative(root);
+}
+
+}  // namespace
+
 fs::path pack_path(ConfinedRoot& root, std::string_view relative) {
     auto resolved = root.resolve(relative);
     if (!resolved)
@@ -56,7 +71,7 @@ fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
     if (target.native() == root.root().native())  // both resolved: the text tells
         throw UserError(PATCH_PATH_ESCAPES);
     // Where the path leads once resolved, so that no spelling or link reaches them either.
-    std::string inside = path_utf8(target.lexically_relative(root.root()));
+    std::string inside = path_utf8(inside_part(target, root.root()));
     std::replace(inside.begin(), inside.end(), '\\', '/');
     if (is_launcher_file(inside))
         throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);

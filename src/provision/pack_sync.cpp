@@ -1,7 +1,7 @@
 #include "provision/pack_sync.h"
 
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "core/parallel.h"
@@ -75,48 +75,62 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 }
 
 // Which listed files are missing or wrong, into `pending`. Returns the target of every entry
-// that the run makes right (in place or downloaded); entries without a usable URL have none,
-// since they can't be downloaded.
-std::vector<std::optional<fs::path>> plan(const PackSyncSetup& setup, const PackMeta& meta,
-                                          const PackRecord& record, ConfinedRoot& confiner,
-                                          std::vector<PendingDownload>& pending) {
-    std::vector<std::optional<fs::path>> planned(meta.files.size());
-    std::map<fs::path, std::string> digests_by_target;
+// that the run makes right (in place or downloaded), in the system's path text (a path object
+// for each of tens of thousands of files would hold its every step apart); entries without a
+// usable URL have none, since they can't be downloaded.
+using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
+PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
+                    ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
+    PlannedTargets planned(meta.files.size());
+    std::unordered_map<fs::path::string_type, size_t> first_by_target;
+    std::vector<PendingDownload> candidates;  // each target once, in the pack's order
     for (size_t i = 0; i < meta.files.size(); ++i) {
-        throw_if_stopped(setup.stop);  // a changed file is hashed: many take a while
         const PackFileEntry& entry = meta.files[i];
         const std::string digest = lower_case(entry.sha256);
-        const std::string url = resolve_launcher_url(entry.url, setup.api_base);
+        std::string url = resolve_launcher_url(entry.url, setup.api_base);
         if (entry.path.empty() || url.empty())
             continue;
         if (!is_valid_sha256(digest))
             throw UserError("Патч без sha256: " + entry.path);
         fs::path target = pack_file_path(confiner, entry.path);
-        planned[i] = target;
+        planned[i] = target.native();
         // A file listed twice is fetched once; listed with two digests it can't satisfy both.
-        auto [known, first] = digests_by_target.emplace(target, digest);
+        auto [known, first] = first_by_target.emplace(target.native(), i);
         if (!first) {
-            if (known->second != digest)
+            if (lower_case(meta.files[known->second].sha256) != digest)
                 throw pack_meta_error(entry.path + " указан дважды с разными sha256");
             continue;
         }
-        if (!matching_stat_sig(target, digest, record.fingerprint(entry.path)))
-            pending.push_back({entry.path, url, std::move(target), digest, listed_size(entry.size)});
+        candidates.push_back({entry.path, std::move(url), std::move(target), digest, listed_size(entry.size)});
     }
+    // A file the record can't vouch for is hashed: on as many threads as the downloads take,
+    // since a pack without its record is hashed whole.
+    std::vector<char> right(candidates.size());
+    run_all_or_throw(
+        candidates.size(), setup.workers,
+        [&](size_t k, const std::stop_token& stop) {
+            throw_if_stopped(stop);
+            const PendingDownload& file = candidates[k];
+            right[k] = matching_stat_sig(file.target, file.digest, record.fingerprint(file.path)).has_value();
+        },
+        setup.stop);
+    for (size_t k = 0; k < candidates.size(); ++k)
+        if (!right[k])
+            pending.push_back(std::move(candidates[k]));
     return planned;
 }
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
 FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
-                            const std::vector<std::optional<fs::path>>& planned) {
+                            const PlannedTargets& planned) {
     FingerprintMap files;
     for (size_t i = 0; i < meta.files.size(); ++i) {
         const PackFileEntry& entry = meta.files[i];
         const std::string digest = lower_case(entry.sha256);
         if (entry.path.empty() || !is_valid_sha256(digest))
             continue;
-        const fs::path target = planned[i] ? *planned[i] : pack_file_path(confiner, entry.path);
+        const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(confiner, entry.path);
         if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
             files.set(entry.path, pack_file_fingerprint(target, digest));
     }
