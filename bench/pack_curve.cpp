@@ -104,7 +104,9 @@ Ratios measure(int count, const fs::path& work) {
     write_lines(work / "curl.config", config);
     ::sync();
     const double curl = seconds_of([&] {
-        run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max " + std::to_string(PACK_DOWNLOAD_WORKERS) + " "
+        run("curl --silent --show-error --no-progress-meter --fail --create-dirs --parallel --parallel-max " +
+            std::to_string(PACK_DOWNLOAD_WORKERS) +
+            " "
             "--cacert '" +
             server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
         run("cd '" + (work / "curl").string() + "' && " + check);

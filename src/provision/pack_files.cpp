@@ -51,7 +51,8 @@ namespace {
 fs::path inside_part(const fs::path& target, const fs::path& root) {
     const auto& text = target.native();
     const auto& top = root.native();
-    if (text.size() > top.size() + 1 && text.starts_with(top) && fs::path::preferred_separator == text[top.size()] &&
+    if (text.size() > top.size() + 1 && text.starts_with(top) &&
+        fs::path::preferred_separator == text[top.size()] &&
         text[top.size() + 1] != fs::path::preferred_separator)
         return fs::path(text.substr(top.size() + 1));
     return target.lexically_relative(root);

@@ -101,7 +101,8 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
                 throw pack_meta_error(entry.path + " указан дважды с разными sha256");
             continue;
         }
-        candidates.push_back({entry.path, std::move(url), std::move(target), digest, listed_size(entry.size)});
+        candidates.push_back(
+            {entry.path, std::move(url), std::move(target), digest, listed_size(entry.size)});
     }
     // A file the record can't vouch for is hashed: on as many threads as the downloads take,
     // since a pack without its record is hashed whole.
