@@ -38,7 +38,8 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     auto download = [&](std::size_t index, std::stop_token job_stop) {
         const PendingDownload& item = items[index];
         try {
-            download_file(http, clock, item.url, item.target, item.digest, count, item.size, job_stop, flush);
+            download_file(http, clock, item.url, std::filesystem::path(item.target), item.digest, count,
+                          item.size, job_stop, flush);
         } catch (...) {
             tally.file_done();
             throw;

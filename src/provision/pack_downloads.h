@@ -22,7 +22,7 @@ inline constexpr int PACK_DOWNLOAD_WORKERS = 8;
 struct PendingDownload {
     std::string path;  // as the metadata spells it, for messages
     std::string url;
-    std::filesystem::path target;
+    std::filesystem::path::string_type target;  // as text: a path object keeps each step apart
     std::string digest;
     std::optional<std::uint64_t> size;  // listed: a longer body is refused
 };

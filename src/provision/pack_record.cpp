@@ -40,9 +40,10 @@ class ValueBuilder {
     std::string _key;
 };
 
-// Reads a record in one pass of parse events without building the object: the files map of a
-// large pack would otherwise cost a search through every earlier key for each one. Follows
-// what the whole object would say: a repeated key takes its later value.
+// Reads a record in one pass of parse events, building every member but "files", whose map of
+// a large pack would otherwise cost a search through every earlier key for each one (and hold
+// each fingerprint twice). Follows what the whole object would say: a repeated key takes its
+// later value in its first place.
 class RecordReader {
   public:
     using Int = Json::number_integer_t;
@@ -50,8 +51,7 @@ class RecordReader {
     using Float = Json::number_float_t;
 
     bool is_object = false;
-    Json version;
-    Json bootstrap;
+    Json members = Json::object();  // "files" holds its place with null
 
     bool null() { return scalar(Json()); }
     bool boolean(bool value) { return scalar(value); }
@@ -68,15 +68,14 @@ class RecordReader {
 
     bool key(std::string& name) {
         if (_depth == 1) {
-            _member = name == "version"     ? Member::version
-                      : name == "bootstrap" ? Member::bootstrap
-                      : name == "files"     ? Member::files
-                                            : Member::other;
+            _member = name == "files" ? Member::files : Member::value;
             if (_member == Member::files) {
+                members[name] = nullptr;
                 _files = {};
                 _dropped.clear();
                 _files_object = false;
             }
+            _member_key = std::move(name);
         } else if (is_value_member() && _depth >= 2) {
             _value.key(std::move(name));
         } else if (_member == Member::files && _files_object && _depth == 2) {
@@ -102,7 +101,7 @@ class RecordReader {
     }
 
   private:
-    enum class Member { other, version, bootstrap, files };
+    enum class Member { other, value, files };
 
     // A path keeps the place of its first appearance, usable or not, as in the whole object.
     void keep(const std::string& path, PackFileFingerprint fingerprint) {
@@ -117,10 +116,10 @@ class RecordReader {
 
     enum class Field { other, sha256, size, mtime };
 
-    bool is_value_member() const { return _member == Member::version || _member == Member::bootstrap; }
+    bool is_value_member() const { return _member == Member::value; }
 
     void finish_value() {
-        (_member == Member::version ? version : bootstrap) = _value.take();
+        members[_member_key] = _value.take();
         _member = Member::other;
     }
 
@@ -206,6 +205,7 @@ class RecordReader {
     std::unordered_set<std::string> _dropped;  // paths in `files` whose latest value is unusable
     int _depth = 0;                            // containers open
     Member _member = Member::other;
+    std::string _member_key;
     ValueBuilder _value;
     bool _files_object = false;
     bool _in_entry = false;
@@ -248,41 +248,96 @@ PackRecord PackRecord::load(const std::filesystem::path& game_dir) {
     RecordReader reader;
     if (!Json::sax_parse(*bytes, &reader) || !reader.is_object)
         return record;
-    record._version = std::move(reader.version);
-    record._bootstrap = std::move(reader.bootstrap);
+    record._members = std::move(reader.members);
     record._files = reader.take_files();
     record._loaded = std::move(*bytes);
     return record;
 }
 
-const Json& PackRecord::json() const {
-    if (!_json)
-        _json = _loaded.empty() ? Json::object() : parse_json_limited(_loaded, OnMalformed::raise);
-    return *_json;
+const Json& PackRecord::member(std::string_view key) const {
+    static const Json absent;
+    const auto found = _members.find(key);
+    return found == _members.end() ? absent : *found;
+}
+
+Json PackRecord::json() const {
+    Json whole = _members;
+    if (const auto files = whole.find("files"); files != whole.end())
+        *files = _files.to_json();
+    return whole;
 }
 
 void PackRecord::set_version(const Json& version) {
-    json();
-    (*_json)["version"] = version;
-    _version = version;
+    _members["version"] = version;
 }
 
 void PackRecord::set_bootstrap(const Json& version) {
-    json();
-    (*_json)["bootstrap"] = version;
-    _bootstrap = version;
+    _members["bootstrap"] = version;
 }
 
 void PackRecord::set_files(FingerprintMap files) {
-    json();
-    (*_json)["files"] = files.to_json();
+    _members["files"];  // where it stood, or last
     _files = std::move(files);
 }
 
+namespace {
+
+// A value's text in the launcher's format, placed `indent` spaces deep: its dump holds newlines
+// only between its own lines (strings escape theirs).
+void append_nested(std::string& out, const std::string& text, size_t indent) {
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out.append(indent, ' ');
+    }
+}
+
+void append_files(std::string& out, const FingerprintMap& files) {
+    if (files.size() == 0) {
+        out += "{}";
+        return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& [path, fingerprint] : files.items()) {
+        out += first ? "    " : ",\n    ";
+        first = false;
+        out += dump_launcher_json(Json(path));
+        out += ": ";
+        append_nested(out, dump_launcher_json(fingerprint.to_json()), 4);
+    }
+    out += "\n  }";
+}
+
+}  // namespace
+
+// The whole object's dump_launcher_json text, written member by member so that the fingerprints,
+// most of a large record, never become a JSON value of their own.
+std::string PackRecord::text() const {
+    if (_members.empty())
+        return "{}";
+    std::string out;
+    out.reserve(64 + _files.size() * 192);
+    out += "{\n";
+    bool first = true;
+    for (const auto& [key, value] : _members.items()) {
+        out += first ? "  " : ",\n  ";
+        first = false;
+        out += dump_launcher_json(Json(key));
+        out += ": ";
+        if (key == "files")
+            append_files(out, _files);
+        else
+            append_nested(out, dump_launcher_json(value), 2);
+    }
+    out += "\n}";
+    return out;
+}
+
 void PackRecord::save(const std::filesystem::path& game_dir) const {
-    std::string text = dump_launcher_json(json());
-    if (text != _loaded)
-        write_file_atomic(game_dir / PACK_RECORD_NAME, text);
+    const std::string written = text();
+    if (written != _loaded)
+        write_file_atomic(game_dir / PACK_RECORD_NAME, written);
 }
 
 }  // namespace quillmar

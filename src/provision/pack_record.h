@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -32,17 +33,16 @@ class FingerprintMap {
 };
 
 // What the game folder last received: ".quillmar_pack.json", a JSON object whose fields the
-// launcher doesn't know survive a rewrite.
+// launcher doesn't know survive a rewrite. "files" keeps only the usable fingerprints.
 class PackRecord {
   public:
-    // A missing record, one that isn't a valid JSON object, counts as empty. Reads the version,
-    // the archive's version and the fingerprints in one pass; the whole object is built only
-    // when it is asked for or changed.
+    // A missing record, one that isn't a valid JSON object, counts as empty. Reads every member
+    // and the fingerprints in one pass.
     static PackRecord load(const std::filesystem::path& game_dir);
 
     // null when absent
-    const Json& version() const { return _version; }
-    const Json& bootstrap() const { return _bootstrap; }
+    const Json& version() const { return member("version"); }
+    const Json& bootstrap() const { return member("bootstrap"); }
     // Null when the record has no usable fingerprint for the path.
     const PackFileFingerprint* fingerprint(const std::string& path) const { return _files.find(path); }
     const FingerprintMap& files() const { return _files; }
@@ -56,14 +56,16 @@ class PackRecord {
     // loaded, the file is left as it is.
     void save(const std::filesystem::path& game_dir) const;
 
-    const Json& json() const;
+    // The object as save writes it.
+    Json json() const;
+    std::string text() const;
 
   private:
-    mutable std::optional<Json> _json;  // built from _loaded on first use
-    Json _version;
-    Json _bootstrap;
-    FingerprintMap _files;  // the usable fingerprints of "files"
-    std::string _loaded;    // the bytes of a record that read as a JSON object
+    const Json& member(std::string_view key) const;
+
+    Json _members = Json::object();  // all but the fingerprints: "files" holds its place with null
+    FingerprintMap _files;           // the usable fingerprints of "files"
+    std::string _loaded;             // the bytes of a record that read as a JSON object
 };
 
 }  // namespace quillmar

@@ -70,7 +70,7 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (!right[i])
             pending.push_back(
-                {listed[i].entry->path, listed[i].url, listed[i].target, listed[i].digest,
+                {listed[i].entry->path, listed[i].url, listed[i].target.native(), listed[i].digest,
                  listed[i].entry->size > 0 ? std::optional(listed[i].entry->size) : std::nullopt});
     if (!pending.empty()) {
         const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,

@@ -1,6 +1,7 @@
 #include "provision/pack_sync.h"
 
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -82,7 +83,8 @@ using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
 PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
                     ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
     PlannedTargets planned(meta.files.size());
-    std::unordered_map<fs::path::string_type, size_t> first_by_target;
+    // Views of `planned`'s texts, which stay where they are.
+    std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> first_by_target;
     std::vector<PendingDownload> candidates;  // each target once, in the pack's order
     for (size_t i = 0; i < meta.files.size(); ++i) {
         const PackFileEntry& entry = meta.files[i];
@@ -92,17 +94,15 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
             continue;
         if (!is_valid_sha256(digest))
             throw UserError("Патч без sha256: " + entry.path);
-        fs::path target = pack_file_path(confiner, entry.path);
-        planned[i] = target.native();
+        const auto& target = planned[i].emplace(pack_file_path(confiner, entry.path).native());
         // A file listed twice is fetched once; listed with two digests it can't satisfy both.
-        auto [known, first] = first_by_target.emplace(target.native(), i);
+        auto [known, first] = first_by_target.emplace(target, i);
         if (!first) {
             if (lower_case(meta.files[known->second].sha256) != digest)
                 throw pack_meta_error(entry.path + " указан дважды с разными sha256");
             continue;
         }
-        candidates.push_back(
-            {entry.path, std::move(url), std::move(target), digest, listed_size(entry.size)});
+        candidates.push_back({entry.path, std::move(url), target, digest, listed_size(entry.size)});
     }
     // A file the record can't vouch for is hashed: on as many threads as the downloads take,
     // since a pack without its record is hashed whole.
@@ -112,7 +112,8 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
         [&](size_t k, const std::stop_token& stop) {
             throw_if_stopped(stop);
             const PendingDownload& file = candidates[k];
-            right[k] = matching_stat_sig(file.target, file.digest, record.fingerprint(file.path)).has_value();
+            right[k] = matching_stat_sig(fs::path(file.target), file.digest, record.fingerprint(file.path))
+                           .has_value();
         },
         setup.stop);
     for (size_t k = 0; k < candidates.size(); ++k)

@@ -29,7 +29,8 @@ std::vector<FingerprintMap::Item> expected_files(const Json& document) {
     return items;
 }
 
-// Read in one pass, a record says what the whole JSON object says, whatever its shape.
+// Read in one pass, a record says what the whole JSON object says, whatever its shape ("files"
+// with its usable fingerprints only), and writes it as the library would dump that object.
 TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
     const std::string good = entry(DIGEST, 5, 7);
     const std::string texts[] = {
@@ -51,6 +52,11 @@ TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
         R"({"files": [{"a": )" + good + R"(}], "files": {"b": )" + good + "}}",
         R"({"version": 1, "version": [true, "x"], "bootstrap": null, "other": {"files": {"c": )" + good +
             "}}}",
+        // what the writer must spell as the library does: escapes, empty and nested containers
+        R"({"mine": {"deep": [[], {}, [1, {"x": "é
+"q""}]], "e": {}}, "files": {"моды/ü.jar": )" +
+            good + R"(, "tab	name": )" + good + R"(}, "n": -1.5e3, "u": 18446744073709551615})",
+        R"({"files": {}, "version": ""})",
         // no record at all
         R"([{"files": {}}])",
         R"({"files": {"a": )" + good + "}} trailing",
@@ -66,10 +72,17 @@ TEST(PackRecordLoad, ReadsWhatTheWholeObjectSays) {
         Json document = Json::parse(text, nullptr, false);
         if (document.is_discarded() || !document.is_object())
             document = Json::object();
+        const auto expected = expected_files(document);
+        if (document.contains("files")) {
+            FingerprintMap usable;
+            for (const auto& [path, fingerprint] : expected)
+                usable.set(path, fingerprint);
+            document["files"] = usable.to_json();
+        }
         EXPECT_EQ(record.json(), document);
+        EXPECT_EQ(record.text(), dump_launcher_json(document));
         EXPECT_EQ(record.version(), document.value("version", Json()));
         EXPECT_EQ(record.bootstrap(), document.value("bootstrap", Json()));
-        const auto expected = expected_files(document);
         EXPECT_EQ(record.files().items(), expected);
         for (const auto& [path, fingerprint] : expected)
             EXPECT_EQ(record.fingerprint(path) ? *record.fingerprint(path) : PackFileFingerprint{},
