@@ -77,6 +77,28 @@ inline double median_seconds(int runs, const std::function<void()>& work) {
     return times[times.size() / 2];
 }
 
+// `work` against `baseline`, run in turn `runs` times so that a slow moment of the machine
+// falls on both: the median of each, and the median of the ratios of the pairs.
+struct PairedTimes {
+    double work = 0;
+    double baseline = 0;
+    double ratio = 0;
+};
+inline PairedTimes paired_medians(int runs, const std::function<void()>& work,
+                                  const std::function<void()>& baseline) {
+    std::vector<double> works, baselines, ratios;
+    for (int i = 0; i < runs; ++i) {
+        works.push_back(seconds_of(work));
+        baselines.push_back(seconds_of(baseline));
+        ratios.push_back(works.back() / baselines.back());
+    }
+    auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    return {median(works), median(baselines), median(ratios)};
+}
+
 // Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
 // other programs sharing the machine (system calls count, waiting for a core does not).
 inline double median_cpu_seconds(int runs, const std::function<void()>& work) {

@@ -4,7 +4,8 @@
 // the stand-in against plain tools of the same size:
 //   curve_N_first_sync_vs_curl   ensure_pack into an empty folder vs curl + sha256sum -c
 //   curve_N_nochange_vs_stat     an unchanged pack confirmed vs a stat() loop over its files
-//   curve_N_rehash_vs_sha256sum  a sync without its record (every file hashed) vs sha256sum -c
+//   curve_N_rehash_vs_hash_loop  a sync without its record (every file hashed) vs a loop hashing
+//                                every file (and, for reference, _vs_sha256sum: vs sha256sum -c)
 // The plain tools work as many at a time as the launcher's downloads (PACK_DOWNLOAD_WORKERS), so
 // that a ratio compares the work per file and per byte, not the number of cores used.
 //   curve_N_peak_rss_mib         the process's peak resident memory during the first sync
@@ -22,7 +23,9 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "core/hashing.h"
 #include "core/json_file.h"
+#include "core/parallel.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
 #include "provision/pack_sync.h"
@@ -120,30 +123,43 @@ Ratios measure(int count, const fs::path& work) {
     // Fewer rounds where one takes long; the median still stands.
     const int rounds = count >= 20000 ? 5 : 15;
     ensure_pack(setup);
-    const double nochange = median_seconds(rounds, [&] { ensure_pack(setup); });
     std::vector<std::string> paths;
     for (const auto& file : pack.files)
         paths.push_back((setup.game_dir / file.path).string());
-    const double stat_loop = median_seconds(rounds, [&] {
-        struct stat status {};
-        for (const auto& path : paths)
-            if (::stat(path.c_str(), &status) != 0)
-                throw std::runtime_error("missing " + path);
-    });
-    print(name + "nochange_launcher_ms", nochange * 1000);
-    print(name + "nochange_stat_ms", stat_loop * 1000);
-    ratios.nochange = nochange / stat_loop;
+    const auto nochange = bench::paired_medians(
+        rounds, [&] { ensure_pack(setup); },
+        [&] {
+            struct stat status {};
+            for (const auto& path : paths)
+                if (::stat(path.c_str(), &status) != 0)
+                    throw std::runtime_error("missing " + path);
+        });
+    print(name + "nochange_launcher_ms", nochange.work * 1000);
+    print(name + "nochange_stat_ms", nochange.baseline * 1000);
+    ratios.nochange = nochange.ratio;
     print(name + "nochange_vs_stat", ratios.nochange);
 
-    const double rehash = seconds_of([&] {
-        fs::remove(setup.game_dir / ".quillmar_pack.json");
-        ensure_pack(setup);
-    });
+    // Against hashing every file with the same SHA-256 as many at a time: sha256sum's own hash
+    // is several times slower a byte, so at the same bytes its ratio shrinks as files multiply.
+    const auto rehash = bench::paired_medians(
+        std::max(3, rounds / 3),
+        [&] {
+            fs::remove(setup.game_dir / ".quillmar_pack.json");
+            ensure_pack(setup);
+        },
+        [&] {
+            run_all_or_throw(paths.size(), PACK_DOWNLOAD_WORKERS, [&](std::size_t i, const std::stop_token&) {
+                if (sha256_file(fs::path(paths[i])) != pack.files[i].sha256)
+                    throw std::runtime_error("changed " + paths[i]);
+            });
+        });
     const double sha256sum = seconds_of([&] { run("cd '" + setup.game_dir.string() + "' && " + check); });
-    print(name + "rehash_launcher_s", rehash);
+    print(name + "rehash_launcher_s", rehash.work);
+    print(name + "rehash_hash_loop_s", rehash.baseline);
     print(name + "rehash_sha256sum_s", sha256sum);
-    ratios.rehash = rehash / sha256sum;
-    print(name + "rehash_vs_sha256sum", ratios.rehash);
+    ratios.rehash = rehash.ratio;
+    print(name + "rehash_vs_hash_loop", ratios.rehash);
+    print(name + "rehash_vs_sha256sum", rehash.work / sha256sum);
     return ratios;
 }
 

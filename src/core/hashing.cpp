@@ -3,9 +3,9 @@
 #include <openssl/evp.h>
 
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <system_error>
-#include <vector>
 
 #include "core/paths.h"
 
@@ -13,7 +13,8 @@ namespace quillmar {
 
 namespace {
 
-constexpr size_t BLOCK = 1 << 20;
+// Most pack files are a few KiB: a larger block, made for each file, costs more than its reads.
+constexpr size_t BLOCK = 64 * 1024;
 
 const EVP_MD* message_digest(DigestAlgorithm algorithm) {
     return algorithm == DigestAlgorithm::sha1 ? EVP_sha1() : EVP_sha256();
@@ -88,11 +89,11 @@ std::string file_digest_hex(DigestAlgorithm algorithm, const std::filesystem::pa
     if (!in)
         throw std::runtime_error("cannot read " + path_utf8(path));
     DigestStream stream(algorithm);
-    std::vector<char> block(BLOCK);
+    const auto block = std::make_unique_for_overwrite<char[]>(BLOCK);
     while (in) {
-        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        in.read(block.get(), static_cast<std::streamsize>(BLOCK));
         if (in.gcount() > 0)
-            stream.update(std::string_view(block.data(), static_cast<size_t>(in.gcount())));
+            stream.update(std::string_view(block.get(), static_cast<size_t>(in.gcount())));
     }
     if (in.bad())
         throw std::runtime_error("cannot read " + path_utf8(path));

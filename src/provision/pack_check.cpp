@@ -1,10 +1,12 @@
 #include "provision/pack_check.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/text.h"
 #include "provision/pack_files.h"
 
@@ -22,40 +24,53 @@ bool is_lower_case_sha256(std::string_view text) {
 }  // namespace
 
 std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const PackRecord& record,
-                                                    ConfinedRoot& confiner) {
+                                                    const ConfinedRoot& confiner, int workers) {
     const auto& recorded = record.files().items();
-    bool current = recorded.size() == meta.files.size();
-    std::vector<FileStatSig> sigs;
-    sigs.reserve(meta.files.size());
-    for (size_t i = 0; i < meta.files.size(); ++i) {
-        const PackFileEntry& entry = meta.files[i];
-        std::string lowered;
-        std::string_view digest = entry.sha256;
-        if (!is_lower_case_sha256(digest)) {
-            lowered = lower_case(digest);
-            if (!is_valid_sha256(lowered))
-                return std::nullopt;
-            digest = lowered;
+    const size_t count = meta.files.size();
+    std::vector<FileStatSig> sigs(count);
+    std::atomic<bool> wrong = false;
+    std::atomic<bool> current = recorded.size() == count;
+    // In runs of the list, each with its own confiner (one doesn't serve two threads): on a
+    // large pack the looks at the files are most of a play's check.
+    const size_t runs =
+        std::clamp<size_t>(static_cast<size_t>(std::max(workers, 1)), 1, std::max<size_t>(count, 1));
+    run_all_or_throw(runs, static_cast<int>(runs), [&](size_t run, const std::stop_token&) {
+        ConfinedRoot paths(confiner.root());
+        bool run_current = true;
+        for (size_t i = count * run / runs; i < count * (run + 1) / runs && !wrong; ++i) {
+            const PackFileEntry& entry = meta.files[i];
+            std::string lowered;
+            std::string_view digest = entry.sha256;
+            if (!is_lower_case_sha256(digest)) {
+                lowered = lower_case(digest);
+                digest = lowered;
+            }
+            if (entry.path.empty() || !is_valid_sha256(digest)) {
+                wrong = true;
+                return;
+            }
+            // The record lists the files in the pack's order when nothing moved: no look-up then.
+            const bool in_place = i < recorded.size() && recorded[i].first == entry.path;
+            const PackFileFingerprint* fingerprint =
+                in_place ? &recorded[i].second : record.fingerprint(entry.path);
+            const auto sig = matching_stat_sig(pack_file_path(paths, entry.path), digest, fingerprint);
+            if (!sig) {
+                wrong = true;
+                return;
+            }
+            sigs[i] = *sig;
+            run_current = run_current && in_place && recorded[i].second.sha256 == digest &&
+                          recorded[i].second.size == sig->size &&
+                          recorded[i].second.mtime_ns == sig->mtime_ns;
         }
-        if (entry.path.empty())
-            return std::nullopt;
-        // The record lists the files in the pack's order when nothing moved: no look-up then.
-        const bool in_place = i < recorded.size() && recorded[i].first == entry.path;
-        const PackFileFingerprint* fingerprint =
-            in_place ? &recorded[i].second : record.fingerprint(entry.path);
-        const auto sig = matching_stat_sig(pack_file_path(confiner, entry.path), digest, fingerprint);
-        if (!sig)
-            return std::nullopt;
-        if (current) {
-            const auto& known = recorded[i].second;
-            current = in_place && known.sha256 == digest && known.size == sig->size &&
-                      known.mtime_ns == sig->mtime_ns;
-        }
-        sigs.push_back(*sig);
-    }
+        if (!run_current)
+            current = false;
+    });
+    if (wrong)
+        return std::nullopt;
     UnchangedFiles unchanged{current, {}};
     if (!current)
-        for (size_t i = 0; i < meta.files.size(); ++i)
+        for (size_t i = 0; i < count; ++i)
             unchanged.files.set(meta.files[i].path,
                                 {lower_case(meta.files[i].sha256), sigs[i].size, sigs[i].mtime_ns});
     return unchanged;

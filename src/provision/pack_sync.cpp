@@ -33,12 +33,12 @@ std::optional<std::uint64_t> listed_size(std::uint64_t size) {
 // The record's version matches: when every file still passes on its fingerprint (or its
 // digest) and the archive is the one last unpacked, refresh the fingerprints where they moved
 // and stop here.
-bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir) {
+bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir, int workers) {
     // Checked first: with a new archive every file is hashed afresh anyway.
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
         return false;
     ConfinedRoot confiner(game_dir);
-    auto unchanged = check_unchanged_files(meta, record, confiner);
+    auto unchanged = check_unchanged_files(meta, record, confiner, workers);
     if (!unchanged)
         return false;
     cleanup_pack_leftovers(game_dir, meta.files);
@@ -149,7 +149,7 @@ void ensure_pack(const PackSyncSetup& setup) {
     sweep_stale_temporaries(setup.game_dir);
     PackRecord record = PackRecord::load(setup.game_dir);
 
-    if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir))
+    if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir, setup.workers))
         return;
 
     if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty())

@@ -67,16 +67,19 @@ TEST(PackCheck, UnchangedFilesPassOnTheirOwnFingerprintsInAnyOrderAndCase) {
         }
 
         ConfinedRoot confiner(game.path());
-        const auto unchanged = check_unchanged_files(meta, record, confiner);
-        ASSERT_EQ(unchanged.has_value(), c.unchanged);
-        if (!unchanged)
-            continue;
-        EXPECT_EQ(unchanged->record_current, c.record_current);
-        if (!c.record_current) {
-            std::vector<FingerprintMap::Item> expected;
-            for (size_t i : c.listed)
-                expected.emplace_back(PATHS[i], *recorded.find(PATHS[i]));
-            EXPECT_EQ(unchanged->files.items(), expected);
+        for (const int workers : {1, 2, 8}) {  // the list whole, split, and one file a thread
+            SCOPED_TRACE(workers);
+            const auto unchanged = check_unchanged_files(meta, record, confiner, workers);
+            ASSERT_EQ(unchanged.has_value(), c.unchanged);
+            if (!unchanged)
+                continue;
+            EXPECT_EQ(unchanged->record_current, c.record_current);
+            if (!c.record_current) {
+                std::vector<FingerprintMap::Item> expected;
+                for (size_t i : c.listed)
+                    expected.emplace_back(PATHS[i], *recorded.find(PATHS[i]));
+                EXPECT_EQ(unchanged->files.items(), expected);
+            }
         }
     }
 }
