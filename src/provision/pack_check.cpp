@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/parallel.h"
 #include "core/text.h"
 #include "provision/pack_files.h"
 
@@ -30,14 +29,9 @@ std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const 
     std::vector<FileStatSig> sigs(count);
     std::atomic<bool> wrong = false;
     std::atomic<bool> current = recorded.size() == count;
-    // In runs of the list, each with its own confiner (one doesn't serve two threads): on a
-    // large pack the looks at the files are most of a play's check.
-    const size_t runs =
-        std::clamp<size_t>(static_cast<size_t>(std::max(workers, 1)), 1, std::max<size_t>(count, 1));
-    run_all_or_throw(runs, static_cast<int>(runs), [&](size_t run, const std::stop_token&) {
-        ConfinedRoot paths(confiner.root());
+    in_runs_of_the_list(count, workers, confiner.root(), [&](size_t begin, size_t end, ConfinedRoot& paths) {
         bool run_current = true;
-        for (size_t i = count * run / runs; i < count * (run + 1) / runs && !wrong; ++i) {
+        for (size_t i = begin; i < end && !wrong; ++i) {
             const PackFileEntry& entry = meta.files[i];
             std::string lowered;
             std::string_view digest = entry.sha256;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
 // pack_path for a file: the root itself is refused too, and so are the launcher's own files
 // (is_launcher_file), wherever the path leads once resolved.
 std::filesystem::path pack_file_path(ConfinedRoot& root, std::string_view relative);
+
+// job(begin, end, confiner) over the pack's list [0, count) in up to `workers` runs of it at
+// once, each with its own confiner under `root` (one doesn't serve two threads): on a large pack
+// the looks at the files are most of a sync. Once all have ended, the failure of the earliest run
+// is rethrown, which is the one the list would meet first when a run ends at its failure.
+void in_runs_of_the_list(size_t count, int workers, const std::filesystem::path& root,
+                         const std::function<void(size_t begin, size_t end, ConfinedRoot& confiner)>& job);
 
 std::filesystem::path safe_patch_path(const std::filesystem::path& destination, std::string_view relative);
 

@@ -1,5 +1,6 @@
 #include "provision/pack_record.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "core/json_file.h"
@@ -292,6 +293,32 @@ void append_nested(std::string& out, const std::string& text, size_t indent) {
     }
 }
 
+// A string as dump_launcher_json spells it, without a JSON value for the plain ones: most paths
+// and every digest are printable ASCII needing no escape.
+void append_string(std::string& out, const std::string& text) {
+    const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+        return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+    });
+    if (!plain) {
+        out += dump_launcher_json(Json(text));
+        return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+}
+
+// PackFileFingerprint::to_json as a file's member, four spaces deep.
+void append_fingerprint(std::string& out, const PackFileFingerprint& fingerprint) {
+    out += "{\n      \"sha256\": ";
+    append_string(out, fingerprint.sha256);
+    out += ",\n      \"size\": ";
+    out += std::to_string(fingerprint.size);
+    out += ",\n      \"mtime_ns\": ";
+    out += std::to_string(fingerprint.mtime_ns);
+    out += "\n    }";
+}
+
 void append_files(std::string& out, const FingerprintMap& files) {
     if (files.size() == 0) {
         out += "{}";
@@ -302,9 +329,9 @@ void append_files(std::string& out, const FingerprintMap& files) {
     for (const auto& [path, fingerprint] : files.items()) {
         out += first ? "    " : ",\n    ";
         first = false;
-        out += dump_launcher_json(Json(path));
+        append_string(out, path);
         out += ": ";
-        append_nested(out, dump_launcher_json(fingerprint.to_json()), 4);
+        append_fingerprint(out, fingerprint);
     }
     out += "\n  }";
 }

@@ -23,6 +23,10 @@ class FingerprintMap {
 
     void set(const std::string& path, PackFileFingerprint fingerprint);
     const PackFileFingerprint* find(const std::string& path) const;
+    void reserve(size_t count) {
+        _items.reserve(count);
+        _index.reserve(count);
+    }
     size_t size() const { return _items.size(); }
     const std::vector<Item>& items() const { return _items; }
     Json to_json() const;

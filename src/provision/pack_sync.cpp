@@ -81,28 +81,39 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 // usable URL have none, since they can't be downloaded.
 using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
 PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
-                    ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
-    PlannedTargets planned(meta.files.size());
-    // Views of `planned`'s texts, which stay where they are.
-    std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> first_by_target;
+                    const ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
+    const size_t count = meta.files.size();
+    PlannedTargets planned(count);
+    std::vector<std::string> urls(count);
+    std::vector<std::string> digests(count);
+    in_runs_of_the_list(count, setup.workers, confiner.root(),
+                        [&](size_t begin, size_t end, ConfinedRoot& paths) {
+                            for (size_t i = begin; i < end; ++i) {
+                                const PackFileEntry& entry = meta.files[i];
+                                digests[i] = lower_case(entry.sha256);
+                                urls[i] = resolve_launcher_url(entry.url, setup.api_base);
+                                if (entry.path.empty() || urls[i].empty())
+                                    continue;
+                                if (!is_valid_sha256(digests[i]))
+                                    throw UserError("Патч без sha256: " + entry.path);
+                                planned[i] = pack_file_path(paths, entry.path).native();
+                            }
+                        });
+    // A file listed twice is fetched once; listed with two digests it can't satisfy both.
     std::vector<PendingDownload> candidates;  // each target once, in the pack's order
-    for (size_t i = 0; i < meta.files.size(); ++i) {
-        const PackFileEntry& entry = meta.files[i];
-        const std::string digest = lower_case(entry.sha256);
-        std::string url = resolve_launcher_url(entry.url, setup.api_base);
-        if (entry.path.empty() || url.empty())
+    std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> candidate_by_target;
+    for (size_t i = 0; i < count; ++i) {
+        if (!planned[i])
             continue;
-        if (!is_valid_sha256(digest))
-            throw UserError("Патч без sha256: " + entry.path);
-        const auto& target = planned[i].emplace(pack_file_path(confiner, entry.path).native());
-        // A file listed twice is fetched once; listed with two digests it can't satisfy both.
-        auto [known, first] = first_by_target.emplace(target, i);
+        const PackFileEntry& entry = meta.files[i];
+        auto [known, first] = candidate_by_target.emplace(*planned[i], candidates.size());
         if (!first) {
-            if (lower_case(meta.files[known->second].sha256) != digest)
+            if (candidates[known->second].digest != digests[i])
                 throw pack_meta_error(entry.path + " указан дважды с разными sha256");
             continue;
         }
-        candidates.push_back({entry.path, std::move(url), target, digest, listed_size(entry.size)});
+        candidates.push_back(
+            {entry.path, std::move(urls[i]), *planned[i], std::move(digests[i]), listed_size(entry.size)});
     }
     // A file the record can't vouch for is hashed: on as many threads as the downloads take,
     // since a pack without its record is hashed whole.
@@ -124,18 +135,27 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
-FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
-                            const PlannedTargets& planned) {
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, const ConfinedRoot& confiner,
+                            const PlannedTargets& planned, int workers) {
+    std::vector<std::optional<PackFileFingerprint>> found(meta.files.size());
+    in_runs_of_the_list(
+        meta.files.size(), workers, confiner.root(), [&](size_t begin, size_t end, ConfinedRoot& paths) {
+            for (size_t i = begin; i < end; ++i) {
+                const PackFileEntry& entry = meta.files[i];
+                const std::string digest = lower_case(entry.sha256);
+                if (entry.path.empty() || !is_valid_sha256(digest))
+                    continue;
+                const fs::path target =
+                    planned[i] ? fs::path(*planned[i]) : pack_file_path(paths, entry.path);
+                if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
+                    found[i] = pack_file_fingerprint(target, digest);
+            }
+        });
     FingerprintMap files;
-    for (size_t i = 0; i < meta.files.size(); ++i) {
-        const PackFileEntry& entry = meta.files[i];
-        const std::string digest = lower_case(entry.sha256);
-        if (entry.path.empty() || !is_valid_sha256(digest))
-            continue;
-        const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(confiner, entry.path);
-        if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
-            files.set(entry.path, pack_file_fingerprint(target, digest));
-    }
+    files.reserve(meta.files.size());
+    for (size_t i = 0; i < meta.files.size(); ++i)
+        if (found[i])
+            files.set(meta.files[i].path, std::move(*found[i]));
     return files;
 }
 
@@ -175,7 +195,7 @@ void ensure_pack(const PackSyncSetup& setup) {
 
     cleanup_pack_leftovers(setup.game_dir, meta->files);
     record.set_version(meta->version);
-    record.set_files(fingerprints(*meta, record, confiner, planned));
+    record.set_files(fingerprints(*meta, record, confiner, planned, setup.workers));
     record.save(setup.game_dir);
 }
 
