@@ -99,12 +99,13 @@ inline PairedTimes paired_medians(int runs, const std::function<void()>& work,
     return {median(works), median(baselines), median(ratios)};
 }
 
-// Seconds of this thread's own CPU time, median of `runs`: unlike the wall clock, blind to the
-// other programs sharing the machine (system calls count, waiting for a core does not).
+// Seconds of this process's CPU time (all its threads: the work may spread over a pool), median
+// of `runs`: unlike the wall clock, blind to the other programs sharing the machine (system
+// calls count, waiting for a core does not).
 inline double median_cpu_seconds(int runs, const std::function<void()>& work) {
     auto cpu_now = [] {
         timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
         return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
     };
     std::vector<double> times;

@@ -8,13 +8,18 @@
 //                                every file (and, for reference, _vs_sha256sum: vs sha256sum -c)
 // The plain tools work as many at a time as the launcher's downloads (PACK_DOWNLOAD_WORKERS), so
 // that a ratio compares the work per file and per byte, not the number of cores used.
-//   curve_N_peak_rss_mib         the process's peak resident memory during the first sync
+//   curve_N_peak_rss_mib         the process's peak resident memory during the first sync (the
+//                                stand-in runs in a process of its own; this one holds the pack's
+//                                list for the baselines besides the launcher's work)
 //   curve_N_record_kib           the size of the pack record
 // and, for each ratio, curve_..._growth: its value at the largest size over the smallest.
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -62,6 +67,66 @@ struct Ratios {
     double rehash = 0;
 };
 
+// The stand-in in a process of its own, forked with the pack's list, so that the peak memory
+// measured is the launcher's and not that of a server keeping every request it answered.
+class StandInProcess {
+  public:
+    explicit StandInProcess(const devserver::DiskPack& pack) {
+        int pipe_ends[2];
+        if (::pipe(pipe_ends) != 0)
+            throw std::runtime_error("no pipe for the stand-in");
+        _pid = ::fork();
+        if (_pid < 0)
+            throw std::runtime_error("no process for the stand-in");
+        if (_pid == 0) {
+            ::close(pipe_ends[0]);
+            try {
+                devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
+                const std::string where = server.base_url() + "\n" + server.ca_file().string() + "\n";
+                if (::write(pipe_ends[1], where.data(), where.size()) == static_cast<ssize_t>(where.size()))
+                    for (;;)
+                        ::pause();  // until the bench ends it
+            } catch (...) {
+            }
+            ::_exit(1);
+        }
+        ::close(pipe_ends[1]);
+        std::string answer;
+        char buffer[512];
+        for (ssize_t got; std::count(answer.begin(), answer.end(), '\n') < 2 &&
+                          (got = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+            answer.append(buffer, static_cast<size_t>(got));
+        ::close(pipe_ends[0]);
+        std::istringstream lines(answer);
+        std::getline(lines, _base_url);
+        std::getline(lines, _ca_file);
+        if (_ca_file.empty()) {
+            stop();
+            throw std::runtime_error("the stand-in did not start");
+        }
+    }
+    ~StandInProcess() { stop(); }
+    StandInProcess(const StandInProcess&) = delete;
+    StandInProcess& operator=(const StandInProcess&) = delete;
+
+    const std::string& base_url() const { return _base_url; }
+    std::string url(const std::string& path) const { return _base_url + path; }
+    const std::string& ca_file() const { return _ca_file; }
+
+  private:
+    void stop() {
+        if (_pid <= 0)
+            return;
+        ::kill(_pid, SIGTERM);
+        ::waitpid(_pid, nullptr, 0);
+        _pid = -1;
+    }
+
+    pid_t _pid = -1;
+    std::string _base_url;
+    std::string _ca_file;
+};
+
 Ratios measure(int count, const fs::path& work) {
     const std::string name = "curve_" + std::to_string(count) + "_";
     devserver::DiskPack pack;
@@ -72,8 +137,8 @@ Ratios measure(int count, const fs::path& work) {
         bytes += file.size;
     print(name + "pack_mib", static_cast<double>(bytes) / (1 << 20));
 
-    devserver::DevServer server(QUILLMAR_STAND_IN_DATA, devserver::DevServerOptions{0, &pack});
-    HttpSession http(system_clock(), server.ca_file().string());
+    const StandInProcess server(pack);
+    HttpSession http(system_clock(), server.ca_file());
     PackMetaCache cache(system_clock());
     SilentSink sink;
     const PackSyncSetup setup{http,  server.base_url(), work / "game", work / "updates",
@@ -111,7 +176,7 @@ Ratios measure(int count, const fs::path& work) {
             std::to_string(PACK_DOWNLOAD_WORKERS) +
             " "
             "--cacert '" +
-            server.ca_file().string() + "' --config '" + (work / "curl.config").string() + "'");
+            server.ca_file() + "' --config '" + (work / "curl.config").string() + "'");
         run("cd '" + (work / "curl").string() + "' && " + check);
     });
     fs::remove_all(work / "curl");

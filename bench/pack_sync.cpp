@@ -122,7 +122,7 @@ struct Bench {
         const PackRecord loaded = PackRecord::load(setup.game_dir);
         const double files = median_seconds(NOCHANGE_RUNS, [&] {
             ConfinedRoot confiner(setup.game_dir);
-            const auto unchanged = check_unchanged_files(*meta, loaded, confiner);
+            const auto unchanged = check_unchanged_files(*meta, loaded, confiner, PACK_DOWNLOAD_WORKERS);
             if (!unchanged || !unchanged->record_current)
                 throw std::runtime_error("the unchanged pack did not pass as unchanged");
         });

@@ -62,7 +62,8 @@ Launcher::Launcher(Options options)
 
     ui::install_font_fallbacks();
     ui::install_dialog_translations();
-    apply_window_icon();
+    // Reading the icon loads every picture format's plugin: after the first frame, not before it.
+    _root->after_first_frame = [this] { apply_window_icon(); };
     if (qApp && !qApp->styleSheet().contains("QComboBox"))
         qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());
 
