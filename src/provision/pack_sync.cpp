@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -30,23 +31,24 @@ std::optional<std::uint64_t> listed_size(std::uint64_t size) {
     return size > 0 ? std::optional(size) : std::nullopt;
 }
 
-// The record's version matches: when every file still passes on its fingerprint (or its
-// digest) and the archive is the one last unpacked, refresh the fingerprints where they moved
-// and stop here.
-bool confirm_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir, int workers) {
+// The record's version matches: whether every file still passes on its fingerprint (or its
+// digest) and the archive is the one last unpacked. Writes nothing.
+std::optional<UnchangedFiles> unchanged_pack(const PackMeta& meta, const PackRecord& record,
+                                             const fs::path& game_dir, int workers) {
     // Checked first: with a new archive every file is hashed afresh anyway.
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
-        return false;
-    ConfinedRoot confiner(game_dir);
-    auto unchanged = check_unchanged_files(meta, record, confiner, workers);
-    if (!unchanged)
-        return false;
+        return std::nullopt;
+    return check_unchanged_files(meta, record, ConfinedRoot(game_dir), workers);
+}
+
+// An unchanged pack: dropped mods go, and the fingerprints are refreshed where they moved.
+void keep_unchanged(const PackMeta& meta, PackRecord& record, const fs::path& game_dir,
+                    UnchangedFiles unchanged) {
     cleanup_pack_leftovers(game_dir, meta.files);
-    if (!unchanged->record_current) {
-        record.set_files(std::move(unchanged->files));
+    if (!unchanged.record_current) {
+        record.set_files(std::move(unchanged.files));
         record.save(game_dir);
     }
-    return true;
 }
 
 void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap, PackRecord& record) {
@@ -166,11 +168,23 @@ void ensure_pack(const PackSyncSetup& setup) {
     std::optional<GameFolderLock> lock;
     if (!setup.game_folder_locked_by_caller)
         lock.emplace(setup.game_dir);
-    sweep_stale_temporaries(setup.game_dir);
+    // Beside the reading and checking, which make no temporaries it could take for stale ones; it
+    // ends before anything is written (or on the way out).
+    std::jthread sweeping([&game_dir = setup.game_dir] {
+        try {
+            sweep_stale_temporaries(game_dir);
+        } catch (...) {  // out of memory at worst: a temporary left costs only disk space
+        }
+    });
     PackRecord record = PackRecord::load(setup.game_dir);
-
-    if (record.version() == meta->version && confirm_unchanged(*meta, record, setup.game_dir, setup.workers))
+    std::optional<UnchangedFiles> unchanged;
+    if (record.version() == meta->version)
+        unchanged = unchanged_pack(*meta, record, setup.game_dir, setup.workers);
+    sweeping.join();
+    if (unchanged) {
+        keep_unchanged(*meta, record, setup.game_dir, std::move(*unchanged));
         return;
+    }
 
     if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty())
         unpack_bootstrap(setup, *meta->bootstrap, record);
