@@ -61,17 +61,30 @@ Origin origin_of(CURLU* url) {
 
 enum class Reach { same_origin, any_web };
 
-std::string resolve(std::string_view reference, std::string_view api_base, Reach reach) {
+}  // namespace
+
+// The API base + "/", parsed, with its origin.
+struct ApiBase {
+    std::unique_ptr<CURLU, UrlFree> url;
+    Origin origin;
+
+    explicit ApiBase(std::string_view api_base) : url(curl_url()) {
+        const std::string root = without_trailing_slashes(api_base) + "/";
+        if (url && curl_url_set(url.get(), CURLUPART_URL, root.c_str(), 0) == CURLUE_OK)
+            origin = origin_of(url.get());
+        else
+            url.reset();
+    }
+};
+
+namespace {
+
+std::string resolve(std::string_view reference, const ApiBase& base, Reach reach) {
     const std::string text = trim(reference);
-    if (text.empty())
+    if (text.empty() || !base.url)
         return {};
-    std::unique_ptr<CURLU, UrlFree> base(curl_url());
-    std::unique_ptr<CURLU, UrlFree> resolved(curl_url());
-    if (!base || !resolved)
-        return {};
-    const std::string root = without_trailing_slashes(api_base) + "/";
-    if (curl_url_set(base.get(), CURLUPART_URL, root.c_str(), 0) != CURLUE_OK ||
-        curl_url_set(resolved.get(), CURLUPART_URL, root.c_str(), 0) != CURLUE_OK)
+    std::unique_ptr<CURLU, UrlFree> resolved(curl_url_dup(base.url.get()));
+    if (!resolved)
         return {};
     // With a URL already in the handle, setting another one resolves it as a reference.
     // Spaces and non-ASCII bytes are percent-encoded on the way in.
@@ -81,11 +94,15 @@ std::string resolve(std::string_view reference, std::string_view api_base, Reach
     const Origin origin = origin_of(resolved.get());
     const bool allowed =
         reach == Reach::same_origin
-            ? origin.scheme && iequals(*origin.scheme, "https") && origin.same_as(origin_of(base.get()))
+            ? origin.scheme && iequals(*origin.scheme, "https") && origin.same_as(base.origin)
             : origin.scheme && (iequals(*origin.scheme, "https") || iequals(*origin.scheme, "http"));
     if (!allowed)
         return {};
     return part(resolved.get(), CURLUPART_URL).value_or("");
+}
+
+std::string resolve(std::string_view reference, std::string_view api_base, Reach reach) {
+    return resolve(reference, ApiBase(api_base), reach);
 }
 
 bool is_loopback_host(const std::string& host) {
@@ -107,6 +124,12 @@ bool is_plain_loopback_url(std::string_view text) {
 
 std::string resolve_launcher_url(std::string_view reference, std::string_view api_base) {
     return resolve(reference, api_base, Reach::same_origin);
+}
+
+LauncherUrls::LauncherUrls(std::string_view api_base) : _base(std::make_shared<const ApiBase>(api_base)) {}
+
+std::string LauncherUrls::resolve(std::string_view reference) const {
+    return quillmar::resolve(reference, *_base, Reach::same_origin);
 }
 
 std::string picture_url(std::string_view reference, std::string_view api_base) {

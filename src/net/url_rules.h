@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,18 @@ bool is_plain_loopback_url(std::string_view url);
 // (host compared without regard to case, same port and user part). Refused or blank: "".
 // For what the launcher downloads and runs: the pack's files and archive.
 std::string resolve_launcher_url(std::string_view reference, std::string_view api_base);
+
+struct ApiBase;
+// resolve_launcher_url for the many references of one API base, read once; from any number of
+// threads at once.
+class LauncherUrls {
+  public:
+    explicit LauncherUrls(std::string_view api_base);
+    std::string resolve(std::string_view reference) const;
+
+  private:
+    std::shared_ptr<const ApiBase> _base;
+};
 
 // A picture's address (a banner, an avatar) as the API gives it: an http or https address of
 // any host as it stands, anything else a path under `api_base`, whatever slashes lead it. Blank,

@@ -88,12 +88,13 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
     PlannedTargets planned(count);
     std::vector<std::string> urls(count);
     std::vector<std::string> digests(count);
+    const LauncherUrls launcher_urls(setup.api_base);
     in_runs_of_the_list(count, setup.workers, confiner.root(),
                         [&](size_t begin, size_t end, ConfinedRoot& paths) {
                             for (size_t i = begin; i < end; ++i) {
                                 const PackFileEntry& entry = meta.files[i];
                                 digests[i] = lower_case(entry.sha256);
-                                urls[i] = resolve_launcher_url(entry.url, setup.api_base);
+                                urls[i] = launcher_urls.resolve(entry.url);
                                 if (entry.path.empty() || urls[i].empty())
                                     continue;
                                 if (!is_valid_sha256(digests[i]))
@@ -104,6 +105,8 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
     // A file listed twice is fetched once; listed with two digests it can't satisfy both.
     std::vector<PendingDownload> candidates;  // each target once, in the pack's order
     std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> candidate_by_target;
+    candidates.reserve(count);
+    candidate_by_target.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (!planned[i])
             continue;
@@ -168,31 +171,38 @@ void ensure_pack(const PackSyncSetup& setup) {
     std::optional<GameFolderLock> lock;
     if (!setup.game_folder_locked_by_caller)
         lock.emplace(setup.game_dir);
-    // Beside the reading and checking, which make no temporaries it could take for stale ones; it
-    // ends before anything is written (or on the way out).
+    // Beside the reading, checking and hashing, which make no temporaries it could take for
+    // stale ones; it ends before anything is written (or on the way out).
     std::jthread sweeping([&game_dir = setup.game_dir] {
         try {
             sweep_stale_temporaries(game_dir);
         } catch (...) {  // out of memory at worst: a temporary left costs only disk space
         }
     });
+    const auto swept = [&sweeping] {
+        if (sweeping.joinable())
+            sweeping.join();
+    };
     PackRecord record = PackRecord::load(setup.game_dir);
     std::optional<UnchangedFiles> unchanged;
     if (record.version() == meta->version)
         unchanged = unchanged_pack(*meta, record, setup.game_dir, setup.workers);
-    sweeping.join();
     if (unchanged) {
+        swept();
         keep_unchanged(*meta, record, setup.game_dir, std::move(*unchanged));
         return;
     }
 
-    if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty())
+    if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty()) {
+        swept();
         unpack_bootstrap(setup, *meta->bootstrap, record);
+    }
 
     // After the archive: links it made are seen by a fresh confiner.
     ConfinedRoot confiner(setup.game_dir);
     std::vector<PendingDownload> pending;
     const auto planned = plan(setup, *meta, record, confiner, pending);
+    swept();
     if (!pending.empty()) {
         // One flush of the file system costs far less than one per file, where the system has it.
         const Flush flush = platform::FILE_SYSTEM_FLUSH ? Flush::by_caller : Flush::each_file;

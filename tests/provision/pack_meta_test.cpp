@@ -99,10 +99,14 @@ TEST(LauncherUrlTest, OnlyTheApiOriginOverHttpsIsAccepted) {
         {"   ", ""},
         {"", ""},
     };
-    for (const auto& [reference, expected] : cases)
+    const LauncherUrls urls(base);  // the base read once, for a pack's many files
+    for (const auto& [reference, expected] : cases) {
         EXPECT_EQ(resolve_launcher_url(reference, base), expected) << reference;
+        EXPECT_EQ(urls.resolve(reference), expected) << reference;
+    }
     EXPECT_EQ(resolve_launcher_url("a.jar", "http://plain.example"), "")
         << "a plain-http API gives no download URL";
+    EXPECT_EQ(LauncherUrls("not a base").resolve("a.jar"), "");
 }
 
 }  // namespace
