@@ -10,6 +10,7 @@
 #include "core/constants.h"
 #include "core/imaging.h"
 #include "core/json_rules.h"
+#include "ui/after_first_paint.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
 #include "ui/translations.h"
@@ -63,7 +64,7 @@ Launcher::Launcher(Options options)
     ui::install_font_fallbacks();
     ui::install_dialog_translations();
     // Reading the icon loads every picture format's plugin: after the first frame, not before it.
-    _root->after_first_frame = [this] { apply_window_icon(); };
+    new ui::AfterFirstPaint(*_root, [this] { apply_window_icon(); });
     if (qApp && !qApp->styleSheet().contains("QComboBox"))
         qApp->setStyleSheet(qApp->styleSheet() + ui::combobox_style());
 

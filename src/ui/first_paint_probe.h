@@ -1,7 +1,8 @@
 #pragma once
 
-#include <QObject>
 #include <string>
+
+#include "ui/after_first_paint.h"
 
 class QWidget;
 
@@ -11,21 +12,12 @@ namespace quillmar::ui {
 // widget in it) has been handed to the window system, writes the steady clock's reading in nanoseconds (the
 // clock another process on the machine reads too) and a newline to a file. Switched on only by
 // QUILLMAR_FIRST_PAINT (the file); otherwise nothing is installed and nothing costs.
-class FirstPaintProbe : public QObject {
+class FirstPaintProbe : public AfterFirstPaint {
   public:
     FirstPaintProbe(QWidget& window, std::string path);
 
     // A probe on the window when the variable is set, else nothing.
     static FirstPaintProbe* install_from_environment(QWidget& window);
-
-  protected:
-    bool eventFilter(QObject* receiver, QEvent* event) override;
-
-  private:
-    void write_stamp() const;
-
-    QWidget* _window;
-    std::string _path;
 };
 
 }  // namespace quillmar::ui
