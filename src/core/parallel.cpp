@@ -64,4 +64,22 @@ void run_all_or_throw(std::size_t count, int workers,
         std::rethrow_exception(failures.front().error);
 }
 
+void run_in_slices(std::size_t count, int workers, std::size_t min_slice,
+                   const std::function<void(std::size_t begin, std::size_t end)>& job) {
+    const std::size_t slices = std::clamp<std::size_t>(count / std::max<std::size_t>(min_slice, 1), 1,
+                                                       static_cast<std::size_t>(std::max(workers, 1)));
+    auto failures = run_parallel(
+        slices, static_cast<int>(slices),
+        [&](std::size_t slice, const std::stop_token&) {
+            job(count * slice / slices, count * (slice + 1) / slices);
+        },
+        FailurePolicy::finish_all);
+    if (failures.empty())
+        return;
+    std::rethrow_exception(
+        std::min_element(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
+            return a.index < b.index;
+        })->error);
+}
+
 }  // namespace quillmar

@@ -34,6 +34,13 @@ std::vector<JobFailure> run_parallel(std::size_t count, int workers,
                                      const std::function<void(std::size_t index, std::stop_token stop)>& job,
                                      FailurePolicy policy, std::stop_token stop = {});
 
+// job(begin, end) over [0, count) in up to `workers` slices at once, the calling thread among
+// them, each of `min_slice` items at least (fewer don't repay a thread). Once all have ended, the
+// failure of the earliest slice is rethrown: the one a loop over the whole would have met first,
+// when a slice ends at its failure.
+void run_in_slices(std::size_t count, int workers, std::size_t min_slice,
+                   const std::function<void(std::size_t begin, std::size_t end)>& job);
+
 // run_parallel under stop_all that rethrows the first failure.
 void run_all_or_throw(std::size_t count, int workers,
                       const std::function<void(std::size_t index, std::stop_token stop)>& job,

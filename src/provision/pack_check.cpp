@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/text.h"
 #include "provision/pack_files.h"
 
@@ -23,13 +24,13 @@ bool is_lower_case_sha256(std::string_view text) {
 }  // namespace
 
 std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const PackRecord& record,
-                                                    const ConfinedRoot& confiner, int workers) {
+                                                    ConfinedRoot& confiner, int workers) {
     const auto& recorded = record.files().items();
     const size_t count = meta.files.size();
     std::vector<FileStatSig> sigs(count);
     std::atomic<bool> wrong = false;
     std::atomic<bool> current = recorded.size() == count;
-    in_runs_of_the_list(count, workers, confiner.root(), [&](size_t begin, size_t end, ConfinedRoot& paths) {
+    run_in_slices(count, workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
         bool run_current = true;
         for (size_t i = begin; i < end && !wrong; ++i) {
             const PackFileEntry& entry = meta.files[i];
@@ -47,7 +48,7 @@ std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const 
             const bool in_place = i < recorded.size() && recorded[i].first == entry.path;
             const PackFileFingerprint* fingerprint =
                 in_place ? &recorded[i].second : record.fingerprint(entry.path);
-            const auto sig = matching_stat_sig(pack_file_path(paths, entry.path), digest, fingerprint);
+            const auto sig = matching_stat_sig(pack_file_path(confiner, entry.path), digest, fingerprint);
             if (!sig) {
                 wrong = true;
                 return;

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "core/hashing.h"
-#include "core/parallel.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "platform/platform.h"
@@ -78,25 +77,6 @@ fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
     if (is_launcher_file(inside))
         throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
     return target;
-}
-
-void in_runs_of_the_list(size_t count, int workers, const fs::path& root,
-                         const std::function<void(size_t begin, size_t end, ConfinedRoot& confiner)>& job) {
-    const size_t runs =
-        std::clamp<size_t>(static_cast<size_t>(std::max(workers, 1)), 1, std::max<size_t>(count, 1));
-    auto failures = run_parallel(
-        runs, static_cast<int>(runs),
-        [&](size_t run, const std::stop_token&) {
-            ConfinedRoot confiner(root);
-            job(count * run / runs, count * (run + 1) / runs, confiner);
-        },
-        FailurePolicy::finish_all);
-    if (failures.empty())
-        return;
-    std::rethrow_exception(
-        std::min_element(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
-            return a.index < b.index;
-        })->error);
 }
 
 fs::path safe_patch_path(const fs::path& destination, std::string_view relative) {

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -43,12 +42,8 @@ std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
 // (is_launcher_file), wherever the path leads once resolved.
 std::filesystem::path pack_file_path(ConfinedRoot& root, std::string_view relative);
 
-// job(begin, end, confiner) over the pack's list [0, count) in up to `workers` runs of it at
-// once, each with its own confiner under `root` (one doesn't serve two threads): on a large pack
-// the looks at the files are most of a sync. Once all have ended, the failure of the earliest run
-// is rethrown, which is the one the list would meet first when a run ends at its failure.
-void in_runs_of_the_list(size_t count, int workers, const std::filesystem::path& root,
-                         const std::function<void(size_t begin, size_t end, ConfinedRoot& confiner)>& job);
+// The pack's list is looked at in slices of this many files at least, one a thread.
+inline constexpr size_t PACK_CHECK_SLICE = 256;
 
 std::filesystem::path safe_patch_path(const std::filesystem::path& destination, std::string_view relative);
 

@@ -38,7 +38,8 @@ std::optional<UnchangedFiles> unchanged_pack(const PackMeta& meta, const PackRec
     // Checked first: with a new archive every file is hashed afresh anyway.
     if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
         return std::nullopt;
-    return check_unchanged_files(meta, record, ConfinedRoot(game_dir), workers);
+    ConfinedRoot confiner(game_dir);
+    return check_unchanged_files(meta, record, confiner, workers);
 }
 
 // An unchanged pack: dropped mods go, and the fingerprints are refreshed where they moved.
@@ -83,25 +84,24 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 // usable URL have none, since they can't be downloaded.
 using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
 PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
-                    const ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
+                    ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
     const size_t count = meta.files.size();
     PlannedTargets planned(count);
     std::vector<std::string> urls(count);
     std::vector<std::string> digests(count);
     const LauncherUrls launcher_urls(setup.api_base);
-    in_runs_of_the_list(count, setup.workers, confiner.root(),
-                        [&](size_t begin, size_t end, ConfinedRoot& paths) {
-                            for (size_t i = begin; i < end; ++i) {
-                                const PackFileEntry& entry = meta.files[i];
-                                digests[i] = lower_case(entry.sha256);
-                                urls[i] = launcher_urls.resolve(entry.url);
-                                if (entry.path.empty() || urls[i].empty())
-                                    continue;
-                                if (!is_valid_sha256(digests[i]))
-                                    throw UserError("Патч без sha256: " + entry.path);
-                                planned[i] = pack_file_path(paths, entry.path).native();
-                            }
-                        });
+    run_in_slices(count, setup.workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const PackFileEntry& entry = meta.files[i];
+            digests[i] = lower_case(entry.sha256);
+            urls[i] = launcher_urls.resolve(entry.url);
+            if (entry.path.empty() || urls[i].empty())
+                continue;
+            if (!is_valid_sha256(digests[i]))
+                throw UserError("Патч без sha256: " + entry.path);
+            planned[i] = pack_file_path(confiner, entry.path).native();
+        }
+    });
     // A file listed twice is fetched once; listed with two digests it can't satisfy both.
     std::vector<PendingDownload> candidates;  // each target once, in the pack's order
     std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> candidate_by_target;
@@ -140,22 +140,20 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
-FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, const ConfinedRoot& confiner,
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
                             const PlannedTargets& planned, int workers) {
     std::vector<std::optional<PackFileFingerprint>> found(meta.files.size());
-    in_runs_of_the_list(
-        meta.files.size(), workers, confiner.root(), [&](size_t begin, size_t end, ConfinedRoot& paths) {
-            for (size_t i = begin; i < end; ++i) {
-                const PackFileEntry& entry = meta.files[i];
-                const std::string digest = lower_case(entry.sha256);
-                if (entry.path.empty() || !is_valid_sha256(digest))
-                    continue;
-                const fs::path target =
-                    planned[i] ? fs::path(*planned[i]) : pack_file_path(paths, entry.path);
-                if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
-                    found[i] = pack_file_fingerprint(target, digest);
-            }
-        });
+    run_in_slices(meta.files.size(), workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            const PackFileEntry& entry = meta.files[i];
+            const std::string digest = lower_case(entry.sha256);
+            if (entry.path.empty() || !is_valid_sha256(digest))
+                continue;
+            const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(confiner, entry.path);
+            if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
+                found[i] = pack_file_fingerprint(target, digest);
+        }
+    });
     FingerprintMap files;
     files.reserve(meta.files.size());
     for (size_t i = 0; i < meta.files.size(); ++i)
