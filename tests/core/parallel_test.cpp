@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "core/parallel.h"
 #include "core/user_error.h"
@@ -83,6 +85,50 @@ TEST(Parallel, AnOutsideStopLeavesUndoneJobsAsAFailure) {
     EXPECT_TRUE(run_parallel(
                     0, 4, [](std::size_t, std::stop_token) {}, FailurePolicy::stop_all)
                     .empty());
+}
+
+// Slices cover the list once, no smaller than asked, and the failure reported is the one a loop
+// over the whole list would have met first, whichever slice failed first in time.
+TEST(Parallel, SlicesCoverTheListOnceAndTheEarliestFailureIsTheOneThrown) {
+    struct Case {
+        std::size_t count;
+        int workers;
+        std::size_t min_slice;
+        std::size_t slices;
+    };
+    for (const Case c : {Case{0, 4, 10, 1}, Case{5, 4, 10, 1}, Case{1000, 4, 256, 3}, Case{1000, 8, 1, 8},
+                         Case{7, 8, 1, 7}}) {
+        SCOPED_TRACE(c.count);
+        std::vector<std::atomic<int>> seen(c.count);
+        std::atomic<std::size_t> slices{0};
+        run_in_slices(c.count, c.workers, c.min_slice, [&](std::size_t begin, std::size_t end) {
+            ++slices;
+            for (std::size_t i = begin; i < end; ++i)
+                ++seen[i];
+        });
+        EXPECT_EQ(slices, c.slices);
+        for (std::size_t i = 0; i < c.count; ++i)
+            EXPECT_EQ(seen[i], 1) << i;
+    }
+
+    std::atomic<bool> late_failed{false};
+    try {
+        run_in_slices(400, 4, 100, [&](std::size_t begin, std::size_t) {
+            if (begin == 300) {
+                late_failed = true;
+                throw std::runtime_error("late");
+            }
+            if (begin == 100) {
+                // Fails only after the later slice did (or after a while, should threads be short).
+                for (int waited = 0; !late_failed && waited < 5000; ++waited)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                throw std::runtime_error("early");
+            }
+        });
+        ADD_FAILURE() << "nothing thrown";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "early");
+    }
 }
 
 }  // namespace

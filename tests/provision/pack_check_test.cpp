@@ -84,5 +84,33 @@ TEST(PackCheck, UnchangedFilesPassOnTheirOwnFingerprintsInAnyOrderAndCase) {
     }
 }
 
+// A pack large enough to be checked in slices on several threads, sharing one confiner: every
+// file is looked at, and one wrong file anywhere in the list is found.
+TEST(PackCheck, ALargePackIsCheckedWholeAcrossThreads) {
+    test::TempDir game;
+    PackMeta meta;
+    FingerprintMap recorded;
+    for (int i = 0; i < 3 * static_cast<int>(PACK_CHECK_SLICE); ++i) {
+        const std::string path = "folder-" + std::to_string(i % 3) + "/file-" + std::to_string(i) + ".txt";
+        const std::string text = "content " + std::to_string(i);
+        test::write_text(game / path, text);
+        meta.files.push_back({path, "files/" + path, sha256_hex(text)});
+        recorded.set(path, pack_file_fingerprint(game / path, sha256_hex(text)));
+    }
+    PackRecord record;
+    record.set_files(recorded);
+    ConfinedRoot confiner(game.path());
+    const auto unchanged = check_unchanged_files(meta, record, confiner, 4);
+    ASSERT_TRUE(unchanged);
+    EXPECT_TRUE(unchanged->record_current);
+
+    for (const size_t wrong : {size_t{0}, meta.files.size() / 2, meta.files.size() - 1}) {
+        SCOPED_TRACE(wrong);
+        PackMeta changed = meta;
+        changed.files[wrong].sha256 = sha256_hex("another content");
+        EXPECT_FALSE(check_unchanged_files(changed, record, confiner, 4));
+    }
+}
+
 }  // namespace
 }  // namespace quillmar
