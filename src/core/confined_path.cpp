@@ -89,7 +89,6 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
 }
 
 ConfinedRoot::Folder& ConfinedRoot::folder(std::string_view normal) {
-    std::lock_guard lock(_folders_mutex);
     auto known = _folders.find(normal);
     if (known != _folders.end())
         return known->second;

@@ -2,7 +2,6 @@
 
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +32,7 @@ class ConfinedRoot {
 
     // The resolved path of `relative` under the root (the root itself for ""), or nothing when
     // the text or a link on the way leads outside. Folders are resolved, and searched for
-    // links, once per instance, so a link made afterwards needs a new instance. Safe from
-    // several threads at once, which then share what was learned of the folders.
+    // links, once per instance, so a link made afterwards needs a new instance.
     std::optional<std::filesystem::path> resolve(std::string_view relative);
 
     bool contains(const std::filesystem::path& resolved) const;
@@ -47,8 +45,7 @@ class ConfinedRoot {
     Folder& folder(std::string_view normal);
 
     std::filesystem::path _root;
-    std::mutex _folders_mutex;
-    std::map<std::string, Folder, std::less<>> _folders;  // by normalized path; entries stay put
+    std::map<std::string, Folder, std::less<>> _folders;  // by normalized path
 };
 
 }  // namespace quillmar

@@ -24,13 +24,14 @@ bool is_lower_case_sha256(std::string_view text) {
 }  // namespace
 
 std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const PackRecord& record,
-                                                    ConfinedRoot& confiner, int workers) {
+                                                    const ConfinedRoot& confiner, int workers) {
     const auto& recorded = record.files().items();
     const size_t count = meta.files.size();
     std::vector<FileStatSig> sigs(count);
     std::atomic<bool> wrong = false;
     std::atomic<bool> current = recorded.size() == count;
     run_in_slices(count, workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
+        ConfinedRoot paths(confiner.root());  // one a thread: a shared one is a point they all queue at
         bool run_current = true;
         for (size_t i = begin; i < end && !wrong; ++i) {
             const PackFileEntry& entry = meta.files[i];
@@ -48,7 +49,7 @@ std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const 
             const bool in_place = i < recorded.size() && recorded[i].first == entry.path;
             const PackFileFingerprint* fingerprint =
                 in_place ? &recorded[i].second : record.fingerprint(entry.path);
-            const auto sig = matching_stat_sig(pack_file_path(confiner, entry.path), digest, fingerprint);
+            const auto sig = matching_stat_sig(pack_file_path(paths, entry.path), digest, fingerprint);
             if (!sig) {
                 wrong = true;
                 return;

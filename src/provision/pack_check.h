@@ -18,9 +18,9 @@ struct UnchangedFiles {
 
 // Whether every listed file is there with its digest, on its fingerprint where that still
 // holds (one look at the file), else by hashing it; nothing as soon as one is missing or wrong.
-// Looks at the files on up to `workers` threads, paths kept inside `confiner`. Throws when
+// Looks at the files on up to `workers` threads, paths kept inside `confiner`'s root. Throws when
 // a path leads outside (UserError) or a file can't be read.
 std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const PackRecord& record,
-                                                    ConfinedRoot& confiner, int workers);
+                                                    const ConfinedRoot& confiner, int workers);
 
 }  // namespace quillmar

@@ -84,13 +84,14 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
 // usable URL have none, since they can't be downloaded.
 using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
 PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
-                    ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
+                    const ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
     const size_t count = meta.files.size();
     PlannedTargets planned(count);
     std::vector<std::string> urls(count);
     std::vector<std::string> digests(count);
     const LauncherUrls launcher_urls(setup.api_base);
     run_in_slices(count, setup.workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
+        ConfinedRoot paths(confiner.root());  // one a thread: a shared one is a point they all queue at
         for (size_t i = begin; i < end; ++i) {
             const PackFileEntry& entry = meta.files[i];
             digests[i] = lower_case(entry.sha256);
@@ -99,7 +100,7 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
                 continue;
             if (!is_valid_sha256(digests[i]))
                 throw UserError("Патч без sha256: " + entry.path);
-            planned[i] = pack_file_path(confiner, entry.path).native();
+            planned[i] = pack_file_path(paths, entry.path).native();
         }
     });
     // A file listed twice is fetched once; listed with two digests it can't satisfy both.
@@ -140,16 +141,17 @@ PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const Pack
 
 // Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
 // one only when it proves right, so a wrong file never passes on a fingerprint later.
-FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, ConfinedRoot& confiner,
+FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, const ConfinedRoot& confiner,
                             const PlannedTargets& planned, int workers) {
     std::vector<std::optional<PackFileFingerprint>> found(meta.files.size());
     run_in_slices(meta.files.size(), workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
+        ConfinedRoot paths(confiner.root());
         for (size_t i = begin; i < end; ++i) {
             const PackFileEntry& entry = meta.files[i];
             const std::string digest = lower_case(entry.sha256);
             if (entry.path.empty() || !is_valid_sha256(digest))
                 continue;
-            const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(confiner, entry.path);
+            const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(paths, entry.path);
             if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
                 found[i] = pack_file_fingerprint(target, digest);
         }
