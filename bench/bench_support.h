@@ -92,10 +92,6 @@ inline PairedTimes paired_medians(int runs, const std::function<void()>& work,
         baselines.push_back(seconds_of(baseline));
         ratios.push_back(works.back() / baselines.back());
     }
-    auto median = [](std::vector<double>& values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
     return {median(works), median(baselines), median(ratios)};
 }
 
