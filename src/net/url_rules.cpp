@@ -64,11 +64,11 @@ enum class Reach { same_origin, any_web };
 }  // namespace
 
 // The API base + "/", parsed, with its origin.
-struct ApiBase {
+struct LauncherUrls::Base {
     std::unique_ptr<CURLU, UrlFree> url;
     Origin origin;
 
-    explicit ApiBase(std::string_view api_base) : url(curl_url()) {
+    explicit Base(std::string_view api_base) : url(curl_url()) {
         const std::string root = without_trailing_slashes(api_base) + "/";
         if (url && curl_url_set(url.get(), CURLUPART_URL, root.c_str(), 0) == CURLUE_OK)
             origin = origin_of(url.get());
@@ -79,7 +79,7 @@ struct ApiBase {
 
 namespace {
 
-std::string resolve(std::string_view reference, const ApiBase& base, Reach reach) {
+std::string resolve(std::string_view reference, const LauncherUrls::Base& base, Reach reach) {
     const std::string text = trim(reference);
     if (text.empty() || !base.url)
         return {};
@@ -102,7 +102,7 @@ std::string resolve(std::string_view reference, const ApiBase& base, Reach reach
 }
 
 std::string resolve(std::string_view reference, std::string_view api_base, Reach reach) {
-    return resolve(reference, ApiBase(api_base), reach);
+    return resolve(reference, LauncherUrls::Base(api_base), reach);
 }
 
 bool is_loopback_host(const std::string& host) {
@@ -126,7 +126,7 @@ std::string resolve_launcher_url(std::string_view reference, std::string_view ap
     return resolve(reference, api_base, Reach::same_origin);
 }
 
-LauncherUrls::LauncherUrls(std::string_view api_base) : _base(std::make_shared<const ApiBase>(api_base)) {}
+LauncherUrls::LauncherUrls(std::string_view api_base) : _base(std::make_shared<const Base>(api_base)) {}
 
 std::string LauncherUrls::resolve(std::string_view reference) const {
     return quillmar::resolve(reference, *_base, Reach::same_origin);

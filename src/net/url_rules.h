@@ -16,7 +16,6 @@ bool is_plain_loopback_url(std::string_view url);
 // For what the launcher downloads and runs: the pack's files and archive.
 std::string resolve_launcher_url(std::string_view reference, std::string_view api_base);
 
-struct ApiBase;
 // resolve_launcher_url for the many references of one API base, read once; from any number of
 // threads at once.
 class LauncherUrls {
@@ -24,8 +23,10 @@ class LauncherUrls {
     explicit LauncherUrls(std::string_view api_base);
     std::string resolve(std::string_view reference) const;
 
+    struct Base;
+
   private:
-    std::shared_ptr<const ApiBase> _base;
+    std::shared_ptr<const Base> _base;
 };
 
 // A picture's address (a banner, an avatar) as the API gives it: an http or https address of
