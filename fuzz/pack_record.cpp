@@ -13,8 +13,10 @@ namespace {
 
 // Every key of "files" has the fingerprint its (last) value reads as, and nothing else has one.
 void check_fingerprints(const PackRecord& record) {
-    const auto files = record.json().find("files");
-    if (files == record.json().end() || !files->is_object())
+    // json() gives a copy: its iterators must come from one value.
+    const Json json = record.json();
+    const auto files = json.find("files");
+    if (files == json.end() || !files->is_object())
         return;
     for (const auto& [path, value] : files->items()) {
         const auto expected = PackFileFingerprint::from_json(value);
@@ -49,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Replacing the files with the usable fingerprints keeps every one of them.
     FingerprintMap usable;
-    if (const auto files = first.json().find("files"); files != first.json().end() && files->is_object())
+    const Json first_json = first.json();
+    if (const auto files = first_json.find("files"); files != first_json.end() && files->is_object())
         for (const auto& [path, value] : files->items())
             if (const PackFileFingerprint* fingerprint = first.fingerprint(path))
                 usable.set(path, *fingerprint);

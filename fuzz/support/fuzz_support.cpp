@@ -79,8 +79,10 @@ int json_depth(const Json& value) {
 
 void check_depth_rule(std::string_view text) {
     // Inputs are a few KiB, so the library's value is at most that deep: safe to build here.
+    // The library stops reading at a NUL; the launcher refuses such text outright.
     const Json plain = Json::parse(text, nullptr, false);
-    const bool allowed = !plain.is_discarded() && json_depth(plain) <= JSON_DEPTH_LIMIT;
+    const bool allowed = text.find('\0') == std::string_view::npos && !plain.is_discarded() &&
+                         json_depth(plain) <= JSON_DEPTH_LIMIT;
     const Json limited = parse_json_limited(text);
     check(limited.is_discarded() == !allowed,
           allowed ? "text within the depth limit was refused" : "text past the depth limit was taken");

@@ -47,8 +47,9 @@ std::string read_bytes(const std::filesystem::path& path);
 int json_depth(const Json& value);
 
 // The depth rule, against the library's own parser: parse_json_limited takes exactly the text
-// the library takes whose value nests no deeper than JSON_DEPTH_LIMIT, and gives the same value;
-// everything else it refuses as malformed, in both of its forms.
+// without a NUL that the library takes and whose value nests no deeper than JSON_DEPTH_LIMIT, and
+// gives the same value; everything else it refuses as malformed, in both of its forms (the
+// throwing one with a parse error and nothing else).
 void check_depth_rule(std::string_view text);
 
 // Reversible "protection" with a marker, refusing blobs it didn't make, as DPAPI refuses another

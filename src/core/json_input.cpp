@@ -38,13 +38,24 @@ bool json_depth_within(std::string_view text, int limit) {
 
 Json parse_json_limited(std::string_view text, OnMalformed on_malformed) {
     const bool raise = on_malformed == OnMalformed::raise;
-    if (const auto at = first_too_deep(text, JSON_DEPTH_LIMIT)) {
+    const auto refuse = [&](std::size_t at, const std::string& why) -> Json {
         if (!raise)
             return Json(Json::value_t::discarded);
-        throw Json::parse_error::create(
-            101, *at + 1, "nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) + " levels", nullptr);
+        throw Json::parse_error::create(101, at + 1, why, nullptr);
+    };
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return refuse(nul, "a NUL byte");
+    if (const auto at = first_too_deep(text, JSON_DEPTH_LIMIT))
+        return refuse(*at, "nested deeper than " + std::to_string(JSON_DEPTH_LIMIT) + " levels");
+    try {
+        return Json::parse(text, nullptr, raise);
+    } catch (const Json::parse_error&) {
+        throw;
+    } catch (const Json::exception& error) {
+        // The library reports a number past a double's range as out_of_range: to the reader it
+        // is text that can't be read like any other.
+        return refuse(0, error.what());
     }
-    return Json::parse(text, nullptr, raise);
 }
 
 }  // namespace quillmar

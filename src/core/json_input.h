@@ -16,11 +16,13 @@ inline constexpr int JSON_DEPTH_LIMIT = 64;
 bool json_depth_within(std::string_view text, int limit = JSON_DEPTH_LIMIT);
 
 // What malformed text gives: a discarded value, as Json::parse(text, nullptr, false), or a
-// thrown Json::parse_error, as Json::parse(text).
+// thrown Json::parse_error (never another of the library's exceptions, whatever made the text
+// unreadable: a number out of a double's range included).
 enum class OnMalformed { discard, raise };
 
 // The one way to parse JSON from outside or from disk. Text nesting deeper than
-// JSON_DEPTH_LIMIT is malformed, refused before any value is built.
+// JSON_DEPTH_LIMIT is malformed, refused before any value is built, and so is text holding a NUL
+// byte: JSON has no place for one, and the library would read only what comes before it.
 Json parse_json_limited(std::string_view text, OnMalformed on_malformed = OnMalformed::discard);
 
 }  // namespace quillmar

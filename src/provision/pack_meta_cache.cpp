@@ -38,8 +38,13 @@ std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::st
     request.stop = std::move(stop);
     const HttpResponse response = http.send(request);
     require_success(response, url);
-    auto meta = std::make_shared<const PackMeta>(
-        parse_pack_meta(parse_json_limited(response.body, OnMalformed::raise)));
+    Json document;
+    try {
+        document = parse_json_limited(response.body, OnMalformed::raise);
+    } catch (const Json::parse_error&) {
+        throw pack_meta_error("ответ не JSON");
+    }
+    auto meta = std::make_shared<const PackMeta>(parse_pack_meta(document));
     cache.store(started, meta, api_base);
     return meta;
 }

@@ -77,9 +77,15 @@ TEST(JsonInput, TooDeepIsRefusedLikeMalformedText) {
     }
 }
 
+// Besides what the parser refuses itself: a NUL, which the library would take as the text's
+// end (fuzzing found "{}\0[[[" read as "{}"), and numbers past a double's range, which it
+// reports as another kind of exception (fuzzing found both).
 TEST(JsonInput, MalformedTextIsRefusedAsTheParserRefusesIt) {
-    for (const char* text : {"", "{", R"({"a": 1,})", "[1] [2]", R"(["\x"])", "nul"}) {
-        SCOPED_TRACE(text);
+    using namespace std::string_literals;
+    for (const std::string text : {""s, "{"s, R"({"a": 1,})"s, "[1] [2]"s, R"(["\x"])"s, "nul"s, "{}\0"s,
+                                   "{}\0[[[[[[[[[["s, "[\"a\0b\"]"s, "1e+300418"s, "[5555555e555]"s,
+                                   R"({"size": -1e400})"s}) {
+        SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_TRUE(parse_json_limited(text).is_discarded());
         EXPECT_THROW(parse_json_limited(text, OnMalformed::raise), Json::parse_error);
     }

@@ -63,10 +63,13 @@ TEST_F(PackMetaCacheTest, FailedFetchAfterExpiryIsReportedAndCachesNothing) {
 }
 
 TEST_F(PackMetaCacheTest, UnusableRepliesFailAndAreNeverCached) {
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, const char*> cases[] = {
         {"[1, 2, 3]", "Описание сборки повреждено: ответ не JSON-объект."},
         {R"({"files": "all"})", "Описание сборки повреждено: files не массив."},
-        {"<html>busy</html>", nullptr},  // the JSON decoder's own text
+        {"<html>busy</html>", "Описание сборки повреждено: ответ не JSON."},
+        // the library's own English text once reached the player for these
+        {R"({"files": [], "version": 1e+300418})", "Описание сборки повреждено: ответ не JSON."},
+        {std::string("{}\0[[[", 6), "Описание сборки повреждено: ответ не JSON."},
     };
     size_t expected_requests = 0;
     for (const auto& [body, message] : cases) {
@@ -75,9 +78,7 @@ TEST_F(PackMetaCacheTest, UnusableRepliesFailAndAreNeverCached) {
             fetch();
             ADD_FAILURE() << body << " was accepted";
         } catch (const std::exception& error) {
-            if (message) {
-                EXPECT_STREQ(error.what(), message);
-            }
+            EXPECT_STREQ(error.what(), message);
         }
         EXPECT_EQ(requests(), ++expected_requests);
     }
