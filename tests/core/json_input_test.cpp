@@ -82,9 +82,9 @@ TEST(JsonInput, TooDeepIsRefusedLikeMalformedText) {
 // reports as another kind of exception (fuzzing found both).
 TEST(JsonInput, MalformedTextIsRefusedAsTheParserRefusesIt) {
     using namespace std::string_literals;
-    for (const std::string text : {""s, "{"s, R"({"a": 1,})"s, "[1] [2]"s, R"(["\x"])"s, "nul"s, "{}\0"s,
-                                   "{}\0[[[[[[[[[["s, "[\"a\0b\"]"s, "1e+300418"s, "[5555555e555]"s,
-                                   R"({"size": -1e400})"s}) {
+    for (const std::string text :
+         {""s, "{"s, R"({"a": 1,})"s, "[1] [2]"s, R"(["\x"])"s, "nul"s, "{}\0"s, "{}\0[[[[[[[[[["s,
+          "[\"a\0b\"]"s, "1e+300418"s, "[5555555e555]"s, R"({"size": -1e400})"s}) {
         SCOPED_TRACE(testing::PrintToString(text));
         EXPECT_TRUE(parse_json_limited(text).is_discarded());
         EXPECT_THROW(parse_json_limited(text, OnMalformed::raise), Json::parse_error);
