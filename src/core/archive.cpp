@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/confined_path.h"
+#include "core/disk_full.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
@@ -219,8 +220,13 @@ void copy_data(struct archive* reader, struct archive* writer, std::uint64_t& bu
         if (size > budget)
             throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
         budget -= size;
-        if (archive_write_data_block(writer, block, size, offset) < ARCHIVE_WARN)
+        // libarchive's disk writer reports a failed write() as a mere warning and would go on
+        // to finish the member at its full size, with holes where the data should be.
+        if (archive_write_data_block(writer, block, size, offset) != ARCHIVE_OK) {
+            if (is_disk_full(archive_errno(writer)))
+                throw_disk_full();
             fail(writer, "cannot write");
+        }
     }
 }
 

@@ -34,10 +34,11 @@ struct UnpackWatch {
 // the archive's own), links whose target leads outside, hard links to links, and anything but
 // files, folders and links are refused with UserError(UNSAFE_ARCHIVE_PATH), and then nothing is
 // extracted.
-// Backslashes in names count as separators. Other failures throw std::runtime_error with
-// libarchive's text. More members or bytes (counted as written, whatever the headers claim)
-// than `limits` allow: UserError(ARCHIVE_TOO_LARGE), with what was written so far left in place
-// for the caller's clean-up. Needs a UTF-8 locale for non-ASCII names.
+// Backslashes in names count as separators. A disk that fills up: UserError(DISK_FULL). Any
+// member whose data could not be written whole fails the extraction. Other failures throw
+// std::runtime_error with libarchive's text. More members or bytes (counted as written, whatever the headers
+// claim) than `limits` allow: UserError(ARCHIVE_TOO_LARGE), with what was written so far left in place for
+// the caller's clean-up. Needs a UTF-8 locale for non-ASCII names.
 void safe_unpack(const std::filesystem::path& archive, const std::filesystem::path& destination,
                  const ArchiveLimits& limits = {}, const UnpackWatch& watch = {});
 

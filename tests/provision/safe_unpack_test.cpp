@@ -4,10 +4,12 @@
 #include <stop_token>
 
 #include "core/archive.h"
+#include "core/disk_full.h"
 #include "core/parallel.h"
 #include "core/user_error.h"
 #include "provision/staged_unpack.h"
 #include "provision/test_archives.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -236,6 +238,38 @@ TEST_F(SafeUnpackTest, AStagedUnpackChangesNothingUntilItIsWhole) {
         EXPECT_EQ(test::read_text(dest / "lib/c.so"), "code");
         EXPECT_EQ(test::read_text(dest / "saves/w.dat"), "world");
         for (const auto& entry : fs::directory_iterator(dest))
+            EXPECT_FALSE(entry.path().filename().string().starts_with(UNPACK_STAGING_PREFIX)) << entry.path();
+    }
+}
+
+// libarchive reports a failed write() as a warning and finishes the member at its full size,
+// with holes: a full disk once left zeroed configs that the record then vouched for.
+TEST_F(SafeUnpackTest, AFullDiskFailsTheUnpackInRussianAndChangesNothing) {
+    test::SmallDisk disk(temp / "disk", 256 << 10);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    const fs::path game = disk.path() / "game";
+    std::string big(1 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>('a' + (i * 7919 + i / 13) % 26);
+    for (ArchiveFormat format : FORMATS) {
+        SCOPED_TRACE(format_name(format));
+        fs::remove_all(game);
+        test::write_text(game / "config/b.txt", "player's b");
+        test::write_archive(archive, format,
+                            {{"config/a.toml", Kind::file, "small"}, {"config/b.txt", Kind::file, big}});
+        for (auto unpack : {+[](const fs::path&from, const fs::path&to) { unpack_over(from, to); },
+                            +[](const fs::path&from, const fs::path&to) { safe_unpack(from, to); }}) {
+            try {
+                unpack(archive, game);
+                ADD_FAILURE() << "a member cut short by a full disk was taken as written";
+            } catch (const UserError& error) {
+                EXPECT_STREQ(error.what(), DISK_FULL);
+                EXPECT_EQ(error.kind(), ErrorKind::disk);
+            }
+        }
+        EXPECT_NE(test::read_text(game / "config/b.txt"), big);
+        for (const auto& entry : fs::directory_iterator(game))
             EXPECT_FALSE(entry.path().filename().string().starts_with(UNPACK_STAGING_PREFIX)) << entry.path();
     }
 }
