@@ -1,6 +1,7 @@
 #include "net/http_types.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace quillmar {
 
@@ -50,7 +51,16 @@ HttpRequest& HttpRequest::bearer(std::string_view token) {
     return *this;
 }
 
+bool is_safe_header_value(std::string_view value) {
+    return std::none_of(value.begin(), value.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && c != '\t') || byte == 0x7f;
+    });
+}
+
 HttpRequest& HttpRequest::header(std::string name, std::string value) {
+    if (!is_safe_header_value(name) || !is_safe_header_value(value))
+        throw std::invalid_argument("a control character in the header " + name);
     headers.set(std::move(name), std::move(value));
     return *this;
 }

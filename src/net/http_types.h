@@ -75,9 +75,15 @@ struct HttpRequest {
     static HttpRequest post_json(std::string url, const Json& body);
 
     HttpRequest& bearer(std::string_view token);
+    // A value with a control character (a line break would start a header of its own) throws
+    // std::invalid_argument: callers check what they take from outside with
+    // is_safe_header_value first.
     HttpRequest& header(std::string name, std::string value);
     HttpRequest& timeout(Timeouts value);
 };
+
+// Whether text may be sent as a header's value as it stands: no control character but the tab.
+bool is_safe_header_value(std::string_view value);
 
 struct HttpResponse {
     int status = 0;

@@ -68,6 +68,9 @@ std::optional<PartialRecord> read_partial_record(const fs::path& path) {
     } catch (const Json::exception&) {
         return std::nullopt;
     }
+    // The record is a file anyone may edit, and its validator goes into a request.
+    if (!is_safe_header_value(record.validator))
+        return std::nullopt;
     return record;
 }
 
@@ -205,9 +208,12 @@ std::optional<PartialRecord> partial_on_disk(const DownloadSpec& spec) {
 }
 
 std::optional<std::string> validator_of(const HttpHeaders& headers) {
-    if (auto etag = headers.get("ETag"); etag && !etag->empty() && !etag->starts_with("W/"))
-        return etag;
-    return headers.get("Last-Modified");
+    std::optional<std::string> found = headers.get("ETag");
+    if (!found || found->empty() || found->starts_with("W/"))
+        found = headers.get("Last-Modified");
+    if (found && !is_safe_header_value(*found))
+        return std::nullopt;
+    return found;
 }
 
 // "bytes START-END/TOTAL" starting where the partial file ends.

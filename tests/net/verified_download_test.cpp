@@ -454,6 +454,10 @@ TEST_F(VerifiedDownloadTest, PartialBytesThatDoNotHoldAreFetchedAgainWhole) {
         {"record of another file", [&] { edit_record("digest", std::string(64, 'a')); }, false},
         {"record of another address", [&] { edit_record("url", server.url("/other")); }, false},
         {"record unreadable", [&] { write_bytes(record(), "{\"bytes\": "); }, false},
+        // what the record says goes into the request's If-Range
+        {"a validator with a header of its own",
+         [&] { edit_record("validator", "\"v1\"\r\nX-Injected: yes"); }, false},
+        {"a validator with a NUL", [&] { edit_record("validator", std::string("\"v1\"\0x", 6)); }, false},
         {"no record", [&] { fs::remove(record()); }, false},
         {"a folder instead of the partial file",
          [&] {
@@ -475,6 +479,7 @@ TEST_F(VerifiedDownloadTest, PartialBytesThatDoNotHoldAreFetchedAgainWhole) {
         EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
         const auto asked = server.faults().seen(PATH);
         ASSERT_EQ(asked.size(), before + 1);
+        EXPECT_FALSE(asked.back().header("X-Injected").has_value());
         EXPECT_EQ(range_start(asked.back()),
                   c.resumed ? std::optional<std::uint64_t>(recorded) : std::nullopt);
         EXPECT_EQ(fetched, c.resumed ? body.size() - recorded : body.size());
