@@ -82,7 +82,7 @@ TEST(JsonInput, TooDeepIsRefusedLikeMalformedText) {
 // reports as another kind of exception (fuzzing found both).
 TEST(JsonInput, MalformedTextIsRefusedAsTheParserRefusesIt) {
     using namespace std::string_literals;
-    for (const std::string text :
+    for (const std::string& text :
          {""s, "{"s, R"({"a": 1,})"s, "[1] [2]"s, R"(["\x"])"s, "nul"s, "{}\0"s, "{}\0[[[[[[[[[["s,
           "[\"a\0b\"]"s, "1e+300418"s, "[5555555e555]"s, R"({"size": -1e400})"s}) {
         SCOPED_TRACE(testing::PrintToString(text));
