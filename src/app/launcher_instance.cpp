@@ -1,9 +1,9 @@
 #include "app/launcher_instance.h"
 
 #include <QFileSystemWatcher>
-#include <fstream>
 #include <thread>
 
+#include "core/json_file.h"
 #include "core/paths.h"
 
 namespace quillmar {
@@ -20,15 +20,29 @@ fs::path request_path(const fs::path& app_dir) {
 
 bool request_pending(const fs::path& path) {
     std::error_code error;
+    const auto status = fs::symlink_status(path, error);
+    if (error || !fs::is_regular_file(status))
+        return false;
     const auto size = fs::file_size(path, error);
     return !error && size > 0;
 }
 
+// Written whole and renamed into place: whatever lay under the name (a FIFO that would block an
+// open for writing, a link) is replaced, never opened.
 void write_request(const fs::path& path, const char* text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    try {
+        write_file_atomic(path, text);
+    } catch (const fs::filesystem_error&) {
+        // unanswered, the other start reports a launcher that doesn't answer
+    }
 }
 
 }  // namespace
+
+std::string app_folder_unusable(const fs::path& app_dir) {
+    return "Лаунчер не может работать в папке " + path_utf8(app_dir) +
+           ": нет доступа к ней. Проверьте права на папку и запустите лаунчер снова.";
+}
 
 std::pair<LauncherInstance::Claim, std::optional<LauncherInstance>> LauncherInstance::claim(
     const fs::path& app_dir, std::chrono::milliseconds wait) {
@@ -55,14 +69,25 @@ std::pair<LauncherInstance::Claim, std::optional<LauncherInstance>> LauncherInst
 
 void LauncherInstance::answer_requests(QObject* owner, std::function<void()> raise) {
     const fs::path request = request_path(_app_dir);
+    const QString file = QString::fromStdString(path_utf8(request));
+    // The folder tells of a request renamed into place; the file, of one written over it in
+    // place by an older launcher. A file replaced by a rename drops out of the watch and is
+    // watched again.
     auto* watcher = new QFileSystemWatcher(owner);
-    watcher->addPath(QString::fromStdString(path_utf8(request)));
-    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, owner, [request, raise = std::move(raise)] {
+    watcher->addPath(QString::fromStdString(path_utf8(_app_dir)));
+    watcher->addPath(file);
+    const auto answer = [watcher, file, request, raise = std::move(raise)] {
+        if (!watcher->files().contains(file))
+            watcher->addPath(file);
         if (!request_pending(request))
             return;
         write_request(request, "");
         raise();
-    });
+    };
+    QObject::connect(watcher, &QFileSystemWatcher::fileChanged, owner, answer);
+    QObject::connect(watcher, &QFileSystemWatcher::directoryChanged, owner, answer);
+    // A request made before the watch began is answered as soon as the event loop runs.
+    QMetaObject::invokeMethod(owner, answer, Qt::QueuedConnection);
 }
 
 }  // namespace quillmar

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "platform/owned_file.h"
 
@@ -16,6 +17,9 @@ inline constexpr std::chrono::milliseconds INSTANCE_WAIT{3000};
 inline constexpr const char* LAUNCHER_NOT_ANSWERING =
     "Лаунчер уже запущен, но не отвечает. Закройте его окно или дождитесь, пока оно закроется, и "
     "запустите лаунчер снова.";
+
+// When the app folder can't hold the instance lock (no rights, a folder under the lock's name).
+std::string app_folder_unusable(const std::filesystem::path& app_dir);
 
 // One launcher per app folder: two would share the state file, the runtime and the game folder.
 // The first start holds the instance lock for its whole life and answers requests to come to the

@@ -7,7 +7,9 @@
 #include <langinfo.h>
 #endif
 #include <cstdlib>
+#include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/launcher.h"
 #include "app/launcher_instance.h"
@@ -36,22 +38,42 @@ int main(int argc, char** argv) {
     if (const char* codeset = nl_langinfo(CODESET); !codeset || std::strcmp(codeset, "UTF-8") != 0)
         std::setlocale(LC_CTYPE, "C.UTF-8");
 #endif
-    auto [claim, instance] = LauncherInstance::claim(paths.app_dir);
-    if (claim == LauncherInstance::Claim::other_raised)
-        return 0;
-    if (claim == LauncherInstance::Claim::other_not_answering) {
+    const auto refuse_start = [](const std::string& sentence) {
         const std::unique_ptr<QMessageBox> box(
-            ui::message_box(nullptr, QMessageBox::Warning, "Quillmar", LAUNCHER_NOT_ANSWERING));
+            ui::message_box(nullptr, QMessageBox::Warning, "Quillmar", QString::fromStdString(sentence)));
         box->exec();
         return 1;
-    }
+    };
+    auto claimed =
+        [&]() -> std::optional<std::pair<LauncherInstance::Claim, std::optional<LauncherInstance>>> {
+        try {
+            return LauncherInstance::claim(paths.app_dir);
+        } catch (const std::exception& error) {
+            std::cerr << "quillmar: " << error.what() << std::endl;
+            return std::nullopt;
+        }
+    }();
+    if (!claimed)
+        return refuse_start(app_folder_unusable(paths.app_dir));
+    auto& [claim, instance] = *claimed;
+    if (claim == LauncherInstance::Claim::other_raised)
+        return 0;
+    if (claim == LauncherInstance::Claim::other_not_answering)
+        return refuse_start(LAUNCHER_NOT_ANSWERING);
+    // Answered from the first turn of the event loop on, before the window exists: a start at the
+    // same moment is told this one is coming up rather than left waiting.
+    QWidget* window = nullptr;
+    instance->answer_requests(&app, [&window] {
+        if (window)
+            ui::bring_to_front(*window);
+    });
     int code = 0;
     {
         Launcher launcher({.paths = paths, .crypter = system_token_crypter()});
+        window = launcher.root();
         ui::FirstPaintProbe::install_from_environment(*launcher.root());
-        instance->answer_requests(launcher.root(),
-                                  [window = launcher.root()] { ui::bring_to_front(*window); });
         code = launcher.run();
+        window = nullptr;
     }
     // Workers are detached and may still be mid-request: end at once instead of waiting.
     // State saves are synchronous and atomic, so nothing is lost.

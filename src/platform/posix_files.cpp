@@ -137,6 +137,11 @@ Done restrict_to_owner(const fs::path& path) {
 }
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
+    // The launcher never makes a link under a lock's name: one there (left dangling, or brought
+    // by an archive) is replaced by the lock file rather than followed or fatal.
+    std::error_code ignored;
+    if (fs::is_symlink(fs::symlink_status(path, ignored)))
+        fs::remove(path, ignored);
     const int fd = open_checked(path, O_RDWR | O_CREAT, "cannot open lock file");
     // flock: held per open file, so two holders inside one process exclude each other too.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QObject>
 #include <QTest>
 #include <future>
@@ -58,6 +60,60 @@ TEST(LauncherInstance, AStartWaitsForAnEndingFirstAndTakesOver) {
         claimed.second.reset();
     });
     EXPECT_EQ(second, Claim::first);
+}
+
+// Two starts at the same moment: the second asks before the first has a window, and is told
+// the first is coming up rather than left to report a launcher that doesn't answer.
+TEST(LauncherInstance, ARequestMadeBeforeTheFirstAnswersIsAnswered) {
+    test::TempDir app;
+    auto [first, instance] = LauncherInstance::claim(app.path());
+    ASSERT_EQ(first, Claim::first);
+    QObject owner;
+    int raised = 0;
+    const Claim second = second_start(app.path(), 10s, [&] {
+        std::this_thread::sleep_for(300ms);  // the request is on disk by now
+        instance->answer_requests(&owner, [&] { ++raised; });
+    });
+    EXPECT_EQ(second, Claim::other_raised);
+    EXPECT_EQ(raised, 1);
+}
+
+// What else may lie under the two names: none of it stops a start or hangs it.
+TEST(LauncherInstance, OddFilesUnderItsNamesNeitherHangNorEndTheStart) {
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+    } cases[] = {
+        {"a dangling link as the lock",
+         [](const fs::path& dir) { fs::create_symlink(dir / "gone", dir / INSTANCE_LOCK_NAME); }},
+        {"a link as the lock to a file elsewhere",
+         [](const fs::path& dir) {
+             test::write_text(dir / "elsewhere", "keep");
+             fs::create_symlink(dir / "elsewhere", dir / INSTANCE_LOCK_NAME);
+         }},
+        {"a FIFO as the request",
+         [](const fs::path& dir) { ::mkfifo((dir / INSTANCE_REQUEST_NAME).c_str(), 0600); }},
+        {"a link as the request",
+         [](const fs::path& dir) { fs::create_symlink(dir / "gone", dir / INSTANCE_REQUEST_NAME); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir app;
+        c.make(app.path());
+        auto claiming = std::async(std::launch::async, [&] { return LauncherInstance::claim(app.path()); });
+        ASSERT_EQ(claiming.wait_for(10s), std::future_status::ready) << "the start hangs";
+        auto [first, instance] = claiming.get();
+        ASSERT_EQ(first, Claim::first);
+        EXPECT_FALSE(platform::FileLock::try_acquire(app / INSTANCE_LOCK_NAME)) << "the lock isn't held";
+        if (fs::exists(app / "elsewhere")) {
+            EXPECT_EQ(test::read_text(app / "elsewhere"), "keep");
+        }
+        QObject owner;
+        int raised = 0;
+        instance->answer_requests(&owner, [&] { ++raised; });
+        EXPECT_EQ(second_start(app.path(), 10s), Claim::other_raised);
+        EXPECT_EQ(raised, 1);
+    }
 }
 
 }  // namespace
