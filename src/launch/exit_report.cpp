@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <vector>
 
 #include "core/paths.h"
 #include "core/text.h"
@@ -42,15 +43,26 @@ std::optional<fs::path> newest_crash_report(const fs::path& game_dir, std::chron
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return std::nullopt;
+    // The game names its reports by the time they were written: the newest names are the only
+    // candidates, however many old reports lie there, and only they are looked at on disk.
+    std::vector<fs::path> candidates;
+    const auto by_name = [](const fs::path& a, const fs::path& b) { return a.filename() > b.filename(); };
+    fs::directory_iterator it(folder, ec);
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        if (!crash_report_name(path_utf8(it->path().filename())))
+            continue;
+        candidates.push_back(it->path());
+        std::push_heap(candidates.begin(), candidates.end(), by_name);
+        if (candidates.size() > CRASH_REPORT_CANDIDATES) {
+            std::pop_heap(candidates.begin(), candidates.end(), by_name);
+            candidates.pop_back();
+        }
+    }
+    std::sort(candidates.begin(), candidates.end(),
+              [&](const fs::path& a, const fs::path& b) { return by_name(b, a); });
     std::optional<fs::path> newest;
     fs::file_time_type newest_time;
-    fs::directory_iterator it(folder, ec);
-    std::size_t scanned = 0;
-    for (const fs::directory_iterator end; !ec && it != end && scanned++ < CRASH_REPORT_SCAN_LIMIT;
-         it.increment(ec)) {
-        const fs::path& path = it->path();
-        if (!crash_report_name(path_utf8(path.filename())))
-            continue;
+    for (const fs::path& path : candidates) {
         std::error_code time_error;
         const fs::file_time_type modified = fs::last_write_time(path, time_error);
         if (time_error || now - modified > max_age)

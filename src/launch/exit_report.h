@@ -16,8 +16,8 @@
 namespace quillmar {
 
 inline constexpr std::chrono::seconds CRASH_REPORT_MAX_AGE{180};
-// A crowded crash-reports folder is looked at this far and no further.
-inline constexpr std::size_t CRASH_REPORT_SCAN_LIMIT = 1000;
+// Of a crowded crash-reports folder, only the reports with the newest names are looked at.
+inline constexpr std::size_t CRASH_REPORT_CANDIDATES = 16;
 inline constexpr std::size_t LOG_HINT_LINES = 400;
 inline constexpr std::size_t LOG_HINT_MAX_CHARS = 220;
 inline constexpr int GAME_EXIT_TOAST_MS = 5600;
@@ -32,9 +32,10 @@ inline constexpr std::array<std::string_view, 7> LOG_ERROR_MARKERS = {"FATAL",
                                                                       "constructed 0 mods",
                                                                       "Could not find any mod for modid"};
 
-// The newest "crash-*.txt" among the first CRASH_REPORT_SCAN_LIMIT entries directly in
-// game_dir/crash-reports modified at most `max_age` before `now`; on equal times the one listed
-// later. Nothing when there is none or the folder can't be read.
+// The newest "crash-*.txt" directly in game_dir/crash-reports modified at most `max_age` before
+// `now`, among the CRASH_REPORT_CANDIDATES whose names sort last (the game's names hold the
+// time); on equal times the one whose name sorts last. Nothing when there is none or the folder can't be
+// read.
 std::optional<std::filesystem::path> newest_crash_report(
     const std::filesystem::path& game_dir, std::chrono::seconds max_age = CRASH_REPORT_MAX_AGE,
     std::filesystem::file_time_type now = std::filesystem::file_time_type::clock::now());

@@ -142,6 +142,7 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
         spec.environment = gpu_offload_environment(gpu);
     }
     spec.output_file = new_game_output_log(game_dir);
+    spec.output_limit = GAME_OUTPUT_LOG_LIMIT;
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
     auto watch = [game_dir, ticket, output = spec.output_file,
                   on_exit = std::move(on_exit)](platform::ExitCode code) {

@@ -16,7 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t SCAN_LIMIT = 1000;
 constexpr int NAME_TRIES = 50;
 
 bool run_log_name(const std::string& name) {
@@ -30,8 +29,8 @@ void prune_game_output_logs(const fs::path& folder, std::size_t keep) {
     std::vector<std::pair<fs::file_time_type, fs::path>> logs;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    std::size_t scanned = 0;
-    for (const fs::directory_iterator end; !ec && it != end && scanned++ < SCAN_LIMIT; it.increment(ec)) {
+    // Names are read without a look at each file: only run logs cost more.
+    for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
         std::error_code entry_error;
         if (!run_log_name(path_utf8(it->path().filename())) || !it->is_regular_file(entry_error))
             continue;

@@ -2,12 +2,15 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
 namespace quillmar {
 
 inline constexpr std::size_t GAME_OUTPUT_LOGS_KEPT = 5;
+// A run's log is kept within this while the game runs (its head and its newest part).
+inline constexpr std::uint64_t GAME_OUTPUT_LOG_LIMIT = 64ull << 20;
 inline constexpr std::string_view GAME_OUTPUT_LOG_PREFIX = "game-output-";
 
 // A new, empty file for one run's standard output and error in game_dir/logs, named after the
@@ -18,8 +21,9 @@ std::filesystem::path new_game_output_log(
     const std::filesystem::path& game_dir,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
-// Only the newest `keep` run logs stay in `folder`, by modification time; other files are left
-// alone. Failures are ignored: a log that can't go only stays.
+// Only the newest `keep` run logs stay in `folder`, by modification time, however many other
+// files lie beside them (the game keeps a log a day); other files are left alone. Failures are
+// ignored: a log that can't go only stays.
 void prune_game_output_logs(const std::filesystem::path& folder, std::size_t keep);
 
 }  // namespace quillmar

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <system_error>
 
+#include "core/bounded_log.h"
 #include "core/user_error.h"
 #include "platform/child_process.h"
 #include "platform/named_thread.h"
@@ -17,6 +18,10 @@
 namespace quillmar::platform {
 
 namespace {
+
+// How often a bounded output file is looked at: a game printing flat out fills some tens of
+// MB a second at most.
+constexpr int OUTPUT_CHECK_MS = 2000;
 
 void configure(QProcess& process, const GameProcessSpec& spec) {
     QStringList arguments;
@@ -100,9 +105,18 @@ void GameProcess::watch(std::shared_ptr<GameProcess> self, GameProcessSpec spec,
         announced = true;
         started(std::nullopt);
 
-        while (process->state() != QProcess::NotRunning)
-            if (!process->waitForFinished(-1))
+        const bool bounded = !spec.output_file.empty() && spec.output_limit > 0;
+        while (process->state() != QProcess::NotRunning) {
+            if (process->waitForFinished(bounded ? OUTPUT_CHECK_MS : -1))
                 break;
+            // Without a bound only a failed wait gets here: nothing more to wait for.
+            if (!bounded || process->state() == QProcess::NotRunning)
+                break;
+            bound_log_file(spec.output_file, spec.output_limit);
+        }
+        // What came after the last look, too.
+        if (bounded)
+            bound_log_file(spec.output_file, spec.output_limit);
     } catch (...) {
         if (!announced) {
             started(describe_current_exception());

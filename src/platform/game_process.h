@@ -24,6 +24,9 @@ struct GameProcessSpec {
     std::vector<std::pair<std::string, std::string>> environment{};
     // Standard output and error both appended to this file; empty: this process's own streams.
     std::filesystem::path output_file{};
+    // While the game runs, output_file is kept within this many bytes (bound_log_file); 0: no
+    // bound.
+    std::uint64_t output_limit = 0;
 };
 
 // The exit status as the system reports it: unsigned 32-bit on Windows; on other systems the

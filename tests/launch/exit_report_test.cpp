@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "launch/log_tail.h"
@@ -72,6 +73,21 @@ TEST_F(ExitReportTest, NewestRecentCrashReportDirectlyInItsFolder) {
         else
             EXPECT_EQ(found, std::nullopt) << c.name;
     }
+}
+
+// A folder of years of reports: the new one is found wherever the listing puts it.
+TEST_F(ExitReportTest, TheNewReportIsFoundAmongTwentyThousandOldOnes) {
+    fs::create_directories(game / "crash-reports");
+    for (int i = 0; i < 20000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "crash-2019-%02d-%02d_%02d.%02d.00-client.txt", 1 + i / 2000 % 12,
+                      1 + i / 80 % 25, i / 4 % 20, i % 60);
+        const fs::path path = game / "crash-reports" / name;
+        std::ofstream(path) << "old\n";
+        fs::last_write_time(path, now - std::chrono::hours(24 * 365));
+    }
+    const fs::path fresh = crash("crash-2027-01-03_12.00.00-client.txt", 5s);
+    EXPECT_EQ(newest_crash_report(game.path(), CRASH_REPORT_MAX_AGE, now), fresh);
 }
 
 TEST_F(ExitReportTest, NoCrashFolderNoReport) {

@@ -44,6 +44,30 @@ TEST(GameOutputLog, OneNewFileARunAndTheNewestFiveKept) {
     EXPECT_EQ(names_in(game / "logs"), expected);
 }
 
+// The game keeps a log a day: a year of them beside the run logs must not hide the run logs.
+TEST(GameOutputLog, RunLogsArePrunedBesideAYearOfTheGamesOwnLogs) {
+    test::TempDir game;
+    const fs::path logs = game / "logs";
+    fs::create_directories(logs);
+    for (int day = 0; day < 1500; ++day)
+        test::write_text(logs / ("2026-" + std::to_string(day) + "-1.log.gz"), "gz");
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(100);
+    for (int run = 0; run < 12; ++run) {
+        const fs::path log = logs / ("game-output-run-" + std::to_string(100 + run) + ".log");
+        test::write_text(log, "run");
+        fs::last_write_time(log, old + run * 1min);
+    }
+    prune_game_output_logs(logs, GAME_OUTPUT_LOGS_KEPT);
+    std::vector<std::string> runs;
+    for (const std::string& name : names_in(logs))
+        if (name.starts_with("game-output-"))
+            runs.push_back(name);
+    EXPECT_EQ(runs, (std::vector<std::string>{"game-output-run-107.log", "game-output-run-108.log",
+                                              "game-output-run-109.log", "game-output-run-110.log",
+                                              "game-output-run-111.log"}));
+    EXPECT_EQ(names_in(logs).size(), 1500u + GAME_OUTPUT_LOGS_KEPT);
+}
+
 TEST(GameOutputLog, AFolderThatCantBeMadeGivesNoFile) {
     test::TempDir game;
     test::write_text(game / "logs", "a file where the folder should be");

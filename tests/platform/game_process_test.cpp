@@ -119,6 +119,24 @@ TEST(GameProcess, RunsInItsFolderWithItsArgumentsAndThisProcesssOutput) {
               std::vector<std::string>{fs::read_symlink("/proc/self/fd/1").string()});
 }
 
+// A game that prints without end must not fill the disk with its run log.
+TEST(GameProcess, ABoundedOutputFileKeepsItsHeadAndTail) {
+    test::TempDir dir;
+    ExitRecord record;
+    GameProcessSpec spec = shell(
+        "echo first; i=0; while [ $i -lt 60000 ]; do echo \"line $i of the flood\"; "
+        "i=$((i+1)); done; echo last",
+        dir.path());
+    spec.output_file = dir / "out.log";
+    spec.output_limit = 256 << 10;
+    GameProcess::start(spec, record.handler());
+    EXPECT_EQ(record.wait(), 0);
+    const std::string kept = test::read_text(dir / "out.log");
+    EXPECT_LE(kept.size(), spec.output_limit);
+    EXPECT_TRUE(kept.starts_with("first\nline 0 of the flood\n"));
+    EXPECT_TRUE(kept.ends_with("line 59999 of the flood\nlast\n"));
+}
+
 TEST(GameProcess, GoesOnWhenTheLauncherDropsItsHandle) {
     test::TempDir dir;
     ExitRecord record;
