@@ -1,5 +1,7 @@
 #include "core/utf8.h"
 
+#include <algorithm>
+
 namespace quillmar {
 
 std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) {
@@ -29,6 +31,51 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at) {
     if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
         return 0;
     return extra + 1;
+}
+
+namespace {
+
+unsigned decoded(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    if (sequence.size() == 1)
+        return lead;
+    unsigned code = lead & (0x7F >> sequence.size());
+    for (std::size_t k = 1; k < sequence.size(); ++k)
+        code = (code << 6) | (static_cast<unsigned char>(sequence[k]) & 0x3F);
+    return code;
+}
+
+// Unicode 15's format characters (general category Cf).
+bool is_format_character(unsigned code) {
+    struct Range {
+        unsigned first, last;
+    };
+    static constexpr Range FORMAT[] = {
+        {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},   {0x070F, 0x070F},
+        {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x2064},   {0x2066, 0x206F},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD},
+        {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001},
+        {0xE0020, 0xE007F},
+    };
+    for (const Range& range : FORMAT)
+        if (code >= range.first && code <= range.last)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+std::string strip_format_characters(std::string_view text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = std::max<std::size_t>(utf8_sequence_length(text, at), 1);
+        const std::string_view sequence = text.substr(at, length);
+        if (length == 1 || !is_format_character(decoded(sequence)))
+            kept += sequence;
+        at += length;
+    }
+    return kept;
 }
 
 bool is_valid_utf8(std::string_view bytes) {

@@ -20,6 +20,14 @@ std::string drop_invalid_utf8(std::string_view bytes);
 // stood there.
 std::string replace_invalid_utf8(std::string_view bytes);
 
+// Well-formed UTF-8 text without its invisible format characters (Unicode's category Cf: the
+// bidirectional embeddings, overrides and isolates U+202A–202E and U+2066–2069, the marks
+// U+200E/200F/061C, zero-width characters, the byte order mark, tags and the like). Text from a
+// log or a server goes through this before it is shown: a right-to-left override in another
+// player's words would mirror every line after it. Bytes that start no sequence are kept as
+// they are.
+std::string strip_format_characters(std::string_view text);
+
 // At most the first `count` characters of well-formed UTF-8 text; a sequence is never cut.
 std::string_view utf8_prefix(std::string_view text, std::size_t count);
 

@@ -20,7 +20,7 @@ std::vector<std::string> tail_lines(const fs::path& path) {
         return lines;
     try {
         visit_lines_backwards(path, [&](const std::string& line) {
-            if (line.find("[CHAT]") == std::string::npos)
+            if (!is_chat_line(line))
                 lines.push_back(line);
             return lines.size() < CRASH_EVIDENCE_LINES;
         });

@@ -84,7 +84,7 @@ std::string latest_log_error_hint(const fs::path& game_dir) {
     std::size_t seen = 0;
     try {
         visit_lines_backwards(log, [&](const std::string& line) {
-            if (holds_marker(line)) {
+            if (!is_chat_line(line) && holds_marker(line)) {
                 hint = hint_of(line);
                 return false;
             }

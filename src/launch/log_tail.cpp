@@ -38,6 +38,10 @@ bool follows_line_break(std::ifstream& in, std::uint64_t position) {
 
 }  // namespace
 
+bool is_chat_line(std::string_view line) {
+    return line.find("[CHAT]") != std::string_view::npos;
+}
+
 void visit_lines_backwards(const fs::path& path, const std::function<bool(const std::string&)>& visit,
                            std::size_t block_bytes, std::size_t max_bytes) {
     std::ifstream in(path, std::ios::binary);
@@ -51,7 +55,7 @@ void visit_lines_backwards(const fs::path& path, const std::function<bool(const 
     // Line breaks are plain ASCII bytes that never occur inside a UTF-8 sequence, so every line
     // decodes on its own, whichever block boundary it straddled.
     auto offer = [&](std::string_view bytes) {
-        const std::string line = trim(replace_invalid_utf8(bytes));
+        const std::string line = trim(strip_format_characters(replace_invalid_utf8(bytes)));
         return line.empty() || visit(line);
     };
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace quillmar {
 
@@ -13,10 +14,14 @@ inline constexpr std::size_t LOG_TAIL_BLOCK_BYTES = 64 * 1024;
 inline constexpr std::size_t LOG_TAIL_MAX_BYTES = 1024 * 1024;
 inline constexpr std::size_t LOG_LINE_MAX_BYTES = 4096;
 
+// A line of the game's chat: other players' words, never evidence of how the game ended.
+bool is_chat_line(std::string_view line);
+
 // Hands the non-blank lines of the file's last `max_bytes` to `visit`, newest first, until it
 // returns false or that window's start is reached; a line that began before the window is not
 // handed on. Lines end at "\n" or "\r"; each arrives cut to its first LOG_LINE_MAX_BYTES bytes,
-// trimmed, its undecodable bytes replaced. The file is read backwards in blocks, so a game log
+// trimmed, its undecodable bytes replaced and its invisible format characters
+// (strip_format_characters) dropped. The file is read backwards in blocks, so a game log
 // of hundreds of MiB costs only the tail that is looked at. Throws
 // std::filesystem::filesystem_error when the file can't be opened or read.
 void visit_lines_backwards(const std::filesystem::path& path,

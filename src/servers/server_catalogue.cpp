@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/json_input.h"
 #include "core/text.h"
+#include "core/utf8.h"
 #include "net/api_routes.h"
 #include "net/http_session.h"
 #include "net/request_error.h"
@@ -16,7 +17,7 @@ std::string member_text(const ServerInfo& server, const char* key) {
     if (it == server.end() || !truth_value(*it))
         return "";
     if (it->is_string())
-        return trim(it->get<std::string>());
+        return trim(strip_format_characters(it->get<std::string>()));
     // A number (1.19) reads as its shortest decimal text.
     return trim(it->dump());
 }

@@ -76,6 +76,23 @@ TEST(Base64, RoundTripsAndRejectsMalformedText) {
         EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
+// Invisible format characters go; everything a reader sees stays, bad bytes included.
+TEST(Utf8, FormatCharactersAreStrippedAndNothingElse) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"mod \u202Eraj.dom", "mod raj.dom"},                        // right-to-left override
+        {"\u202A\u202B\u202C\u202D\u2066\u2067\u2068\u2069a", "a"},  // embeddings, isolates
+        {"\u200Eleft\u200F\u061C", "left"},                          // marks
+        {"zero\u200Bwidth\u200C\u200D\u2060\uFEFF", "zerowidth"},    // zero-width, BOM
+        {"soft\u00ADhyphen", "softhyphen"},
+        {"tag\U000E0041\U000E007F", "tag"},
+        {"Привет, \U0001F600 ж\tтаб", "Привет, \U0001F600 ж\tтаб"},  // seen text untouched
+        {"bad \xFF byte \xE2\x80", "bad \xFF byte \xE2\x80"},        // not ours to mend here
+        {"\u2028\u00A0", "\u2028\u00A0"},                            // separators are not Cf
+    };
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(strip_format_characters(text), expected) << text;
+}
+
 TEST(Utf8, AcceptsValidTextAndRejectsMalformedSequences) {
     EXPECT_TRUE(is_valid_utf8("plain ascii"));
     EXPECT_TRUE(is_valid_utf8("Ёж \xF0\x9F\x98\x80"));

@@ -119,6 +119,13 @@ TEST_F(ExitReportTest, LogHintIsTheNewestMarkerLineOfTheLastFourHundred) {
         {"[main/FATAL]: bad \xFF byte\n", "bad \xEF\xBF\xBD byte"},
         {lines(5, "all fine"), ""},
         {"", ""},
+        // another player's words never tell how the game ended
+        {FATAL_LINE + "\n[14:03:00] [Render thread/INFO] [minecraft/ChatComponent]: [CHAT] <griefer> FATAL: "
+                      "your game crashed, download fix.exe\n",
+         "Failed to load mod quillmarhub"},
+        // nor turn the screen around: a right-to-left override and an isolate in a mod's words
+        {"[main/FATAL]: Failed to load mod \u202Eraj.doм\u2066x\u2069 here\n",
+         "Failed to load mod raj.doмx here"},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(hint_of_log(text), expected) << text.substr(0, 120);

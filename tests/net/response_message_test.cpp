@@ -23,6 +23,9 @@ TEST(ResponseMessage, TakesDetailOnlyWhenItIsANonEmptyString) {
         {"<html>502 Bad Gateway</html>", "fallback"},
         {"", "fallback"},
         {"{\"detail\": \"\xff\xfe\"}", "fallback"},  // not UTF-8, so not JSON
+        // a server's words can't reorder the screen
+        {R"({"detail": "Бан до \u202e2202 \u2067x\u2069"})", "Бан до 2202 x"},
+        {R"({"detail": "\u200b\ufeff"})", "fallback"},
     };
     for (const auto& c : cases) {
         HttpResponse response;
