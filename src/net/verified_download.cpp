@@ -48,10 +48,11 @@ void remove_quietly(const fs::path& path) {
 // What a kept partial file is: the bytes of which answer, checked again before they are used.
 struct PartialRecord {
     std::string url;
-    std::string digest;       // of the whole file, as asked
-    std::uint64_t bytes = 0;  // kept so far
-    std::string head_digest;  // of those bytes, same algorithm
-    std::string validator;    // ETag or Last-Modified, for If-Range
+    std::string digest;                  // of the whole file, as asked
+    std::uint64_t bytes = 0;             // kept so far
+    std::string head_digest;             // of those bytes, same algorithm
+    std::string validator;               // ETag or Last-Modified, for If-Range
+    std::optional<std::uint64_t> total;  // the whole file's size, as listed or as the server told it
 };
 
 std::optional<PartialRecord> read_partial_record(const fs::path& path) {
@@ -71,6 +72,11 @@ std::optional<PartialRecord> read_partial_record(const fs::path& path) {
     // The record is a file anyone may edit, and its validator goes into a request.
     if (!is_safe_header_value(record.validator))
         return std::nullopt;
+    if (const auto total = json->find("total"); total != json->end()) {
+        if (!total->is_number_unsigned())
+            return std::nullopt;
+        record.total = total->get<std::uint64_t>();
+    }
     return record;
 }
 
@@ -197,9 +203,10 @@ std::optional<PartialRecord> partial_on_disk(const DownloadSpec& spec) {
     std::error_code error;
     const auto status = fs::symlink_status(kept, error);
     auto record = read_partial_record(record_path);
+    const auto total = spec.size ? spec.size : record ? record->total : std::nullopt;
     if (fs::is_regular_file(status) && record && record->url == spec.url &&
         record->digest == spec.digest.hex && !record->validator.empty() && record->bytes > 0 &&
-        record->bytes < spec.size.value_or(0))
+        record->bytes < total.value_or(0) && (!record->total || record->total == total))
         return record;
     remove_quietly(record_path);
     if (fs::exists(status))
@@ -214,6 +221,23 @@ std::optional<std::string> validator_of(const HttpHeaders& headers) {
     if (found && !is_safe_header_value(*found))
         return std::nullopt;
     return found;
+}
+
+// The whole file's size as a reply tells it: Content-Length of a 200, the total of a 206's
+// Content-Range ("bytes START-END/TOTAL").
+std::optional<std::uint64_t> whole_size(int status, const HttpHeaders& headers) {
+    std::optional<std::string> text;
+    if (status == 200) {
+        text = headers.get("Content-Length");
+    } else if (status == 206) {
+        if (const auto range = headers.get("Content-Range"))
+            if (const auto slash = range->rfind('/'); slash != std::string::npos)
+                text = range->substr(slash + 1);
+    }
+    if (!text || text->empty() || text->size() > 19 ||
+        !std::all_of(text->begin(), text->end(), is_decimal_digit))
+        return std::nullopt;
+    return std::stoull(*text);
 }
 
 // "bytes START-END/TOTAL" starting where the partial file ends.
@@ -262,7 +286,13 @@ class Attempt {
     }
 
   private:
-    bool resumable() const { return _spec.size.value_or(0) >= RESUME_MIN_BYTES; }
+    // Where the bytes go: a file listed large, or one whose size only the reply will tell, is
+    // written under the partial name; whether it is worth a record is known once the reply comes.
+    bool resumable() const { return !_spec.size || *_spec.size >= RESUME_MIN_BYTES; }
+    bool worth_resuming() const {
+        const auto total = _spec.size ? _spec.size : _total;
+        return total && *total >= RESUME_MIN_BYTES;
+    }
     std::uint64_t limit() const { return _spec.size.value_or(_spec.ceiling); }
 
     HttpRequest request(const std::optional<PartialRecord>& partial) const {
@@ -290,17 +320,20 @@ class Attempt {
     }
 
     bool can_resume() const {
-        return resumable() && _ranges && !_validator.empty() && _receiver->received() > 0 && !_too_long;
+        return resumable() && worth_resuming() && _ranges && !_validator.empty() &&
+               _receiver->received() > 0 && !_too_long;
     }
 
     // The bytes first, then the record that vouches for them (itself written atomically).
     void checkpoint() {
         _receiver->sync();
-        write_json_file(partial_record_path(_spec.target), Json{{"url", _spec.url},
-                                                                {"digest", _spec.digest.hex},
-                                                                {"bytes", _receiver->received()},
-                                                                {"head_digest", _receiver->hex()},
-                                                                {"validator", _validator}});
+        write_json_file(partial_record_path(_spec.target),
+                        Json{{"url", _spec.url},
+                             {"digest", _spec.digest.hex},
+                             {"bytes", _receiver->received()},
+                             {"head_digest", _receiver->hex()},
+                             {"validator", _validator},
+                             {"total", _spec.size.value_or(_total.value_or(0))}});
         _checkpointed = _receiver->received();
     }
 
@@ -311,6 +344,9 @@ class Attempt {
             if (partial && !(status == 206 && continues_at(headers, offset)))
                 start_over();
             _validator = validator_of(headers).value_or("");
+            _total = whole_size(status, headers);
+            if (!_total && partial && status == 206)
+                _total = partial->total;
             _ranges = headers.get("Accept-Ranges").value_or("") == "bytes" || status == 206;
         };
         auto sink = [&](std::string_view chunk) {
@@ -388,7 +424,8 @@ class Attempt {
     std::stop_token _stop;
     std::optional<FileReceiver> _receiver;
     std::string _validator;
-    std::uint64_t _checkpointed = 0;  // bytes the record on disk vouches for
+    std::optional<std::uint64_t> _total;  // the whole file's size as the reply tells it
+    std::uint64_t _checkpointed = 0;      // bytes the record on disk vouches for
     bool _ranges = false;
     bool _too_long = false;
 };

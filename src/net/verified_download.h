@@ -52,14 +52,14 @@ struct DownloadSpec {
 // and digest match is it flushed to disk (unless spec.flush leaves that to the caller), renamed
 // over the target and the folder synced. Whatever fails, nothing unverified is ever under the
 // target's name. A small file goes to a fresh temporary (a unique name, created exclusively,
-// never through a link). A file listed at RESUME_MIN_BYTES or more goes to "<name>.resume",
-// with a record ("<name>.resume.json") of the bytes known to be on the disk, brought up to date
-// every RESUME_CHECKPOINT_BYTES: whether the transfer breaks, is abandoned or the launcher is
-// killed, the next call checks the recorded bytes again and asks for the rest (Range, If-Range)
-// when the server offers it. Temporaries an earlier call left for the target are removed. One
-// target is fetched by one caller at a time.
-// Throws UserError(corrupt_message, integrity), the session's RequestError (HttpStatusError for
-// an error status), and filesystem_error when the disk refuses.
+// never through a link). A file listed at RESUME_MIN_BYTES or more, or listed with no size at
+// all, goes to "<name>.resume"; once it is known to be that large (listed, or the reply's
+// Content-Length says so), a record ("<name>.resume.json") of the bytes known to be on the disk
+// is kept beside it, brought up to date every RESUME_CHECKPOINT_BYTES: whether the transfer breaks, is
+// abandoned or the launcher is killed, the next call checks the recorded bytes again and asks for the rest
+// (Range, If-Range) when the server offers it. Temporaries an earlier call left for the target are removed.
+// One target is fetched by one caller at a time. Throws UserError(corrupt_message, integrity), the session's
+// RequestError (HttpStatusError for an error status), and filesystem_error when the disk refuses.
 void download_verified(HttpSession& http, const DownloadSpec& spec, const ByteCounter& on_bytes = {},
                        std::stop_token stop = {});
 

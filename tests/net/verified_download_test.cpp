@@ -99,10 +99,12 @@ class VerifiedDownloadTest : public test::StandInTest {
   protected:
     // The next run after a kept prefix of `recorded` bytes: the whole file ends up under its name
     // alone, and only the rest came over the network. The second request, when there were two.
-    std::optional<devserver::SeenRequest> resume_whole(const std::string& body, std::uint64_t recorded) {
+    std::optional<devserver::SeenRequest> resume_whole(const std::string& body, std::uint64_t recorded,
+                                                       bool listed = true) {
         server.faults().push(PATH, file_reply(body));
         std::uint64_t fetched = 0;
-        download_verified(http, spec(body, body.size()), [&](std::size_t bytes) { fetched += bytes; });
+        download_verified(http, spec(body, listed ? std::optional(body.size()) : std::nullopt),
+                          [&](std::size_t bytes) { fetched += bytes; });
         EXPECT_TRUE(file_matches(target, Digest::sha256(sha256_hex(body)), body.size()));
         EXPECT_EQ(names_in(target.parent_path()), std::vector<std::string>{"big.bin"});
         EXPECT_EQ(fetched, body.size() - recorded) << "only the rest came over the network";
@@ -136,14 +138,14 @@ class VerifiedDownloadTest : public test::StandInTest {
 
     // Starts a download of `body` and, once `at` bytes have reached the file, copies what lies
     // beside the target to `killed` (what a kill at that instant leaves), then abandons it.
-    void abandon_at(const std::string& body, std::uint64_t at, const fs::path& killed) {
+    void abandon_at(const std::string& body, std::uint64_t at, const fs::path& killed, bool listed = true) {
         server.faults().push(PATH, file_reply(body));
         std::stop_source abandon;
         std::uint64_t written = 0;
         bool copied = false;
         try {
             download_verified(
-                http, spec(body, body.size()),
+                http, spec(body, listed ? std::optional(body.size()) : std::nullopt),
                 [&](std::size_t bytes) {
                     written += bytes;
                     if (written >= at && !copied) {
@@ -397,6 +399,29 @@ TEST_F(VerifiedDownloadTest, AnAbandonedLargeDownloadIsResumed) {
     const auto resumed = resume_whole(body, recorded);
     ASSERT_TRUE(resumed.has_value());
     EXPECT_EQ(resumed->header("If-Range"), "\"v1\"");
+}
+
+// A pack file or an archive listed without its size is resumed all the same: the reply's
+// Content-Length tells it is large, and its validator lets the rest be asked for.
+TEST_F(VerifiedDownloadTest, ALargeFileListedWithoutItsSizeIsResumedToo) {
+    const std::string body = patterned(RESUME_MIN_BYTES + 123457);
+    const fs::path killed = temp / "killed";
+    abandon_at(body, 6ull << 20, killed, false);
+    const std::uint64_t recorded = recorded_bytes(killed / "big.bin.resume.json");
+    EXPECT_GE(recorded, RESUME_CHECKPOINT_BYTES);
+    restore(killed);
+    const auto resumed = resume_whole(body, recorded, false);
+    ASSERT_TRUE(resumed.has_value());
+    EXPECT_EQ(resumed->header("If-Range"), "\"v1\"");
+
+    // A small one, its size unlisted too, is not worth keeping.
+    fs::remove_all(target.parent_path());
+    const std::string small(100000, 's');
+    CannedReply broken = file_reply(small);
+    broken.cut_after = small.size() / 2;
+    server.faults().push(PATH, broken);
+    EXPECT_EQ(refusal(spec(small, std::nullopt)), request_error_kind::BROKEN_BODY);
+    EXPECT_FALSE(fs::exists(target.parent_path()) && !fs::is_empty(target.parent_path()));
 }
 
 // A kill gives the download no chance to tidy up: what it finds on the disk mid-transfer is what
