@@ -18,6 +18,7 @@
 #include "provision/client_options.h"
 #include "provision/game_ticket.h"
 #include "provision/pack_cleanup.h"
+#include "session/game_ticket_api.h"
 
 namespace quillmar {
 

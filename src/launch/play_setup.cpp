@@ -9,6 +9,7 @@
 #include "provision/java_install.h"
 #include "provision/launcher_files.h"
 #include "provision/pack_sync.h"
+#include "session/step_setups.h"
 
 namespace quillmar {
 

@@ -26,8 +26,8 @@ RepairSummary repair(Context& ctx, const PlaySources& sources, ProvisionSink& si
     sweep_stale_temporaries(game_dir);
 
     sink.set_status("Проверяем файлы сборки…", Tone::ok);
-    PackSyncSetup setup{*ctx.http,         ctx.api_base,   game_dir, ctx.paths.update_dir,
-                        pack_meta_cache(), system_clock(), sink};
+    PackSyncSetup setup{*ctx.http,     ctx.api_base, game_dir, ctx.paths.update_dir,
+                        ctx.pack_meta, ctx.clock,    sink};
     setup.stop = stop;
     setup.game_folder_locked_by_caller = true;
     const PackRepair pack = repair_pack(setup);

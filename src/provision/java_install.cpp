@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "core/archive.h"
-#include "core/build_settings.h"
 #include "core/constants.h"
 #include "core/json_input.h"
 #include "core/json_rules.h"
@@ -125,15 +124,6 @@ std::string error_type_name(const std::exception_ptr& failure) {
 }
 
 }  // namespace
-
-JavaProvision java_provision(Context& ctx, ProvisionSink& sink) {
-    return JavaProvision{*ctx.http,
-                         build_setting("QUILLMAR_ADOPTIUM_BASE"),
-                         ctx.paths.runtime_dir,
-                         ctx.paths.update_dir,
-                         JavaSearch::from_environment(ctx.paths.runtime_dir),
-                         sink};
-}
 
 std::string java_assets_url(std::string_view vendor_base, std::string_view arch) {
     return without_trailing_slashes(vendor_base) + "/v3/assets/latest/17/hotspot?os=" + JAVA_VENDOR_OS +

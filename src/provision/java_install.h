@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "net/http_session.h"
-#include "provision/context.h"
 #include "provision/java_discovery.h"
 #include "provision/provision_sink.h"
 
@@ -59,9 +58,6 @@ struct JavaProvision {
 // Asks the vendor's API (setup.stop abandons the request); UserError(JAVA_NOT_OFFERED) when it
 // offers nothing usable, the session's failures otherwise.
 JavaPackage java_package(const JavaProvision& setup);
-
-// The launcher's own: its folders, the machine's PATH and QUILLMAR_ADOPTIUM_BASE.
-JavaProvision java_provision(Context& ctx, ProvisionSink& sink);
 
 // The vendor's latest-assets query for this system's JRE.
 std::string java_assets_url(std::string_view vendor_base, std::string_view arch);

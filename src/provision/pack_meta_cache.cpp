@@ -23,11 +23,6 @@ void PackMetaCache::store(Clock::TimePoint fetched_at, std::shared_ptr<const Pac
     _api_base = std::move(api_base);
 }
 
-PackMetaCache& pack_meta_cache() {
-    static PackMetaCache cache(system_clock());
-    return cache;
-}
-
 std::shared_ptr<const PackMeta> fetch_pack_meta(HttpSession& http, const std::string& api_base,
                                                 PackMetaCache& cache, std::stop_token stop) {
     const auto started = cache.clock().now();

@@ -34,9 +34,6 @@ class PackMetaCache {
     std::string _api_base;
 };
 
-// The launcher's one cache, on the real clock.
-PackMetaCache& pack_meta_cache();
-
 // GET API_BASE/downloads/pack.json unless the cache holds a fresh copy. Throws the request's
 // failure (HttpStatusError for an error status), the JSON decoder's error for a body that isn't
 // JSON, or a UserError for a document that can't be read; a failure caches nothing. `stop`

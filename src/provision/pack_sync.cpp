@@ -223,19 +223,4 @@ void ensure_pack(const PackSyncSetup& setup) {
     record.save(setup.game_dir);
 }
 
-void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller, std::stop_token stop,
-                 int workers) {
-    PackSyncSetup setup{
-        *ctx.http,      ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, pack_meta_cache(),
-        system_clock(), sink};
-    setup.game_folder_locked_by_caller = game_folder_locked_by_caller;
-    setup.stop = std::move(stop);
-    setup.workers = workers;
-    ensure_pack(setup);
-}
-
-std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx) {
-    return fetch_pack_meta(*ctx.http, ctx.api_base, pack_meta_cache());
-}
-
 }  // namespace quillmar

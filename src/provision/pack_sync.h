@@ -8,7 +8,6 @@
 
 #include "core/clock.h"
 #include "net/http_session.h"
-#include "provision/context.h"
 #include "provision/pack_downloads.h"
 #include "provision/pack_meta_cache.h"
 #include "provision/provision_sink.h"
@@ -43,10 +42,5 @@ struct PackSyncSetup {
 // folder's lock throughout, unless the caller does (UserError GAME_FOLDER_BUSY when another run has
 // it).
 void ensure_pack(const PackSyncSetup& setup);
-
-// The launcher's: its session, paths and API_BASE, the process-wide cache and the real clock.
-void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller = false,
-                 std::stop_token stop = {}, int workers = PACK_DOWNLOAD_WORKERS);
-std::shared_ptr<const PackMeta> fetch_pack_meta(Context& ctx);
 
 }  // namespace quillmar

@@ -1,4 +1,4 @@
-#include "provision/context.h"
+#include "session/context.h"
 
 namespace quillmar {
 

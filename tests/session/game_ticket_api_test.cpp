@@ -1,4 +1,4 @@
-#include "provision/game_ticket.h"
+#include "session/game_ticket_api.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
