@@ -25,6 +25,7 @@
 #include "provision/java_install.h"
 #include "provision/pack_sync.h"
 #include "session/context.h"
+#include "session/server_list.h"
 #include "session/step_setups.h"
 
 namespace fs = std::filesystem;

@@ -9,6 +9,7 @@
 #include "servers/card_art.h"
 #include "servers/server_stats.h"
 #include "servers/ui/play_screen.h"
+#include "session/server_list.h"
 #include "session/step_setups.h"
 #include "ui/detached.h"
 #include "ui/resources.h"

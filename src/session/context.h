@@ -43,9 +43,4 @@ struct Context {
     }
 };
 
-// Fetches the server list with the stored token, replaces the catalogue's and stores the chosen
-// server's id. Without a token, or on a failed status, nothing changes; a transport failure or
-// an unusable body throws RequestError.
-void refresh_servers(Context& ctx, Timeouts timeouts = {});
-
 }  // namespace quillmar

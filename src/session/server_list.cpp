@@ -1,4 +1,6 @@
-#include "session/context.h"
+#include "session/server_list.h"
+
+#include "net/request_error.h"
 
 namespace quillmar {
 
@@ -16,6 +18,24 @@ void refresh_servers(Context& ctx, Timeouts timeouts) {
         Json id = choice->value("id", Json());
         ctx.state.update([&](LauncherState& s) { s.selected_server_id = id; });
     }
+}
+
+std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<ServerInfo>& selected_server) {
+    if (selected_server)
+        return selected_server;
+    if (ctx.servers.servers().empty()) {
+        try {
+            refresh_servers(ctx);
+        } catch (const RequestError&) {
+            // Without a list the game simply starts without joining a server.
+        }
+    }
+    if (auto selected = ctx.servers.selected())
+        return selected;
+    const ServerList servers = ctx.servers.servers();
+    if (servers.empty())
+        return std::nullopt;
+    return servers.front();
 }
 
 }  // namespace quillmar

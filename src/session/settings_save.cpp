@@ -1,4 +1,4 @@
-#include "account/settings_save.h"
+#include "session/settings_save.h"
 
 namespace quillmar {
 
