@@ -22,7 +22,7 @@
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
 #include "play_timing.h"
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
 #include "session/context.h"
 
 namespace fs = std::filesystem;

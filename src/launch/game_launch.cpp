@@ -16,7 +16,7 @@
 #include "launch/memory_policy.h"
 #include "provision/client_options.h"
 #include "provision/game_ticket.h"
-#include "provision/pack_cleanup.h"
+#include "provision/pack/pack_cleanup.h"
 #include "session/game_ticket_api.h"
 #include "session/server_list.h"
 

@@ -4,11 +4,11 @@
 #include "core/saturating.h"
 #include "core/user_error.h"
 #include "platform/platform.h"
-#include "provision/java_install.h"
-#include "provision/java_version.h"
-#include "provision/pack_meta_cache.h"
-#include "provision/pack_record.h"
-#include "provision/pack_space.h"
+#include "provision/java/java_install.h"
+#include "provision/java/java_version.h"
+#include "provision/pack/pack_meta_cache.h"
+#include "provision/pack/pack_record.h"
+#include "provision/pack/pack_space.h"
 #include "session/step_setups.h"
 
 namespace quillmar {

@@ -5,10 +5,10 @@
 #include "core/user_error.h"
 #include "gamelib/library.h"
 #include "provision/game_folder_lock.h"
-#include "provision/java_discovery.h"
-#include "provision/launcher_files.h"
-#include "provision/pack_meta_cache.h"
-#include "provision/pack_repair.h"
+#include "provision/java/java_discovery.h"
+#include "provision/pack/launcher_files.h"
+#include "provision/pack/pack_meta_cache.h"
+#include "provision/pack/pack_repair.h"
 
 namespace quillmar {
 

@@ -7,7 +7,7 @@
 #include "account/state_store.h"
 #include "core/clock.h"
 #include "net/http_session.h"
-#include "provision/pack_meta_cache.h"
+#include "provision/pack/pack_meta_cache.h"
 #include "servers/server_catalogue.h"
 
 namespace quillmar {

@@ -3,8 +3,8 @@
 #include <memory>
 #include <stop_token>
 
-#include "provision/java_install.h"
-#include "provision/pack_sync.h"
+#include "provision/java/java_install.h"
+#include "provision/pack/pack_sync.h"
 #include "session/context.h"
 
 namespace quillmar {

@@ -11,7 +11,7 @@
 #include "devserver/demo_catalogue.h"
 #include "launch/play_pipeline.h"
 #include "launch/play_setup.h"
-#include "provision/pack_meta_cache.h"
+#include "provision/pack/pack_meta_cache.h"
 #include "support/context_fixture.h"
 #include "support/game_folder.h"
 #include "support/java_search.h"
