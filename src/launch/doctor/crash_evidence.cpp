@@ -1,11 +1,11 @@
-#include "launch/crash_evidence.h"
+#include "launch/doctor/crash_evidence.h"
 
 #include <algorithm>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "launch/log_tail.h"
+#include "launch/doctor/log_tail.h"
 
 namespace quillmar {
 

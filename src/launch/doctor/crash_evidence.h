@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "launch/crash_doctor.h"
+#include "launch/doctor/crash_doctor.h"
 
 namespace quillmar {
 

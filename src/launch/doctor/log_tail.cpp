@@ -1,4 +1,4 @@
-#include "launch/log_tail.h"
+#include "launch/doctor/log_tail.h"
 
 #include <algorithm>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "launch/crash_doctor.h"
+#include "launch/doctor/crash_doctor.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "core/utf8.h"
-#include "launch/crash_evidence.h"
+#include "launch/doctor/crash_evidence.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {

@@ -1,4 +1,4 @@
-#include "launch/line_pattern.h"
+#include "launch/doctor/line_pattern.h"
 
 #include <gtest/gtest.h>
 

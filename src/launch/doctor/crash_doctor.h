@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "launch/line_pattern.h"
+#include "launch/doctor/line_pattern.h"
 
 namespace quillmar {
 

@@ -1,4 +1,4 @@
-#include "launch/crash_doctor.h"
+#include "launch/doctor/crash_doctor.h"
 
 #include <algorithm>
 #include <set>
