@@ -47,7 +47,9 @@ bool bound_log_file(const fs::path& log, std::uint64_t limit) {
     if (error)
         return false;
     std::ofstream out(log, std::ios::binary | std::ios::app);
-    out << (whole_head ? "" : "\n") << "[quillmar: output cut here to keep this log within " << limit << " bytes]\n" << tail;
+    out << (whole_head ? "" : "\n") << "[quillmar: output cut here to keep this log within " << limit
+        << " bytes]\n"
+        << tail;
     return true;
 }
 
