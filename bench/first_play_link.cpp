@@ -22,8 +22,8 @@
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
 #include "play_timing.h"
-#include "provision/context.h"
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
+#include "session/context.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;
@@ -54,7 +54,7 @@ std::shared_ptr<Context> signed_in(devserver::DevServer& server, const fs::path&
     return std::make_shared<Context>(
         std::move(state), AppPaths::under(app_dir),
         [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); }, http,
-        server.base_url());
+        server.base_url(), system_clock());
 }
 
 void first_play(devserver::DevServer& server, const fs::path& work, int transfers) {

@@ -33,7 +33,7 @@
 #include "core/parallel.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
-#include "provision/pack_sync.h"
+#include "provision/pack/pack_sync.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;

@@ -27,10 +27,10 @@
 #include "core/json_file.h"
 #include "devserver/dev_server.h"
 #include "devserver/disk_pack.h"
-#include "provision/pack_check.h"
-#include "provision/pack_cleanup.h"
-#include "provision/pack_record.h"
-#include "provision/pack_sync.h"
+#include "provision/pack/pack_check.h"
+#include "provision/pack/pack_cleanup.h"
+#include "provision/pack/pack_record.h"
+#include "provision/pack/pack_sync.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;

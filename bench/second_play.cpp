@@ -21,10 +21,12 @@
 #include "devserver/disk_pack.h"
 #include "launch/play_setup.h"
 #include "play_timing.h"
-#include "provision/context.h"
-#include "provision/java_discovery.h"
-#include "provision/java_install.h"
-#include "provision/pack_sync.h"
+#include "provision/java/java_discovery.h"
+#include "provision/java/java_install.h"
+#include "provision/pack/pack_sync.h"
+#include "session/context.h"
+#include "session/server_list.h"
+#include "session/step_setups.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;
@@ -98,7 +100,7 @@ int main() {
         auto ctx = std::make_shared<Context>(
             std::move(state), AppPaths::under(work.path / "app"),
             [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); }, http,
-            server.base_url());
+            server.base_url(), system_clock());
         refresh_servers(*ctx);
         // The machine's own Java 17, as a player who has one: found, not installed.
         const PlaySources sources{server.base_url(), server.game_endpoints(), {}};

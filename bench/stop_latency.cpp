@@ -28,7 +28,7 @@
 #include "devserver/zip_writer.h"
 #include "gamelib/library.h"
 #include "net/verified_download.h"
-#include "provision/staged_unpack.h"
+#include "provision/pack/staged_unpack.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;

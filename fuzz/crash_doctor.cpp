@@ -2,7 +2,7 @@
 // them: the first byte picks the source and the exit code, the rest is lines. Whatever comes, the
 // doctor names no more causes than it may, and what it shows is whole UTF-8 without control
 // characters, each captured name cut short.
-#include "launch/crash_doctor.h"
+#include "launch/doctor/crash_doctor.h"
 #include "core/utf8.h"
 #include "support/fuzz_support.h"
 

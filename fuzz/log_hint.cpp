@@ -6,8 +6,8 @@
 
 #include "core/text.h"
 #include "core/utf8.h"
+#include "launch/doctor/log_tail.h"
 #include "launch/exit_report.h"
-#include "launch/log_tail.h"
 #include "support/fuzz_support.h"
 
 using namespace quillmar;

@@ -5,8 +5,8 @@
 
 #include "core/json_input.h"
 #include "core/user_error.h"
-#include "provision/pack_files.h"
-#include "provision/pack_meta.h"
+#include "provision/pack/pack_files.h"
+#include "provision/pack/pack_meta.h"
 #include "support/fuzz_support.h"
 
 using namespace quillmar;

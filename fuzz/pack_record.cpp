@@ -1,7 +1,7 @@
 // ".quillmar_pack.json" as left in the game folder: loading never fails, the usable
 // fingerprints are exactly those of "files", and a saved record loads back the same and is then
 // left alone.
-#include "provision/pack_record.h"
+#include "provision/pack/pack_record.h"
 #include "core/json_file.h"
 #include "core/json_input.h"
 #include "support/fuzz_support.h"

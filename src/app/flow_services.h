@@ -9,7 +9,7 @@
 #include "app/status_line.h"
 #include "core/tone.h"
 #include "core/worker_pool.h"
-#include "provision/context.h"
+#include "session/context.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"
 

@@ -7,6 +7,7 @@
 
 #include "account/avatar_cache.h"
 #include "core/build_settings.h"
+#include "core/clock.h"
 #include "core/constants.h"
 #include "core/imaging.h"
 #include "core/json_rules.h"
@@ -28,7 +29,7 @@ std::shared_ptr<Context> make_context(Launcher::Options& options) {
     auto http = options.http ? options.http : make_http();
     std::string api_base = options.api_base.empty() ? build_setting("QUILLMAR_API_BASE") : options.api_base;
     return std::make_shared<Context>(std::move(state), options.paths, options.crypter, std::move(http),
-                                     std::move(api_base));
+                                     std::move(api_base), system_clock());
 }
 
 std::optional<QString> choose_hero_picture() {

@@ -24,7 +24,7 @@
 #include "core/worker_pool.h"
 #include "launch/play_setup.h"
 #include "platform/platform.h"
-#include "provision/context.h"
+#include "session/context.h"
 #include "ui/owner_post.h"
 #include "ui/scheduler.h"
 #include "ui/ui_post.h"

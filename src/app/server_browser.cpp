@@ -6,10 +6,11 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "net/request_error.h"
-#include "provision/pack_sync.h"
 #include "servers/card_art.h"
 #include "servers/server_stats.h"
 #include "servers/ui/play_screen.h"
+#include "session/server_list.h"
+#include "session/step_setups.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
 

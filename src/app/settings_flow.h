@@ -3,10 +3,10 @@
 #include <QPointer>
 #include <functional>
 
-#include "account/settings_save.h"
 #include "app/flow_services.h"
 #include "app/shell_view.h"
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
+#include "session/settings_save.h"
 #include "settings/ui/settings_screen.h"
 #include "ui/owner_post.h"
 

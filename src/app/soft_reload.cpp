@@ -2,7 +2,7 @@
 
 #include "account/session_api.h"
 #include "net/request_error.h"
-#include "provision/context.h"
+#include "session/server_list.h"
 
 namespace quillmar {
 

@@ -7,7 +7,7 @@
 
 #include "core/paths.h"
 #include "launch/memory_policy.h"
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
 
 namespace quillmar {
 

@@ -7,8 +7,8 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/utf8.h"
-#include "launch/crash_evidence.h"
-#include "launch/log_tail.h"
+#include "launch/doctor/crash_evidence.h"
+#include "launch/doctor/log_tail.h"
 
 namespace quillmar {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/tone.h"
-#include "launch/crash_doctor.h"
+#include "launch/doctor/crash_doctor.h"
 
 namespace quillmar {
 

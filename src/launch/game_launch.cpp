@@ -14,10 +14,11 @@
 #include "launch/game_output_log.h"
 #include "launch/gpu_mode.h"
 #include "launch/memory_policy.h"
-#include "net/request_error.h"
 #include "provision/client_options.h"
 #include "provision/game_ticket.h"
-#include "provision/pack_cleanup.h"
+#include "provision/pack/pack_cleanup.h"
+#include "session/game_ticket_api.h"
+#include "session/server_list.h"
 
 namespace quillmar {
 
@@ -38,24 +39,6 @@ std::int64_t launch_heap_mb(Context& ctx, const GameSettings& settings) {
     if (settings.ram_auto)
         ctx.state.with([&](LauncherState& s) { s.settings.ram_mb = heap_mb; });
     return heap_mb;
-}
-
-std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<ServerInfo>& selected_server) {
-    if (selected_server)
-        return selected_server;
-    if (ctx.servers.servers().empty()) {
-        try {
-            refresh_servers(ctx);
-        } catch (const RequestError&) {
-            // Without a list the game simply starts without joining a server.
-        }
-    }
-    if (auto selected = ctx.servers.selected())
-        return selected;
-    const ServerList servers = ctx.servers.servers();
-    if (servers.empty())
-        return std::nullopt;
-    return servers.front();
 }
 
 // The ticket of a launch that fails before its game runs: nothing else would ever remove it.

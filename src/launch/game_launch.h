@@ -8,7 +8,7 @@
 
 #include "gamelib/game_library.h"
 #include "platform/game_process.h"
-#include "provision/context.h"
+#include "session/context.h"
 
 namespace quillmar {
 

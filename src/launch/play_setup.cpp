@@ -6,9 +6,10 @@
 #include "launch/play_space.h"
 #include "provision/ensure_forge.h"
 #include "provision/game_folder_lock.h"
-#include "provision/java_install.h"
-#include "provision/launcher_files.h"
-#include "provision/pack_sync.h"
+#include "provision/java/java_install.h"
+#include "provision/pack/launcher_files.h"
+#include "provision/pack/pack_sync.h"
+#include "session/step_setups.h"
 
 namespace quillmar {
 

@@ -11,8 +11,8 @@
 #include "launch/game_launch.h"
 #include "launch/play_pipeline.h"
 #include "platform/game_process.h"
-#include "provision/context.h"
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
+#include "session/context.h"
 
 namespace quillmar {
 

@@ -4,11 +4,12 @@
 #include "core/saturating.h"
 #include "core/user_error.h"
 #include "platform/platform.h"
-#include "provision/java_install.h"
-#include "provision/java_version.h"
-#include "provision/pack_meta_cache.h"
-#include "provision/pack_record.h"
-#include "provision/pack_space.h"
+#include "provision/java/java_install.h"
+#include "provision/java/java_version.h"
+#include "provision/pack/pack_meta_cache.h"
+#include "provision/pack/pack_record.h"
+#include "provision/pack/pack_space.h"
+#include "session/step_setups.h"
 
 namespace quillmar {
 
@@ -81,7 +82,7 @@ SpaceNeed play_space_need(Context& ctx, const PlaySources& sources, gamelib::Lib
     SpaceNeed need;
     need.java = java_need(ctx, sources, stop, need.java_offer);
     need.pack = or_fallback(stop, 0, [&] {
-        const auto meta = fetch_pack_meta(*ctx.http, ctx.api_base, pack_meta_cache(), stop);
+        const auto meta = fetch_pack_meta(*ctx.http, ctx.api_base, ctx.pack_meta, stop);
         return pack_bytes_to_write(*meta, PackRecord::load(ctx.paths.game_dir), ctx.paths.game_dir,
                                    ctx.api_base);
     });

@@ -8,8 +8,8 @@
 #include "core/byte_text.h"
 #include "gamelib/library.h"
 #include "launch/play_setup.h"
-#include "provision/context.h"
-#include "provision/java_install.h"
+#include "provision/java/java_install.h"
+#include "session/context.h"
 
 namespace quillmar {
 

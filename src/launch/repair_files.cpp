@@ -5,10 +5,10 @@
 #include "core/user_error.h"
 #include "gamelib/library.h"
 #include "provision/game_folder_lock.h"
-#include "provision/java_discovery.h"
-#include "provision/launcher_files.h"
-#include "provision/pack_meta_cache.h"
-#include "provision/pack_repair.h"
+#include "provision/java/java_discovery.h"
+#include "provision/pack/launcher_files.h"
+#include "provision/pack/pack_meta_cache.h"
+#include "provision/pack/pack_repair.h"
 
 namespace quillmar {
 
@@ -26,8 +26,8 @@ RepairSummary repair(Context& ctx, const PlaySources& sources, ProvisionSink& si
     sweep_stale_temporaries(game_dir);
 
     sink.set_status("Проверяем файлы сборки…", Tone::ok);
-    PackSyncSetup setup{*ctx.http,         ctx.api_base,   game_dir, ctx.paths.update_dir,
-                        pack_meta_cache(), system_clock(), sink};
+    PackSyncSetup setup{*ctx.http,     ctx.api_base, game_dir, ctx.paths.update_dir,
+                        ctx.pack_meta, ctx.clock,    sink};
     setup.stop = stop;
     setup.game_folder_locked_by_caller = true;
     const PackRepair pack = repair_pack(setup);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "launch/play_setup.h"
-#include "provision/context.h"
 #include "provision/provision_sink.h"
+#include "session/context.h"
 
 namespace quillmar {
 

@@ -3,12 +3,8 @@
 #include <iostream>
 
 #include "core/json_file.h"
-#include "core/json_input.h"
 #include "core/json_rules.h"
 #include "core/paths.h"
-#include "core/user_error.h"
-#include "net/api_routes.h"
-#include "net/response_message.h"
 #include "platform/owned_file.h"
 #include "provision/lossy_text.h"
 #include "vexom_public_key.h"
@@ -23,45 +19,6 @@ namespace {
 
 // A public key already there stays, even another one: the mod may have been given its own.
 constexpr std::string_view PUBLIC_KEY_BEGIN_WORDS = "BEGIN PUBLIC KEY";
-
-[[noreturn]] void fail(std::string_view message) {
-    throw UserError(std::string(message));
-}
-
-Json parse_body(const HttpResponse& response) {
-    return parse_json_limited(response.body);
-}
-
-std::string issue_ticket(Context& ctx, const std::string& token) {
-    const HttpResponse response =
-        ctx.http->send(HttpRequest::post(api::url(ctx.api_base, api::GAME_TICKET)).bearer(token));
-    if (response.status == 401) {
-        ctx.state.update([](LauncherState& s) { s.auth_token.clear(); });
-        ctx.authenticated = false;
-        fail(LAUNCHER_SESSION_EXPIRED);
-    }
-    if (!response.ok())
-        throw UserError(response_message(response, TICKET_NOT_ISSUED));
-    // A ticket that isn't text can't be handed to the game.
-    std::string ticket = string_member(parse_body(response), "token");
-    if (ticket.empty())
-        fail(INCOMPLETE_TICKET);
-    return ticket;
-}
-
-std::string confirmed_device_id(Context& ctx, const std::string& ticket) {
-    const HttpResponse response =
-        ctx.http->send(HttpRequest::get(api::url(ctx.api_base, api::SESSION)).bearer(ticket));
-    if (response.status != 200)
-        fail(TICKET_REFUSED);
-    const Json reply = parse_body(response);
-    std::string device_id = string_member(reply, "device_id");
-    if (device_id.empty())
-        device_id = string_member(reply, "deviceId");
-    if (device_id.empty())
-        fail(NO_GAME_DEVICE_ID);
-    return device_id;
-}
 
 void place_public_key(const fs::path& game_dir) {
     const fs::path path = vexom_public_key_path(game_dir);
@@ -95,15 +52,8 @@ fs::path vexom_public_key_path(const fs::path& game_dir) {
     return game_dir / "config" / "vexomauth" / "public-key.pem";
 }
 
-std::string write_vexom_session(Context& ctx, const fs::path& game_dir) {
-    const auto [token, username] = ctx.state.with([](LauncherState& s) {
-        return std::pair{s.auth_token, s.username};
-    });
-    if (token.empty() || username.empty())
-        fail(NO_LAUNCHER_SESSION);
-    const std::string ticket = issue_ticket(ctx, token);
-    const std::string device_id = confirmed_device_id(ctx, ticket);
-
+void write_vexom_files(const fs::path& game_dir, const std::string& ticket, const std::string& device_id,
+                       const std::string& username) {
     // The key first: the ticket is the last thing written, so a failure leaves none behind.
     place_public_key(game_dir);
     const fs::path session = vexom_session_path(game_dir);
@@ -116,7 +66,6 @@ std::string write_vexom_session(Context& ctx, const fs::path& game_dir) {
                          {"username", username}},
                     {.permissions = fs::perms::owner_read | fs::perms::owner_write});
     restrict_quietly(session);
-    return ticket;
 }
 
 void remove_vexom_session(const fs::path& game_dir, const std::string& ticket) {

@@ -51,7 +51,7 @@ class FlowTest : public StandInTest {
         state.auth_token = token ? *token : server.sessions().open("Steve", device_id);
         const std::string stored = state.auth_token;
         ctx = std::make_shared<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
-                                        api_base.empty() ? server.base_url() : api_base);
+                                        api_base.empty() ? server.base_url() : api_base, system_clock());
         ctx->authenticated = !stored.empty();
     }
     FlowServices services() {

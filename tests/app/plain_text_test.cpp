@@ -10,7 +10,6 @@
 
 #include "account/ui/user_badge.h"
 #include "app/launcher_fixture.h"
-#include "provision/pack_meta_cache.h"
 #include "servers/ui/play_screen.h"
 #include "ui/tones.h"
 #include "ui/widget_kit.h"
@@ -190,7 +189,6 @@ TEST_F(PlainText, HostileTextShowsLiterallyInEverySinkAndOpensNothing) {
 class PlainTextFlow : public test::LauncherTest {
   protected:
     void SetUp() override {
-        pack_meta_cache().store({}, nullptr);  // may still hold another test's stand-in
         _previous = QDir::currentPath();
         ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir.path().string())));
     }

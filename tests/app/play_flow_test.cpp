@@ -2,7 +2,7 @@
 
 #include "devserver/java_runtime.h"
 #include "flow_fixture.h"
-#include "provision/java_install.h"
+#include "provision/java/java_install.h"
 #include "support/java_search.h"
 
 namespace quillmar {

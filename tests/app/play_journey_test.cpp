@@ -9,7 +9,7 @@
 #include "launch/game_output_log.h"
 #include "platform/owned_file.h"
 #include "provision/game_folder_lock.h"
-#include "provision/java_install.h"
+#include "provision/java/java_install.h"
 #include "servers/ui/play_screen.h"
 #include "support/process_helpers.h"
 

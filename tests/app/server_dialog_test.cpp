@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "app/launcher_fixture.h"
-#include "provision/pack_meta_cache.h"
 #include "servers/server_stats.h"
 #include "servers/ui/server_dialog.h"
 
@@ -13,9 +12,6 @@ using namespace std::chrono_literals;
 
 class ServerDialogFlow : public test::LauncherTest {
   protected:
-    // The process-wide metadata cache must not hold another test's stand-in.
-    void SetUp() override { pack_meta_cache().store({}, nullptr); }
-
     // The dialogs still in the window, closed ones waiting for deletion included.
     QList<ServerDialog*> dialogs() { return launcher->root()->findChildren<ServerDialog*>("server_dialog"); }
     ServerDialog* open_dialog() {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
-#include "launch/log_tail.h"
+#include "launch/doctor/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {

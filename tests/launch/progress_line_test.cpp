@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/byte_text.h"
-#include "provision/pack_downloads.h"
+#include "provision/pack/pack_downloads.h"
 #include "support/fake_clock.h"
 
 namespace quillmar {

@@ -37,6 +37,9 @@ servers/ui/card.cpp ui/widget_kit.h
 ui/widget_kit.cpp core/imaging.h
 app/launcher.cpp servers/ui/card.h
 app/launcher.cpp ui/widget_kit.h
+provision/pack/sync.cpp provision/sink.h
+launch/doctor/doctor.cpp core/text.h
+launch/exit_report.cpp launch/doctor/doctor.h
 TREE
 
 # Generated headers, the stand-in and unknown folders are not nodes.
@@ -62,6 +65,14 @@ net/a.cpp provision/b.h
 provision/b.cpp launch/c.h
 launch/c.cpp net/a.h
 core/d.cpp -
+TREE
+
+# Any sub-folder is a node: a folder and its sub-folder may not need each other.
+check sub_folder_cycle 1 "include cycle: provision -> provision/pack -> provision
+  provision -> provision/pack: provision/launcher_files.cpp:1 (provision/pack/record.h)
+  provision/pack -> provision: provision/pack/sync.cpp:1 (provision/sink.h)" <<'TREE'
+provision/launcher_files.cpp provision/pack/record.h
+provision/pack/sync.cpp provision/sink.h
 TREE
 
 # Logic that includes its own screens closes a cycle through the ui/ node.

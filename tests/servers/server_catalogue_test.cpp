@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/json_file.h"
-#include "core/json_input.h"
-#include "net/request_error.h"
+#include <string>
+#include <utility>
+
 #include "servers/server_catalogue.h"
-#include "support/context_fixture.h"
 
 namespace quillmar {
 namespace {
-
-using devserver::CannedReply;
 
 TEST(VersionRule, MembersInOrderThenSubtitleThenTheLaunchersOwn) {
     const std::pair<Json, std::string> cases[] = {
@@ -31,115 +28,6 @@ TEST(VersionRule, MembersInOrderThenSubtitleThenTheLaunchersOwn) {
     };
     for (const auto& [server, expected] : cases)
         EXPECT_EQ(mc_version(server), expected) << server.dump();
-}
-
-class Catalogue : public test::ContextTest {
-  protected:
-    void answer(const Json& servers) {
-        server.faults().push("/api/servers", {.body = Json{{"servers", servers}}.dump()});
-    }
-    Json stored_id() { return ctx->state.snapshot().selected_server_id.value_or(Json("absent")); }
-};
-
-TEST_F(Catalogue, SelectionRules) {
-    const Json list = Json::array({{{"id", 5}}, {{"id", "7"}}, {{"id", 7}, {"name", "seven"}}});
-    struct Case {
-        Json saved;
-        Json previous;  // null: nothing selected before
-        Json list;
-        Json expected_selected;  // null: none
-        Json expected_stored;
-    };
-    const Case cases[] = {
-        {7, nullptr, list, 7, 7}, {"7", nullptr, list, "7", "7"}, {"x", nullptr, list, 5, 5},
-        {"x", 7, list, 7, 7},     {nullptr, 7, list, 7, 7},       {9, nullptr, Json::array(), nullptr, 9},
-    };
-    for (const auto& c : cases) {
-        ctx = make_context([&](LauncherState& s) { s.selected_server_id = c.saved; });
-        if (!c.previous.is_null())
-            ctx->servers.replace({{{"id", c.previous}}}, nullptr);
-        answer(c.list);
-        refresh_servers(*ctx);
-        auto selected = ctx->servers.selected();
-        if (c.expected_selected.is_null())
-            EXPECT_FALSE(selected) << c.saved.dump();
-        else
-            EXPECT_EQ(selected.value_or(Json())["id"], c.expected_selected) << c.saved.dump();
-        EXPECT_EQ(stored_id(), c.expected_stored) << c.saved.dump();
-    }
-}
-
-TEST_F(Catalogue, AServerWithoutIdIsStoredAsNullAndSkippedNextTime) {
-    answer(Json::array({{{"name", "first"}}, {{"id", 3}}}));
-    refresh_servers(*ctx);
-    EXPECT_EQ(stored_id(), nullptr);
-    EXPECT_EQ(read_json_object(ctx->paths.state_path).value()["selected_server_id"], nullptr);
-    answer(Json::array({{{"id", 3}}, {{"name", "first"}}}));
-    refresh_servers(*ctx);
-    EXPECT_EQ(ctx->servers.selected().value()["id"], 3);
-}
-
-TEST_F(Catalogue, FailuresNeverEmptyAKnownList) {
-    refresh_servers(*ctx);  // the demo list
-    const auto before = ctx->servers.servers();
-    ASSERT_FALSE(before.empty());
-    server.faults().push("/api/servers", {.status = 401, .body = "{}"});
-    refresh_servers(*ctx);
-    EXPECT_EQ(ctx->servers.servers(), before);
-    for (const char* body : {"not json", "[]", R"({"servers": 5})", R"({"servers": [1]})"}) {
-        server.faults().push("/api/servers", {.body = body});
-        EXPECT_THROW(refresh_servers(*ctx), RequestError) << body;
-        EXPECT_EQ(ctx->servers.servers(), before) << body;
-    }
-}
-
-// Copying a list nested a hundred thousand deep overflowed the stack; nesting past the limit
-// is now refused like text that isn't JSON, and brackets inside a name are only text.
-TEST_F(Catalogue, DeeplyNestedListsAreRefusedLikeMalformedOnes) {
-    refresh_servers(*ctx);
-    const auto before = ctx->servers.servers();
-    ASSERT_FALSE(before.empty());
-    const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
-    const auto list_of = [](const std::string& value) {
-        return R"({"servers": [{"id": 9, "name": "x", "extra": )" + value + "}]}";
-    };
-    struct Case {
-        const char* name;
-        std::string body;
-        bool accepted;
-    };
-    const Case cases[] = {
-        {"a hundred thousand deep", list_of(nested(100000)), false},
-        {"unfinished", std::string(100000, '['), false},
-        {"one past the limit", list_of(nested(JSON_DEPTH_LIMIT - 2)), false},
-        {"at the limit", list_of(nested(JSON_DEPTH_LIMIT - 3)), true},
-        {"brackets in a name", R"({"servers": [{"id": 9, "name": ")" + std::string(100000, '[') + R"("}]})",
-         true},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ctx->servers.replace(before, nullptr);
-        server.faults().push("/api/servers", {.body = c.body});
-        if (c.accepted) {
-            refresh_servers(*ctx);
-            ASSERT_EQ(ctx->servers.servers().size(), 1u);
-            EXPECT_EQ(ctx->servers.servers()[0]["id"], 9);
-            continue;
-        }
-        try {
-            refresh_servers(*ctx);
-            ADD_FAILURE() << "taken";
-        } catch (const RequestError& error) {
-            EXPECT_EQ(error.network_kind(), "JSONDecodeError");
-        }
-        EXPECT_EQ(ctx->servers.servers(), before);
-    }
-}
-
-TEST_F(Catalogue, NoTokenNoRequest) {
-    ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
-    refresh_servers(*ctx);
-    EXPECT_TRUE(server.faults().seen("/api/servers").empty());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "net/http_session.h"
 #include "net/retry_policy.h"
-#include "provision/pack_meta_cache.h"
+#include "provision/pack/pack_meta_cache.h"
 #include "servers/server_stats.h"
 #include "support/fake_clock.h"
 #include "support/stand_in.h"

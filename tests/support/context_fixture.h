@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "provision/context.h"
+#include "session/context.h"
 #include "support/fake_clock.h"
 #include "support/fake_crypter.h"
 #include "support/stand_in.h"
@@ -33,8 +33,9 @@ class ContextTest : public StandInTest {
         state.username = "Steve";
         if (change)
             change(state);
+        // The pack's downloads wait and its metadata ages in real time, as in the launcher.
         return std::make_unique<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
-                                         server.base_url());
+                                         server.base_url(), system_clock());
     }
 };
 

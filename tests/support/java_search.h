@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "provision/java_discovery.h"
+#include "provision/java/java_discovery.h"
 
 namespace quillmar::test {
 

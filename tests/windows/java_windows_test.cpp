@@ -6,8 +6,8 @@
 
 #include "core/paths.h"
 #include "core/text.h"
-#include "provision/java_discovery.h"
-#include "provision/java_install.h"
+#include "provision/java/java_discovery.h"
+#include "provision/java/java_install.h"
 #include "support/recording_sink.h"
 #include "windows_fixture.h"
 

@@ -11,8 +11,8 @@
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/text.h"
-#include "provision/pack_record.h"
-#include "provision/pack_sync.h"
+#include "provision/pack/pack_record.h"
+#include "provision/pack/pack_sync.h"
 #include "support/recording_sink.h"
 #include "windows_fixture.h"
 

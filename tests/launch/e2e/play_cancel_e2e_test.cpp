@@ -12,8 +12,8 @@
 
 #include "core/hashing.h"
 #include "play_fixture.h"
-#include "provision/pack_downloads.h"
-#include "provision/pack_sync.h"
+#include "provision/pack/pack_downloads.h"
+#include "provision/pack/pack_sync.h"
 #include "support/process_helpers.h"
 
 namespace quillmar {

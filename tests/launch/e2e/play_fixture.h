@@ -11,7 +11,7 @@
 #include "devserver/demo_catalogue.h"
 #include "launch/play_pipeline.h"
 #include "launch/play_setup.h"
-#include "provision/pack_meta_cache.h"
+#include "provision/pack/pack_meta_cache.h"
 #include "support/context_fixture.h"
 #include "support/game_folder.h"
 #include "support/java_search.h"
@@ -39,7 +39,6 @@ class PlayTest : public ContextTest {
     std::string saved_tmpdir;
 
     void SetUp() override {
-        pack_meta_cache().store({}, nullptr);  // may still hold another test's stand-in
         context = make_context();
         std::filesystem::create_directories(dir / "tmp");
         if (const char* tmp = std::getenv("TMPDIR"))
@@ -85,7 +84,7 @@ class PlayTest : public ContextTest {
     void serve_meta(const std::function<void(Json&)>& edit) {
         Json meta = devserver::pack_json(server.data(), server.base_url());
         edit(meta);
-        pack_meta_cache().store({}, nullptr);
+        context->pack_meta.store({}, nullptr);
         server.faults().drop("/downloads/pack.json");
         server.faults().push("/downloads/pack.json", {.body = meta.dump()}, 20);
     }

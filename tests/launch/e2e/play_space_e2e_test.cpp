@@ -10,7 +10,6 @@
 #include "launch/play_pipeline.h"
 #include "launch/play_setup.h"
 #include "launch/play_space.h"
-#include "provision/pack_meta_cache.h"
 #include "support/context_fixture.h"
 #include "support/java_search.h"
 #include "support/recording_sink.h"
@@ -24,10 +23,7 @@ class PlaySpaceE2E : public test::ContextTest {
   protected:
     std::shared_ptr<Context> context;
 
-    void SetUp() override {
-        pack_meta_cache().store({}, nullptr);  // may still hold another test's stand-in
-        context = make_context();
-    }
+    void SetUp() override { context = make_context(); }
 
     // A first play on this machine, told `free` bytes are free; stopped once Java's step begins.
     std::string play(std::uint64_t free) {

@@ -7,8 +7,8 @@
 #include "launch/repair_files.h"
 #include "play_fixture.h"
 #include "provision/game_folder_lock.h"
-#include "provision/pack_downloads.h"
-#include "provision/pack_record.h"
+#include "provision/pack/pack_downloads.h"
+#include "provision/pack/pack_record.h"
 
 namespace quillmar {
 namespace {
