@@ -37,6 +37,11 @@ struct RegularFileStat {
 };
 std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& path);
 
+// A resolved path in the form the file system compares names in, so that two spellings of one
+// file give one key: the path itself on POSIX; on Windows, each step without its trailing dots
+// and blanks (which Win32 drops) and in upper case (NTFS folds case).
+std::filesystem::path::string_type file_system_key(const std::filesystem::path::string_type& path);
+
 // True once the process is gone (or never existed); false when it still runs after the
 // time-out. Ids of 0 or less count as exited at once.
 bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);

@@ -111,6 +111,10 @@ Done replace_file(const fs::path& from, const fs::path& to) {
     return Failure{std::generic_category().message(errno), errno};
 }
 
+fs::path::string_type file_system_key(const fs::path::string_type& path) {
+    return path;
+}
+
 std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))

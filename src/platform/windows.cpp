@@ -52,6 +52,28 @@ std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
     return static_cast<std::uint64_t>(available.QuadPart);
 }
 
+fs::path::string_type file_system_key(const fs::path::string_type& path) {
+    std::wstring key;
+    key.reserve(path.size());
+    const auto end_step = [&key] {
+        while (!key.empty() && (key.back() == L'.' || key.back() == L' '))
+            key.pop_back();
+    };
+    for (const wchar_t c : path) {
+        if (c == L'\\' || c == L'/') {
+            end_step();
+            key.push_back(L'\\');
+        } else {
+            key.push_back(c);
+        }
+    }
+    end_step();
+    if (!key.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.data(), static_cast<int>(key.size()),
+                      key.data(), static_cast<int>(key.size()), nullptr, nullptr, 0);
+    return key;
+}
+
 std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||

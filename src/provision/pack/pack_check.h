@@ -1,9 +1,9 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
-#include "core/confined_path.h"
-#include "provision/pack/pack_meta.h"
+#include "provision/pack/pack_list.h"
 #include "provision/pack/pack_record.h"
 
 namespace quillmar {
@@ -18,9 +18,8 @@ struct UnchangedFiles {
 
 // Whether every listed file is there with its digest, on its fingerprint where that still
 // holds (one look at the file), else by hashing it; nothing as soon as one is missing or wrong.
-// Looks at the files on up to `workers` threads, paths kept inside `confiner`'s root. Throws when
-// a path leads outside (UserError) or a file can't be read.
-std::optional<UnchangedFiles> check_unchanged_files(const PackMeta& meta, const PackRecord& record,
-                                                    const ConfinedRoot& confiner, int workers);
+// Looks at the files on up to `workers` threads. Throws when a file can't be read.
+std::optional<UnchangedFiles> check_unchanged_files(const std::vector<ListedFile>& listed,
+                                                    const PackRecord& record, int workers);
 
 }  // namespace quillmar

@@ -1,14 +1,13 @@
 #include "provision/pack/pack_repair.h"
 
-#include <set>
 #include <vector>
 
 #include "core/parallel.h"
 #include "core/text.h"
 #include "core/user_error.h"
-#include "net/url_rules.h"
 #include "provision/pack/pack_downloads.h"
 #include "provision/pack/pack_files.h"
+#include "provision/pack/pack_list.h"
 #include "provision/pack/pack_record.h"
 
 namespace quillmar {
@@ -17,28 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Listed {
-    const PackFileEntry* entry;
-    std::string url;
-    std::string digest;
-    fs::path target;
-};
-
-std::vector<Listed> repairable(const PackSyncSetup& setup, const PackMeta& meta) {
-    ConfinedRoot confiner(setup.game_dir);
-    std::set<fs::path> seen;
-    std::vector<Listed> listed;
-    for (const PackFileEntry& entry : meta.files) {
-        const std::string digest = lower_case(entry.sha256);
-        std::string url = resolve_launcher_url(entry.url, setup.api_base);
-        if (entry.path.empty() || url.empty())
-            continue;
-        if (!is_valid_sha256(digest))
-            throw UserError("Патч без sha256: " + entry.path);
-        fs::path target = pack_file_path(confiner, entry.path);
-        if (seen.insert(target).second)
-            listed.push_back({&entry, std::move(url), digest, std::move(target)});
-    }
+// What the file check fetches: the listed files with an address.
+std::vector<ListedFile> repairable(const PackSyncSetup& setup, const PackMeta& meta) {
+    std::vector<ListedFile> listed =
+        read_pack_list(meta, ConfinedRoot(setup.game_dir), setup.api_base, setup.workers);
+    std::erase_if(listed, [](const ListedFile& file) { return file.url.empty(); });
     return listed;
 }
 
@@ -47,7 +29,7 @@ std::vector<Listed> repairable(const PackSyncSetup& setup, const PackMeta& meta)
 PackRepair repair_pack(const PackSyncSetup& setup) {
     const auto meta = fetch_pack_meta(setup.http, setup.api_base, setup.meta_cache, setup.stop);
     fs::create_directories(setup.game_dir);
-    const std::vector<Listed> listed = repairable(setup, *meta);
+    const std::vector<ListedFile> listed = repairable(setup, *meta);
 
     std::vector<char> right(listed.size(), 0);
     BatchProgress checked([&setup](const StepProgress& step) { setup.sink.progress(step); }, 0,
@@ -57,7 +39,8 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
         listed.size(), PACK_DOWNLOAD_WORKERS,
         [&](std::size_t i, std::stop_token) {
             try {
-                right[i] = matching_stat_sig(listed[i].target, listed[i].digest, nullptr).has_value();
+                right[i] =
+                    matching_stat_sig(fs::path(listed[i].target), listed[i].digest, nullptr).has_value();
             } catch (const std::exception&) {
                 right[i] = 0;  // unreadable: fetched again
             }
@@ -70,7 +53,7 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
     for (std::size_t i = 0; i < listed.size(); ++i)
         if (!right[i])
             pending.push_back(
-                {listed[i].entry->path, listed[i].url, listed[i].target.native(), listed[i].digest,
+                {listed[i].entry->path, listed[i].url, listed[i].target, listed[i].digest,
                  listed[i].entry->size > 0 ? std::optional(listed[i].entry->size) : std::nullopt});
     if (!pending.empty()) {
         const auto failures = download_all(setup.http, setup.clock, pending, setup.sink,
@@ -81,8 +64,8 @@ PackRepair repair_pack(const PackSyncSetup& setup) {
 
     PackRecord record = PackRecord::load(setup.game_dir);
     FingerprintMap files = record.files();
-    for (const Listed& file : listed)
-        files.set(file.entry->path, pack_file_fingerprint(file.target, file.digest));
+    for (const ListedFile& file : listed)
+        files.set(file.entry->path, pack_file_fingerprint(fs::path(file.target), file.digest));
     record.set_files(std::move(files));
     record.save(setup.game_dir);
     return {static_cast<int>(listed.size()), static_cast<int>(pending.size())};

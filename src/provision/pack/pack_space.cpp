@@ -1,13 +1,13 @@
 #include "provision/pack/pack_space.h"
 
 #include <algorithm>
-#include <set>
+#include <vector>
 
 #include "core/saturating.h"
 #include "core/text.h"
 #include "core/user_error.h"
-#include "net/url_rules.h"
 #include "provision/pack/pack_files.h"
+#include "provision/pack/pack_list.h"
 
 namespace quillmar {
 
@@ -26,23 +26,17 @@ bool vouched_for(const fs::path& target, const std::string& digest, const PackFi
 
 std::uint64_t pack_bytes_to_write(const PackMeta& meta, const PackRecord& record, const fs::path& game_dir,
                                   const std::string& api_base) {
-    ConfinedRoot confiner(game_dir);
-    std::set<fs::path> counted;
+    std::vector<ListedFile> listed;
+    try {
+        listed = read_pack_list(meta, ConfinedRoot(game_dir), api_base, 1);
+    } catch (const UserError&) {
+        // the sync refuses this list and says why; nothing of it is written
+    }
     std::uint64_t files = 0;
-    for (const PackFileEntry& entry : meta.files) {
-        const std::string digest = lower_case(entry.sha256);
-        if (entry.path.empty() || !is_valid_sha256(digest) ||
-            resolve_launcher_url(entry.url, api_base).empty())
-            continue;
-        fs::path target;
-        try {
-            target = pack_file_path(confiner, entry.path);
-        } catch (const UserError&) {
-            continue;
-        }
-        if (!counted.insert(target).second || vouched_for(target, digest, record.fingerprint(entry.path)))
-            continue;
-        files = saturating_add(files, entry.size);
+    for (const ListedFile& file : listed) {
+        const fs::path target(file.target);
+        if (!file.url.empty() && !vouched_for(target, file.digest, record.fingerprint(file.entry->path)))
+            files = saturating_add(files, file.entry->size);
     }
     const bool unpack_due =
         meta.bootstrap && record.bootstrap() != meta.bootstrap->version && !meta.bootstrap->url.empty();

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string_view>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "core/parallel.h"
@@ -18,6 +17,7 @@
 #include "provision/pack/pack_cleanup.h"
 #include "provision/pack/pack_downloads.h"
 #include "provision/pack/pack_files.h"
+#include "provision/pack/pack_list.h"
 #include "provision/pack/pack_record.h"
 #include "provision/pack/staged_unpack.h"
 
@@ -31,15 +31,11 @@ std::optional<std::uint64_t> listed_size(std::uint64_t size) {
     return size > 0 ? std::optional(size) : std::nullopt;
 }
 
-// The record's version matches: whether every file still passes on its fingerprint (or its
-// digest) and the archive is the one last unpacked. Writes nothing.
-std::optional<UnchangedFiles> unchanged_pack(const PackMeta& meta, const PackRecord& record,
-                                             const fs::path& game_dir, int workers) {
-    // Checked first: with a new archive every file is hashed afresh anyway.
-    if (meta.bootstrap && record.bootstrap() != meta.bootstrap->version)
-        return std::nullopt;
-    ConfinedRoot confiner(game_dir);
-    return check_unchanged_files(meta, record, confiner, workers);
+// Whether the record names this pack and the archive last unpacked: then its files may be
+// found unchanged (with a new archive every file is hashed afresh anyway).
+bool same_pack(const PackMeta& meta, const PackRecord& record) {
+    return record.version() == meta.version &&
+           !(meta.bootstrap && record.bootstrap() != meta.bootstrap->version);
 }
 
 // An unchanged pack: dropped mods go, and the fingerprints are refreshed where they moved.
@@ -78,89 +74,50 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
     record.clear_fingerprints();
 }
 
-// Which listed files are missing or wrong, into `pending`. Returns the target of every entry
-// that the run makes right (in place or downloaded), in the system's path text (a path object
-// for each of tens of thousands of files would hold its every step apart); entries without a
-// usable URL have none, since they can't be downloaded.
-using PlannedTargets = std::vector<std::optional<fs::path::string_type>>;
-PlannedTargets plan(const PackSyncSetup& setup, const PackMeta& meta, const PackRecord& record,
-                    const ConfinedRoot& confiner, std::vector<PendingDownload>& pending) {
-    const size_t count = meta.files.size();
-    PlannedTargets planned(count);
-    std::vector<std::string> urls(count);
-    std::vector<std::string> digests(count);
-    const LauncherUrls launcher_urls(setup.api_base);
-    run_in_slices(count, setup.workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
-        ConfinedRoot paths(confiner.root());  // one a thread: a shared one is a point they all queue at
-        for (size_t i = begin; i < end; ++i) {
-            const PackFileEntry& entry = meta.files[i];
-            digests[i] = lower_case(entry.sha256);
-            urls[i] = launcher_urls.resolve(entry.url);
-            if (entry.path.empty() || urls[i].empty())
-                continue;
-            if (!is_valid_sha256(digests[i]))
-                throw UserError("Патч без sha256: " + entry.path);
-            planned[i] = pack_file_path(paths, entry.path).native();
-        }
-    });
-    // A file listed twice is fetched once; listed with two digests it can't satisfy both.
-    std::vector<PendingDownload> candidates;  // each target once, in the pack's order
-    std::unordered_map<std::basic_string_view<fs::path::value_type>, size_t> candidate_by_target;
-    candidates.reserve(count);
-    candidate_by_target.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (!planned[i])
-            continue;
-        const PackFileEntry& entry = meta.files[i];
-        auto [known, first] = candidate_by_target.emplace(*planned[i], candidates.size());
-        if (!first) {
-            if (candidates[known->second].digest != digests[i])
-                throw pack_meta_error(entry.path + " указан дважды с разными sha256");
-            continue;
-        }
-        candidates.push_back(
-            {entry.path, std::move(urls[i]), *planned[i], std::move(digests[i]), listed_size(entry.size)});
-    }
-    // A file the record can't vouch for is hashed: on as many threads as the downloads take,
-    // since a pack without its record is hashed whole.
-    std::vector<char> right(candidates.size());
+// The listed files to fetch: those with an address that are missing or wrong. A file the record
+// can't vouch for is hashed: on as many threads as the downloads take, since a pack without its
+// record is hashed whole.
+std::vector<PendingDownload> plan(const PackSyncSetup& setup, const std::vector<ListedFile>& listed,
+                                  const PackRecord& record) {
+    std::vector<char> right(listed.size(), 1);
     run_all_or_throw(
-        candidates.size(), setup.workers,
+        listed.size(), setup.workers,
         [&](size_t k, const std::stop_token& stop) {
             throw_if_stopped(stop);
-            const PendingDownload& file = candidates[k];
-            right[k] = matching_stat_sig(fs::path(file.target), file.digest, record.fingerprint(file.path))
-                           .has_value();
+            const ListedFile& file = listed[k];
+            if (!file.url.empty())
+                right[k] = matching_stat_sig(fs::path(file.target), file.digest,
+                                             record.fingerprint(file.entry->path))
+                               .has_value();
         },
         setup.stop);
-    for (size_t k = 0; k < candidates.size(); ++k)
+    std::vector<PendingDownload> pending;
+    for (size_t k = 0; k < listed.size(); ++k)
         if (!right[k])
-            pending.push_back(std::move(candidates[k]));
-    return planned;
+            pending.push_back({listed[k].entry->path, listed[k].url, listed[k].target, listed[k].digest,
+                               listed_size(listed[k].entry->size)});
+    return pending;
 }
 
-// Fingerprints of the files this run has verified. A file that couldn't be downloaded gets
-// one only when it proves right, so a wrong file never passes on a fingerprint later.
-FingerprintMap fingerprints(const PackMeta& meta, const PackRecord& record, const ConfinedRoot& confiner,
-                            const PlannedTargets& planned, int workers) {
-    std::vector<std::optional<PackFileFingerprint>> found(meta.files.size());
-    run_in_slices(meta.files.size(), workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
-        ConfinedRoot paths(confiner.root());
+// Fingerprints of the files this run has verified: every file with an address (fetched or
+// found right); one without only when it proves right, so a wrong file never passes on a
+// fingerprint later.
+FingerprintMap fingerprints(const std::vector<ListedFile>& listed, const PackRecord& record, int workers) {
+    std::vector<std::optional<PackFileFingerprint>> found(listed.size());
+    run_in_slices(listed.size(), workers, PACK_CHECK_SLICE, [&](size_t begin, size_t end) {
         for (size_t i = begin; i < end; ++i) {
-            const PackFileEntry& entry = meta.files[i];
-            const std::string digest = lower_case(entry.sha256);
-            if (entry.path.empty() || !is_valid_sha256(digest))
-                continue;
-            const fs::path target = planned[i] ? fs::path(*planned[i]) : pack_file_path(paths, entry.path);
-            if (planned[i] || matching_stat_sig(target, digest, record.fingerprint(entry.path)))
-                found[i] = pack_file_fingerprint(target, digest);
+            const ListedFile& file = listed[i];
+            const fs::path target(file.target);
+            if (!file.url.empty() ||
+                matching_stat_sig(target, file.digest, record.fingerprint(file.entry->path)))
+                found[i] = pack_file_fingerprint(target, file.digest);
         }
     });
     FingerprintMap files;
-    files.reserve(meta.files.size());
-    for (size_t i = 0; i < meta.files.size(); ++i)
+    files.reserve(listed.size());
+    for (size_t i = 0; i < listed.size(); ++i)
         if (found[i])
-            files.set(meta.files[i].path, std::move(*found[i]));
+            files.set(listed[i].entry->path, std::move(*found[i]));
     return files;
 }
 
@@ -184,9 +141,15 @@ void ensure_pack(const PackSyncSetup& setup) {
             sweeping.join();
     };
     PackRecord record = PackRecord::load(setup.game_dir);
+    const auto read_list = [&] {
+        return read_pack_list(*meta, ConfinedRoot(setup.game_dir), setup.api_base, setup.workers);
+    };
+    std::optional<std::vector<ListedFile>> listed;
     std::optional<UnchangedFiles> unchanged;
-    if (record.version() == meta->version)
-        unchanged = unchanged_pack(*meta, record, setup.game_dir, setup.workers);
+    if (same_pack(*meta, record)) {
+        listed = read_list();
+        unchanged = check_unchanged_files(*listed, record, setup.workers);
+    }
     if (unchanged) {
         swept();
         keep_unchanged(*meta, record, setup.game_dir, std::move(*unchanged));
@@ -196,12 +159,12 @@ void ensure_pack(const PackSyncSetup& setup) {
     if (meta->bootstrap && record.bootstrap() != meta->bootstrap->version && !meta->bootstrap->url.empty()) {
         swept();
         unpack_bootstrap(setup, *meta->bootstrap, record);
+        listed.reset();  // links the archive made lead somewhere now: read under the same rule again
     }
+    if (!listed)
+        listed = read_list();
 
-    // After the archive: links it made are seen by a fresh confiner.
-    ConfinedRoot confiner(setup.game_dir);
-    std::vector<PendingDownload> pending;
-    const auto planned = plan(setup, *meta, record, confiner, pending);
+    const std::vector<PendingDownload> pending = plan(setup, *listed, record);
     swept();
     if (!pending.empty()) {
         // One flush of the file system costs far less than one per file, where the system has it.
@@ -219,7 +182,7 @@ void ensure_pack(const PackSyncSetup& setup) {
 
     cleanup_pack_leftovers(setup.game_dir, meta->files);
     record.set_version(meta->version);
-    record.set_files(fingerprints(*meta, record, confiner, planned, setup.workers));
+    record.set_files(fingerprints(*listed, record, setup.workers));
     record.save(setup.game_dir);
 }
 

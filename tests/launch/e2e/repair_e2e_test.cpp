@@ -117,5 +117,25 @@ TEST_F(RepairE2E, ACheckThatIsStoppedOrRefusedLeavesTheFolderFree) {
     EXPECT_EQ(repair().fixed, 1);
 }
 
+// The file check reads the pack's list as every play does: a path listed with two digests, which
+// each play refuses, is refused here too rather than "repaired" to the first.
+TEST_F(RepairE2E, APackEveryPlayRefusesIsRefusedByTheCheckToo) {
+    ASSERT_EQ(play(), "");
+    serve_meta([](Json& meta) {
+        Json twice = meta["files"][0];
+        twice["sha256"] = std::string(64, 'b');
+        meta["files"].push_back(twice);
+    });
+    const std::string path = server.data().files.front().path;
+    const std::string refusal = "Описание сборки повреждено: " + path + " указан дважды с разными sha256.";
+    EXPECT_EQ(play(), refusal);
+    try {
+        repair();
+        ADD_FAILURE() << "the check repaired a pack every play refuses";
+    } catch (const UserError& error) {
+        EXPECT_EQ(error.what(), refusal);
+    }
+}
+
 }  // namespace
 }  // namespace quillmar

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string API = "https://api.quillmar.test";
 const std::string PATHS[] = {"mods/a.jar", "config/b.toml", "mods/c.jar"};
 const std::string CONTENTS[] = {"first", "second", "third"};
 
@@ -69,7 +70,8 @@ TEST(PackCheck, UnchangedFilesPassOnTheirOwnFingerprintsInAnyOrderAndCase) {
         ConfinedRoot confiner(game.path());
         for (const int workers : {1, 2, 8}) {  // the list whole, split, and one file a thread
             SCOPED_TRACE(workers);
-            const auto unchanged = check_unchanged_files(meta, record, confiner, workers);
+            const auto unchanged =
+                check_unchanged_files(read_pack_list(meta, confiner, API, workers), record, workers);
             ASSERT_EQ(unchanged.has_value(), c.unchanged);
             if (!unchanged)
                 continue;
@@ -100,7 +102,7 @@ TEST(PackCheck, ALargePackIsCheckedWholeAcrossThreads) {
     PackRecord record;
     record.set_files(recorded);
     ConfinedRoot confiner(game.path());
-    const auto unchanged = check_unchanged_files(meta, record, confiner, 4);
+    const auto unchanged = check_unchanged_files(read_pack_list(meta, confiner, API, 4), record, 4);
     ASSERT_TRUE(unchanged);
     EXPECT_TRUE(unchanged->record_current);
 
@@ -108,7 +110,7 @@ TEST(PackCheck, ALargePackIsCheckedWholeAcrossThreads) {
         SCOPED_TRACE(wrong);
         PackMeta changed = meta;
         changed.files[wrong].sha256 = sha256_hex("another content");
-        EXPECT_FALSE(check_unchanged_files(changed, record, confiner, 4));
+        EXPECT_FALSE(check_unchanged_files(read_pack_list(changed, confiner, API, 4), record, 4));
     }
 }
 
