@@ -30,7 +30,10 @@ namespace {
 
 std::string temp_suffix() {
     static thread_local std::mt19937_64 rng{std::random_device{}()};
-    return ".tmp-" + std::to_string(rng());
+    // Always twenty digits: the sweep of temporaries tells them from a player's "x.tmp-2".
+    char digits[21];
+    std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(rng()));
+    return std::string(".tmp-") + digits;
 }
 
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {

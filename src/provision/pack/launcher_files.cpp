@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -49,13 +50,25 @@ std::string windows_form(std::string_view relative) {
     return form;
 }
 
+}  // namespace
+
+bool is_launcher_file(std::string_view relative);
+
+namespace {
+
+// The JSON writer's `<name>.tmp-<random>`: twenty digits now, fifteen or more before they were
+// padded (a random 64-bit number has fewer only once in a few hundred thousand). A player's
+// `backup.tmp-2` is no such thing.
+// Of a launcher file of its own (the record, resume state), any number of digits will do.
 bool is_writer_temporary(std::string_view name) {
     const size_t at = name.rfind(WRITER_TEMPORARY);
     if (at == std::string_view::npos || at == 0)
         return false;
     const std::string_view digits = name.substr(at + WRITER_TEMPORARY.size());
-    return !digits.empty() &&
-           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits.empty() || digits.size() > 20 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return digits.size() >= 15 || is_launcher_file(name.substr(0, at));
 }
 
 bool is_hex(std::string_view text) {
@@ -64,14 +77,24 @@ bool is_hex(std::string_view text) {
     });
 }
 
-// The name of the file a part is for: `<name>.<tag>.part` and `<name>.part` both give `<name>`.
-std::string_view part_target(std::string_view name) {
+// The file a download's `<name>.<12 hex>.part` is for, or nothing for any other name.
+std::optional<std::string_view> download_part_target(std::string_view name) {
+    if (!name.ends_with(".part"))
+        return std::nullopt;
     name.remove_suffix(std::string_view(".part").size());
     const size_t dot = name.rfind('.');
-    if (dot != std::string_view::npos && dot > 0 && name.size() - dot - 1 == DOWNLOAD_TAG_DIGITS &&
-        is_hex(name.substr(dot + 1)))
-        name = name.substr(0, dot);
-    return name;
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot - 1 != DOWNLOAD_TAG_DIGITS ||
+        !is_hex(name.substr(dot + 1)))
+        return std::nullopt;
+    return name.substr(0, dot);
+}
+
+// The copy of the client jar that the Forge step makes as versions/<id>/<id>.jar.part.
+bool is_client_jar_part(const fs::path& file) {
+    const std::string name = path_utf8(file.filename());
+    const fs::path folder = file.parent_path();
+    return name.ends_with(".jar.part") && name == path_utf8(folder.filename()) + ".jar.part" &&
+           path_utf8(folder.parent_path().filename()) == "versions";
 }
 
 bool is_game_own_folder(const fs::path& path) {
@@ -98,24 +121,24 @@ bool is_launcher_file(std::string_view relative) {
 
 bool is_stale_temporary(const fs::path& file) {
     const std::string name = path_utf8(file.filename());
-    if (is_writer_temporary(name))
+    if (is_writer_temporary(name) || is_client_jar_part(file))
         return true;
-    if (!name.ends_with(".part") || name.size() == std::string_view(".part").size())
+    const auto target = download_part_target(name);
+    if (!target)
         return false;
-    const std::string target(part_target(name));
     std::error_code error;
     for (const char* state : {".resume", ".resume.json"})
-        if (fs::exists(fs::symlink_status(file.parent_path() / u8path(target + state), error)))
+        if (fs::exists(fs::symlink_status(file.parent_path() / u8path(std::string(*target) + state), error)))
             return false;
     return true;
 }
 
 namespace {
 
-// Resume state, and a part that it keeps.
+// Resume state, and a download's part that it keeps.
 bool is_resume_state(const fs::path& file) {
     const std::string name = path_utf8(file.filename());
-    return name.ends_with(".resume") || name.ends_with(".resume.json") || name.ends_with(".part");
+    return name.ends_with(".resume") || name.ends_with(".resume.json") || download_part_target(name);
 }
 
 void sweep(const fs::path& game_dir, bool resume_state_too) {

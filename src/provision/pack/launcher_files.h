@@ -12,9 +12,12 @@ namespace quillmar {
 // blanks Windows drops from the end of a name: there both name the same file.
 bool is_launcher_file(std::string_view relative);
 
-// A temporary that no run owns any more: a download's part (`<name>.<tag>.part`, Forge's
-// `<name>.part`) or the JSON writer's (`<name>.tmp-<digits>`). Resume state is never one: a
-// `<name>.resume` or `<name>.resume.json` keeps the parts of its `<name>` as well.
+// A temporary that no run owns any more, by the exact names the launcher gives them: a
+// download's part (`<name>.<12 hex>.part`), the Forge step's client jar copy
+// (`versions/<id>/<id>.jar.part`) or the JSON writer's (`<name>.tmp-<15 to 20 digits>`, any
+// digits when `<name>` is a launcher file itself). A player's `notes.part` or `backup.tmp-2` is
+// none. Resume state is never one: a `<name>.resume`
+// or `<name>.resume.json` keeps the parts of its `<name>` as well.
 bool is_stale_temporary(const std::filesystem::path& file);
 
 // Removes every stale temporary in the game folder, links not followed, the game's own folders

@@ -12,9 +12,9 @@ namespace quillmar {
 // One file of the pack as every step that reads the list (the no-change check, the sync, the
 // fingerprints, the file check and the space check) takes it.
 struct ListedFile {
-    const PackFileEntry* entry = nullptr;  // as listed: its path spells messages and the record's key
-    std::string digest;                    // lower case, well-formed
-    std::string url;                       // resolved against the API; empty: checked, never fetched
+    const PackFileEntry* entry = nullptr;       // as listed: its path spells messages and the record's key
+    std::string digest;                         // lower case, well-formed
+    std::string url;                            // resolved against the API; empty: checked, never fetched
     std::filesystem::path::string_type target;  // resolved under the game folder (text: see PendingDownload)
 };
 

@@ -15,8 +15,12 @@ TEST(DiscardPartialDownloads, TakesResumeStateAndTemporariesAndNothingElse) {
     test::TempDir temp;
     const fs::path game = temp / "game";
     const char* gone[] = {
-        "mods/big.jar.resume",      "mods/big.jar.resume.json", "mods/big.jar.abcdefabcdef.part",
-        "libraries/x/y.jar.resume", "options.txt.tmp-4",        ".quillmar-unpack-1f2e/mods/a.jar",
+        "mods/big.jar.resume",
+        "mods/big.jar.resume.json",
+        "mods/big.jar.abcdefabcdef.part",
+        "libraries/x/y.jar.resume",
+        "options.txt.tmp-00012345678901234567",
+        ".quillmar-unpack-1f2e/mods/a.jar",
     };
     const char* kept[] = {
         "mods/big.jar",
@@ -46,6 +50,41 @@ TEST(DiscardPartialDownloads, TakesResumeStateAndTemporariesAndNothingElse) {
     sweep_stale_temporaries(game);
     EXPECT_TRUE(fs::exists(game / "mods/big.jar.resume"));
     EXPECT_TRUE(fs::exists(game / "mods/big.jar.resume.json"));
+}
+
+// Only names the launcher gives its temporaries go: a player's files that merely end like one
+// stay, at every sync and after a cancel alike.
+TEST(SweepStaleTemporaries, TakesTheLaunchersTemporariesAndNoPlayersFile) {
+    const char* launchers[] = {
+        "options.txt.tmp-18446744073709551615",         // the writer's, twenty digits
+        "config/a.toml.tmp-004411223344556677",         // and as older launchers named it
+        "mods/a.jar.0123456789ab.part",                 // a download's
+        "versions/1.20.1-forge/1.20.1-forge.jar.part",  // the Forge step's copy of the client jar
+    };
+    const char* players[] = {
+        "config/notes.part",
+        "resourcepacks/Faithful.zip.part",
+        "schematics/castle.part",
+        "config/backup.tmp-2",
+        "config/x.tmp-",
+        "mods/a.jar.0123456789.part",
+        "versions/1.20.1/other.jar.part",
+        "config/a.toml.tmp-123456789012345678901",
+    };
+    for (const bool after_cancel : {false, true}) {
+        SCOPED_TRACE(after_cancel ? "after a cancel" : "at a sync");
+        test::TempDir temp;
+        const fs::path game = temp / "game";
+        for (const char* path : launchers)
+            test::write_text(game / path, "left by a run");
+        for (const char* path : players)
+            test::write_text(game / path, "the player's");
+        after_cancel ? discard_partial_downloads(game) : sweep_stale_temporaries(game);
+        for (const char* path : launchers)
+            EXPECT_FALSE(fs::exists(game / path)) << path;
+        for (const char* path : players)
+            EXPECT_TRUE(fs::exists(game / path)) << path;
+    }
 }
 
 }  // namespace

@@ -40,10 +40,14 @@ TEST(PackList, OneRuleForPathsDigestsAndPlacesListedTwice) {
         {"no path, or neither an address nor a digest: no part of the pack",
          {{"", "/downloads/a", A}, {"config/x.toml", "", "not a digest"}, {"mods/a.jar", "", A}},
          {"mods/a.jar=" + A + "|"}},
-        {"an address with no digest", {{"mods/a.jar", "/downloads/a", A}, {"mods/c.jar", "/c", "abc"}}, {},
+        {"an address with no digest",
+         {{"mods/a.jar", "/downloads/a", A}, {"mods/c.jar", "/c", "abc"}},
+         {},
          "Патч без sha256: mods/c.jar"},
         {"a path out of the folder", {{"../outside.jar", "/downloads/a", A}}, {}, PATCH_PATH_ESCAPES},
-        {"the launcher's own file, spelt another way", {{"config/../.QUILLMAR_PACK.json", "/a", A}}, {},
+        {"the launcher's own file, spelt another way",
+         {{"config/../.QUILLMAR_PACK.json", "/a", A}},
+         {},
          PATCH_PATH_ESCAPES},
         {"one place twice with one digest: kept once, at its first listing",
          {{"mods/a.jar", "/downloads/a", A}, {"mods//./a.jar", "/downloads/a2", UPPER_A}},
@@ -75,7 +79,8 @@ TEST(PackList, OneRuleForPathsDigestsAndPlacesListedTwice) {
                 std::vector<std::string> kept;
                 for (const ListedFile& file : read_pack_list(meta, confiner, API, workers)) {
                     kept.push_back(file.entry->path + "=" + file.digest + "|" + file.url);
-                    EXPECT_EQ(fs::path(file.target), fs::weakly_canonical(game.path() / u8path(file.entry->path)));
+                    EXPECT_EQ(fs::path(file.target),
+                              fs::weakly_canonical(game.path() / u8path(file.entry->path)));
                 }
                 EXPECT_EQ(c.refusal, nullptr) << "taken";
                 EXPECT_EQ(kept, c.kept);

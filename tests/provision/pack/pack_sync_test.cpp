@@ -272,9 +272,12 @@ TEST_F(PackSyncTest, EntriesNamingTheLaunchersOwnFilesAreRefused) {
 // not resume state with its part, not the game's own folders, not what a link leads to.
 TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
     const char* stale[] = {
-        "mods/a.jar.0123456789ab.part",         "versions/1.20.1-forge/1.20.1-forge.jar.part",
-        "options.txt.tmp-12345678901234567890", ".quillmar_pack.json.tmp-7",
-        "config/deep/er/f.toml.tmp-1",          "mods/big.jar.resume.json.tmp-3",
+        "mods/a.jar.0123456789ab.part",
+        "versions/1.20.1-forge/1.20.1-forge.jar.part",
+        "options.txt.tmp-12345678901234567890",
+        ".quillmar_pack.json.tmp-7",
+        "config/deep/er/f.toml.tmp-00000000000000000001",
+        "mods/big.jar.resume.json.tmp-3",
         ".quillmar-unpack-0d6c6f7e/mods/a.jar",  // an unpack's staging folder, removed whole
     };
     const char* kept[] = {
@@ -286,6 +289,7 @@ TEST_F(PackSyncTest, StaleTemporariesAreSweptAndEverythingElseKept) {
         "mods/notes.part.txt",
         "mods/x.tmp",
         "mods/x.tmp-abc",
+        "config/deep/er/f.toml.tmp-1",  // too few digits for the writer's: a player's backup
         "saves/World/region/r.0.0.mca.tmp-5",
         "logs/latest.log.part",
         "config/a.toml",
