@@ -8,6 +8,7 @@
 #include "core/user_error.h"
 #include "core/uuid.h"
 #include "platform/platform.h"
+#include "provision/pack/launcher_files.h"
 
 namespace quillmar {
 
@@ -32,6 +33,11 @@ void unpack_over(const fs::path& archive, const fs::path& destination, const Unp
     const fs::path root = fs::canonical(destination);
     const ScopedFolder staging(root / u8path(std::string(UNPACK_STAGING_PREFIX) + uuid4()));
     const auto members = safe_unpack_staged(archive, root, staging.path(), limits, watch);
+    // The launcher's own files (its lock, the record, the mod's key, the ticket's folder) are no
+    // archive's to bring: one that did would take the lock or the key from under the launcher.
+    for (const StagedMember& member : members)
+        if (is_launcher_file(member.path))
+            throw UserError(UNSAFE_ARCHIVE_PATH);
     throw_if_stopped(watch.stop);  // the last chance: from here on the folder changes
     for (const StagedMember& member : members) {
         const fs::path target = root / u8path(member.path);

@@ -242,6 +242,34 @@ TEST_F(SafeUnpackTest, AStagedUnpackChangesNothingUntilItIsWhole) {
     }
 }
 
+// An archive may bring the pack's files, never the launcher's own: refused whole, the folder
+// as it was.
+TEST_F(SafeUnpackTest, AnArchiveCarryingTheLaunchersOwnFilesIsRefusedWhole) {
+    const char* launchers[] = {".quillmar.lock",
+                               "config/vexomauth/public-key.pem",
+                               ".QUILLMAR_PACK.json",
+                               ".quillmar_client_defaults",
+                               "config/quillmar-local/session.json",
+                               "mods/big.jar.resume.json"};
+    for (ArchiveFormat format : FORMATS) {
+        for (const char* path : launchers) {
+            SCOPED_TRACE(std::string(format_name(format)) + " " + path);
+            fs::remove_all(dest);
+            test::write_text(dest / "config/vexomauth/public-key.pem", "the launcher's key");
+            test::write_archive(archive, format,
+                                {{"mods/a.jar", Kind::file, "jar"}, {path, Kind::file, "forged"}});
+            try {
+                unpack_over(archive, dest);
+                ADD_FAILURE() << "taken";
+            } catch (const UserError& error) {
+                EXPECT_STREQ(error.what(), UNSAFE_ARCHIVE_PATH);
+            }
+            EXPECT_FALSE(fs::exists(dest / "mods/a.jar"));
+            EXPECT_EQ(test::read_text(dest / "config/vexomauth/public-key.pem"), "the launcher's key");
+        }
+    }
+}
+
 // libarchive reports a failed write() as a warning and finishes the member at its full size,
 // with holes: a full disk once left zeroed configs that the record then vouched for.
 TEST_F(SafeUnpackTest, AFullDiskFailsTheUnpackInRussianAndChangesNothing) {
