@@ -3,6 +3,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "core/confined_path.h"
-#include "core/disk_full.h"
+#include "core/disk_space.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
@@ -272,6 +274,23 @@ std::string ArchiveReader::read() {
         _handle->bytes_left -= static_cast<std::uint64_t>(got);
         bytes.append(block, static_cast<size_t>(got));
     }
+}
+
+std::optional<std::uint64_t> declared_unpacked_bytes(const fs::path& archive, const ArchiveLimits& limits) {
+    Reader reader = open_reader(archive);
+    archive_entry* entry = nullptr;
+    std::uint64_t total = 0;
+    for (std::uint64_t members = 0; next_header(reader.get(), &entry); ++members) {
+        if (members >= limits.max_members)
+            throw UserError(ARCHIVE_TOO_LARGE, ErrorKind::integrity);
+        if (archive_entry_filetype(entry) != AE_IFREG)
+            continue;
+        if (!archive_entry_size_is_set(entry))
+            return std::nullopt;
+        const auto size = static_cast<std::uint64_t>(std::max<la_int64_t>(archive_entry_size(entry), 0));
+        total = size > UINT64_MAX - total ? UINT64_MAX : total + size;
+    }
+    return total;
 }
 
 namespace {

@@ -59,6 +59,14 @@ std::vector<StagedMember> safe_unpack_staged(const std::filesystem::path& archiv
                                              const std::filesystem::path& staging,
                                              const ArchiveLimits& limits = {}, const UnpackWatch& watch = {});
 
+// What the archive's files come to once unpacked, as its own directory declares it (a ZIP's
+// central directory, a tar's headers), without writing anything; nothing when a member's size is
+// not declared. Within `limits` as ArchiveReader counts members. An unpack within that much is
+// made sure of by passing it as ArchiveLimits::max_bytes: an archive that declared less than it
+// holds is then refused.
+std::optional<std::uint64_t> declared_unpacked_bytes(const std::filesystem::path& archive,
+                                                     const ArchiveLimits& limits = {});
+
 // Reads a ZIP or tar.gz archive member by member, in archive order, within `limits`: more
 // members, or more bytes read than they allow (counted as read, whatever the headers claim), throw
 // UserError(ARCHIVE_TOO_LARGE). Other failures throw std::runtime_error with libarchive's text

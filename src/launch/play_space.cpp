@@ -61,17 +61,6 @@ std::uint64_t SpaceNeed::total() const {
     return saturating_add(saturating_add(saturating_add(java, pack), game), SPACE_MARGIN);
 }
 
-std::string space_figure(std::uint64_t bytes) {
-    if (bytes < GIB)
-        return byte_figure(bytes, MIB, 0) + " МБ";
-    return byte_figure(bytes, GIB, 1) + " ГБ";
-}
-
-std::string space_refusal(std::uint64_t need, std::uint64_t free) {
-    return "Не хватает места на диске: нужно " + space_figure(need) + ", свободно " + space_figure(free) +
-           ". Освободи место и попробуй снова.";
-}
-
 void require_space(const SpaceNeed& need, std::optional<std::uint64_t> free) {
     if (free && need.total() > *free)
         throw UserError(space_refusal(need.total(), *free), ErrorKind::disk);

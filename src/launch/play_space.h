@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/byte_text.h"
+#include "core/disk_space.h"
 #include "gamelib/library.h"
 #include "launch/play_setup.h"
 #include "provision/java/java_install.h"
@@ -35,11 +36,6 @@ struct SpaceNeed {
     // Everything with SPACE_MARGIN; it sticks at the largest value rather than wrap.
     std::uint64_t total() const;
 };
-
-// A figure for the player: whole МБ below a gibibyte, ГБ with one decimal above.
-std::string space_figure(std::uint64_t bytes);
-// "Не хватает места на диске: нужно 2.4 ГБ, свободно 0.8 ГБ. Освободи место и попробуй снова."
-std::string space_refusal(std::uint64_t need, std::uint64_t free);
 
 // Throws UserError(space_refusal, disk) when the need is more than `free`; when the system
 // can't say what is free, the play goes ahead.

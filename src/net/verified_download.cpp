@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/disk_space.h"
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/uuid.h"
@@ -436,8 +437,15 @@ void download_verified(HttpSession& http, const DownloadSpec& spec, const ByteCo
                        std::stop_token stop) {
     if (!spec.digest.well_formed())
         throw UserError(spec.corrupt_message, ErrorKind::integrity);
-    fs::create_directories(spec.target.parent_path());
-    Attempt(http, spec, on_bytes, std::move(stop)).run();
+    try {
+        fs::create_directories(spec.target.parent_path());
+        Attempt(http, spec, on_bytes, std::move(stop)).run();
+    } catch (const fs::filesystem_error& error) {
+        // The player's words for it, not the library's with a temporary's path.
+        if (is_disk_full(error.code()))
+            throw_disk_full();
+        throw;
+    }
 }
 
 }  // namespace quillmar

@@ -58,8 +58,9 @@ struct DownloadSpec {
 // is kept beside it, brought up to date every RESUME_CHECKPOINT_BYTES: whether the transfer breaks, is
 // abandoned or the launcher is killed, the next call checks the recorded bytes again and asks for the rest
 // (Range, If-Range) when the server offers it. Temporaries an earlier call left for the target are removed.
-// One target is fetched by one caller at a time. Throws UserError(corrupt_message, integrity), the session's
-// RequestError (HttpStatusError for an error status), and filesystem_error when the disk refuses.
+// One target is fetched by one caller at a time. Throws UserError(corrupt_message, integrity), the
+// session's RequestError (HttpStatusError for an error status), UserError(DISK_FULL, disk) when
+// the disk is full, and filesystem_error when the disk refuses otherwise.
 void download_verified(HttpSession& http, const DownloadSpec& spec, const ByteCounter& on_bytes = {},
                        std::stop_token stop = {});
 

@@ -16,6 +16,8 @@ class SmallDisk {
     SmallDisk& operator=(const SmallDisk&) = delete;
 
     bool mounted() const { return _mounted; }
+    // Room made or taken away, what is on it kept.
+    bool resize(std::uint64_t bytes);
     const std::filesystem::path& path() const { return _folder; }
 
   private:

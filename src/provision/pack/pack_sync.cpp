@@ -1,10 +1,13 @@
 #include "provision/pack/pack_sync.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "core/archive.h"
+#include "core/disk_space.h"
 #include "core/parallel.h"
 #include "core/text.h"
 #include "core/user_error.h"
@@ -64,12 +67,21 @@ void unpack_bootstrap(const PackSyncSetup& setup, const PackBootstrap& bootstrap
         listed_size(bootstrap.size), setup.stop);
     tally.file_done();
 
+    // What the archive unpacks to is known only now, from its own directory: a pack of text
+    // deflates many times over. It is checked before anything is written, and the unpack held to
+    // it, so an archive that declared less than it holds is refused rather than fill the disk.
+    ArchiveLimits limits;
+    if (const auto unpacked = declared_unpacked_bytes(archive, limits)) {
+        if (const auto free = platform::free_disk_bytes(setup.game_dir); free && *unpacked > *free)
+            throw UserError(space_refusal(*unpacked, *free), ErrorKind::disk);
+        limits.max_bytes = std::min(limits.max_bytes, *unpacked);
+    }
     // Over the game folder only once every member is out: a stop leaves the folder as it was.
     const UnpackWatch watch{
         setup.stop, [&setup](std::uint64_t done, std::uint64_t total) {
             setup.sink.progress({StepProgress::Unit::files, done, total, PACK_UNPACK_CAPTION});
         }};
-    unpack_over(archive, setup.game_dir, watch);
+    unpack_over(archive, setup.game_dir, watch, limits);
     record.set_bootstrap(bootstrap.version);
     record.clear_fingerprints();
 }

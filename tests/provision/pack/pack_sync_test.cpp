@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "core/disk_space.h"
 #include "core/hashing.h"
 #include "core/json_file.h"
 #include "core/user_error.h"
@@ -10,8 +11,10 @@
 #include "provision/pack/pack_downloads.h"
 #include "provision/pack/pack_files.h"
 #include "provision/pack/pack_sync.h"
+#include "provision/test_archives.h"
 #include "support/fake_clock.h"
 #include "support/recording_sink.h"
+#include "support/small_disk.h"
 #include "support/stand_in.h"
 #include "support/temp_dir.h"
 
@@ -76,6 +79,57 @@ class PackSyncTest : public test::StandInTest {
         return {};
     }
 };
+
+// A disk that fills during a pack update: the player is told in the launcher's own words, the
+// record vouches for nothing cut short, and once there is room the same update completes. An
+// archive whose files come to more than there is room for is refused before anything is written.
+TEST_F(PackSyncTest, AFullDiskStopsAnUpdateCleanlyAndTheUpdateCompletesOnceThereIsRoom) {
+    test::SmallDisk disk(temp / "disk", 512 << 10);
+    if (!disk.mounted())
+        GTEST_SKIP() << "mounting a small file system needs root";
+    game = disk.path() / "game";
+    serve_meta(meta(Json::array({entry(0)})));
+    ensure_pack();
+
+    std::string big(1 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7919 % 251);
+    server.faults().push("/downloads/files/mods/big.jar",
+                         {.status = 200, .body = big, .content_type = "application/java-archive"}, 2);
+    const Json update = meta(
+        {entry(0),
+         {{"path", "mods/big.jar"}, {"url", "downloads/files/mods/big.jar"}, {"sha256", sha256_hex(big)}}},
+        "v2");
+    serve_meta(update);
+    EXPECT_EQ(failure(), "Ошибка загрузки патчей: mods/big.jar: " + std::string(DISK_FULL));
+    EXPECT_EQ((*record())["version"], "v1") << "the record must not vouch for the update";
+    EXPECT_FALSE(fs::exists(game / "mods/big.jar"));
+
+    ASSERT_TRUE(disk.resize(4 << 20));
+    serve_meta(update);
+    ensure_pack();
+    EXPECT_EQ((*record())["version"], "v2");
+    EXPECT_EQ(sha256_file(game / "mods/big.jar"), sha256_hex(big));
+
+    // Text configs deflate many times over: the archive is small, what it unpacks to is not.
+    const fs::path zip = temp / "configs.zip";
+    test::write_archive(zip, test::ArchiveFormat::zip,
+                        {{"config/huge.toml", test::ArchiveMember::Kind::file, std::string(8 << 20, 'x')}});
+    const std::string zip_bytes = test::read_text(zip);
+    ASSERT_LT(zip_bytes.size(), 64u << 10);
+    server.faults().push("/downloads/bootstrap/configs.zip",
+                         {.status = 200, .body = zip_bytes, .content_type = "application/zip"});
+    serve_meta(
+        {{"version", "v3"},
+         {"bootstrap",
+          {{"version", "b9"}, {"url", "downloads/bootstrap/configs.zip"}, {"sha256", sha256_hex(zip_bytes)}}},
+         {"files", Json::array()}});
+    EXPECT_TRUE(failure().starts_with("Не хватает места на диске: нужно 8 МБ, свободно "));
+    EXPECT_FALSE(fs::exists(game / "config/huge.toml"));
+    for (const auto& item : fs::directory_iterator(game))
+        EXPECT_FALSE(item.path().filename().string().starts_with(".quillmar-unpack-")) << item.path();
+    EXPECT_EQ((*record())["version"], "v2");
+}
 
 TEST_F(PackSyncTest, FirstRunUnpacksTheArchiveAndLaterRunsConfirmWithoutDownloads) {
     ensure_pack();

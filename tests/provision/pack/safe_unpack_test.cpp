@@ -4,7 +4,7 @@
 #include <stop_token>
 
 #include "core/archive.h"
-#include "core/disk_full.h"
+#include "core/disk_space.h"
 #include "core/parallel.h"
 #include "core/user_error.h"
 #include "provision/pack/staged_unpack.h"
