@@ -65,10 +65,12 @@ void download_archive(const JavaProvision& setup, const JavaPackage& package, co
         progress.done += bytes;
         setup.sink.progress(progress);
     };
+    // The vendor's size, where it gives one, holds the body to it and lets a cut or killed
+    // download resume from what is kept.
     DownloadSpec spec{package.link,
                       archive,
                       Digest::sha256(package.checksum),
-                      std::nullopt,
+                      package.size > 0 ? std::optional(package.size) : std::nullopt,
                       package.size > 0 ? package.size : DOWNLOAD_CEILING,
                       {},
                       JAVA_SHA256_MISMATCH};
