@@ -15,6 +15,7 @@
 
 #include "core/confined_path.h"
 #include "core/disk_space.h"
+#include "core/file_links.h"
 #include "core/parallel.h"
 #include "core/paths.h"
 #include "core/user_error.h"
@@ -145,7 +146,8 @@ class FolderCheck {
         auto known = _on_disk.find(path);
         if (known == _on_disk.end()) {
             std::error_code ignored;
-            known = _on_disk.emplace(path, fs::is_symlink(fs::symlink_status(_root / u8path(path), ignored)))
+            const fs::path on_disk = _root / u8path(path);
+            known = _on_disk.emplace(path, quillmar::is_link(on_disk, fs::symlink_status(on_disk, ignored)))
                         .first;
         }
         return known->second;

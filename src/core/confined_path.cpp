@@ -1,5 +1,7 @@
 #include "core/confined_path.h"
 
+#include "core/file_links.h"
+
 #include <vector>
 
 #include "core/paths.h"
@@ -44,7 +46,18 @@ std::optional<std::string> normalize_relative_path(std::string_view text) {
     return joined;
 }
 
-ConfinedRoot::ConfinedRoot(const fs::path& root) : _root(fs::weakly_canonical(fs::absolute(root))) {}
+namespace {
+
+fs::path resolved_root(const fs::path& root) {
+    std::error_code error;
+    fs::path resolved = resolved_path(fs::absolute(root), error);
+    return error ? fs::weakly_canonical(fs::absolute(root)) : resolved;
+}
+
+}  // namespace
+
+// Resolved the way every path under it is, so that the two compare as text.
+ConfinedRoot::ConfinedRoot(const fs::path& root) : _root(resolved_root(root)) {}
 
 bool ConfinedRoot::contains(const fs::path& resolved) const {
     if (resolved == _root)
@@ -80,8 +93,8 @@ std::optional<fs::path> ConfinedRoot::resolve(std::string_view relative) {
     const fs::file_status status = fs::symlink_status(resolved, error);
     if (error && status.type() != fs::file_type::not_found)
         return std::nullopt;
-    if (fs::is_symlink(status)) {
-        resolved = fs::weakly_canonical(resolved, error);
+    if (is_link(resolved, status)) {
+        resolved = resolved_path(resolved, error);
         if (error || !contains(resolved))
             return std::nullopt;
     }
@@ -96,7 +109,7 @@ ConfinedRoot::Folder& ConfinedRoot::folder(std::string_view normal) {
     // Where the file system can't tell where a path leads (a name too long, a loop of links),
     // it can't be shown to stay inside either.
     std::error_code error;
-    fs::path resolved = normal.empty() ? _root : fs::weakly_canonical(_root / u8path(normal), error);
+    fs::path resolved = normal.empty() ? _root : resolved_path(_root / u8path(normal), error);
     if (!error && contains(resolved)) {
         // One read of the folder spares a look at each name in it: a folder without links (or
         // not there yet) can hold none. Only when the read fails is each name looked at.
@@ -106,8 +119,7 @@ ConfinedRoot::Folder& ConfinedRoot::folder(std::string_view normal) {
         std::error_code walk_error;
         for (const fs::directory_iterator end; !folder.may_hold_links && it != end;
              it.increment(walk_error)) {
-            std::error_code type_error;
-            folder.may_hold_links = it->is_symlink(type_error) || type_error;
+            folder.may_hold_links = is_link(*it);
         }
         folder.may_hold_links = folder.may_hold_links || walk_error;
         folder.resolved = std::move(resolved);

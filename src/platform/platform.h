@@ -42,6 +42,14 @@ std::optional<RegularFileStat> regular_file_stat(const std::filesystem::path& pa
 // and blanks (which Win32 drops) and in upper case (NTFS folds case).
 std::filesystem::path::string_type file_system_key(const std::filesystem::path::string_type& path);
 
+// The path with every step that exists in its long form: on Windows an 8.3 alias such as
+// QUILLM~1.JSO names the same file as its long name. The path itself elsewhere.
+std::filesystem::path long_path_form(const std::filesystem::path& path);
+
+// Whether Windows reads a file name as a device (CON, NUL, COM1 … whatever follows the dot), so
+// that no file of that name can be made there. False elsewhere.
+bool is_reserved_file_name(std::string_view step);
+
 // True once the process is gone (or never existed); false when it still runs after the
 // time-out. Ids of 0 or less count as exited at once.
 bool wait_for_pid_exit(long long pid, Clock::Duration timeout, Clock& clock);

@@ -115,6 +115,14 @@ fs::path::string_type file_system_key(const fs::path::string_type& path) {
     return path;
 }
 
+fs::path long_path_form(const fs::path& path) {
+    return path;
+}
+
+bool is_reserved_file_name(std::string_view) {
+    return false;
+}
+
 std::optional<RegularFileStat> regular_file_stat(const fs::path& path) {
     struct stat status {};
     if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))

@@ -6,6 +6,7 @@
 #include <dpapi.h>
 
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -50,6 +51,47 @@ std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
     if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
     return static_cast<std::uint64_t>(available.QuadPart);
+}
+
+fs::path long_path_form(const fs::path& path) {
+    // Only a name that exists has a long form; what follows it is kept as written.
+    fs::path existing = path;
+    fs::path rest;
+    while (!existing.empty() && GetFileAttributesW(existing.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (existing == existing.root_path())
+            return path;
+        rest = rest.empty() ? existing.filename() : existing.filename() / rest;
+        existing = existing.parent_path();
+    }
+    if (existing.empty())
+        return path;
+    std::wstring long_form(MAX_PATH, L'\0');
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const DWORD length =
+            GetLongPathNameW(existing.c_str(), long_form.data(), static_cast<DWORD>(long_form.size()));
+        if (length == 0)
+            return path;
+        if (length < long_form.size()) {
+            long_form.resize(length);
+            return rest.empty() ? fs::path(long_form) : fs::path(long_form) / rest;
+        }
+        long_form.resize(length);
+    }
+    return path;
+}
+
+bool is_reserved_file_name(std::string_view step) {
+    // CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices whatever follows the first dot, and
+    // with blanks before it.
+    std::string base(step.substr(0, step.find('.')));
+    while (!base.empty() && base.back() == ' ')
+        base.pop_back();
+    for (char& c : base)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL")
+        return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
 }
 
 fs::path::string_type file_system_key(const fs::path::string_type& path) {
@@ -150,8 +192,18 @@ Done replace_file(const fs::path& from, const fs::path& to) {
     return last_failure();
 }
 
+// Windows keeps renames for the next start in a machine-wide list that only an administrator
+// may write: a per-user install can't have one.
 bool reboot_rename_supported() {
-    return true;
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) &&
+                          elevation.TokenIsElevated != 0;
+    CloseHandle(token);
+    return elevated;
 }
 
 Done schedule_rename_at_reboot(const fs::path& from, const fs::path& to, bool replace_existing) {

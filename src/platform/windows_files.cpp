@@ -160,12 +160,32 @@ Done restrict_to_owner(const fs::path& path) {
 }
 
 std::optional<FileLock> FileLock::try_acquire(const fs::path& path) {
-    // No sharing: a second open of the lock file, from any process, fails while this one lives.
-    HANDLE handle = open_file(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_ALWAYS);
+    // The lock is a byte range, not the open itself: an indexer or a virus scanner that has the
+    // file open must not read as another launcher. A launcher of an older build opened it with
+    // no sharing at all, which still reads as held. A link under the name is replaced, as on
+    // other systems.
+    if (const DWORD attributes = GetFileAttributesW(path.c_str());
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+            RemoveDirectoryW(path.c_str());
+        else
+            DeleteFileW(path.c_str());
+    }
+    HANDLE handle =
+        open_file(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
     if (handle == INVALID_HANDLE_VALUE) {
         if (GetLastError() == ERROR_SHARING_VIOLATION)
             return std::nullopt;
         fail("cannot open lock file", path);
+    }
+    OVERLAPPED whole{};
+    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &whole)) {
+        const DWORD error = GetLastError();
+        CloseHandle(handle);
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING)
+            return std::nullopt;
+        SetLastError(error);
+        fail("cannot lock file", path);
     }
     return FileLock(reinterpret_cast<std::intptr_t>(handle));
 }

@@ -11,6 +11,8 @@
 #include "core/json_file.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "platform/owned_file.h"
+#include "provision/pack/pack_files.h"
 #include "provision/pack/pack_record.h"
 #include "provision/pack/pack_sync.h"
 #include "support/recording_sink.h"
@@ -104,6 +106,51 @@ TEST_F(PackSyncOnWindows, AFileHeldOpenFailsTheResyncUntilItIsClosed) {
 
     ensure_pack();
     EXPECT_EQ(sha256_file(path), first["files"][mod]["sha256"]);
+}
+
+// Names Windows gives a second meaning: an 8.3 alias opens the launcher's own file, and device
+// names can never be files.
+TEST_F(PackSyncOnWindows, ShortAliasesOfItsOwnFilesAndDeviceNamesAreRefused) {
+    fs::create_directories(paths.game_dir);
+    write_file_atomic(paths.game_dir / PACK_RECORD_NAME, "{}");
+    wchar_t alias[MAX_PATH] = {};
+    ASSERT_GT(GetShortPathNameW((paths.game_dir / PACK_RECORD_NAME).c_str(), alias, MAX_PATH), 0u);
+    const std::string alias_name = path_utf8(fs::path(alias).filename());
+    if (alias_name == PACK_RECORD_NAME)
+        GTEST_SKIP() << "this volume makes no 8.3 names";
+    ConfinedRoot root(paths.game_dir);
+    try {
+        pack_file_path(root, alias_name);
+        ADD_FAILURE() << alias_name << " was taken for a pack file";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), PATCH_PATH_ESCAPES) << alias_name;
+    }
+    for (const char* device : {"mods/nul.jar", "config/aux.toml", "mods/COM1.jar", "lpt9", "mods/con .txt"}) {
+        try {
+            pack_file_path(root, device);
+            ADD_FAILURE() << device << " was taken for a pack file";
+        } catch (const UserError& error) {
+            EXPECT_EQ(error.what(), std::string(RESERVED_FILE_NAME) + device + ".");
+        }
+    }
+    for (const char* plain : {"mods/nullable.jar", "config/auxiliary.toml", "mods/com10.jar", "mods/a~b.jar"})
+        EXPECT_NO_THROW(pack_file_path(root, plain)) << plain;
+}
+
+// An indexer or a virus scanner that opens the lock file must not read as another launcher.
+TEST_F(PackSyncOnWindows, TheGameFolderLockIsNotTakenByAnotherOpenOfItsFile) {
+    fs::create_directories(paths.game_dir);
+    const fs::path lock = paths.game_dir / ".quillmar.lock";
+    HANDLE indexer =
+        CreateFileW(lock.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(indexer, INVALID_HANDLE_VALUE);
+    auto held = platform::FileLock::try_acquire(lock);
+    EXPECT_TRUE(held.has_value()) << "an open by someone else read as a held lock";
+    EXPECT_FALSE(platform::FileLock::try_acquire(lock).has_value()) << "a second holder got the lock";
+    held.reset();
+    EXPECT_TRUE(platform::FileLock::try_acquire(lock).has_value());
+    CloseHandle(indexer);
 }
 
 }  // namespace

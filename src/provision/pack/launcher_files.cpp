@@ -7,6 +7,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/file_links.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "provision/client_options.h"
@@ -149,7 +150,7 @@ void sweep(const fs::path& game_dir, bool resume_state_too) {
         // The types come with the folder's listing: no look at each file (a game folder holds
         // thousands of assets).
         std::error_code type_error;
-        if (it->is_symlink(type_error) || type_error)
+        if (is_link(*it))
             continue;
         if (it->is_directory(type_error)) {
             if (it.depth() == 0 && is_game_own_folder(it->path()))

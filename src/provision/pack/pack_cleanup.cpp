@@ -4,6 +4,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/file_links.h"
 #include "core/paths.h"
 #include "core/text.h"
 
@@ -68,13 +69,18 @@ void remove_leftover_folders(const fs::path& game_dir) {
     for (auto dir : _LEFTOVER_CONFIG_DIRS) {
         std::error_code ignored;
         const fs::path path = game_dir / u8path(dir);
-        if (fs::is_directory(fs::symlink_status(path, ignored)))
+        const auto status = fs::symlink_status(path, ignored);
+        // A link is the player's, and on Windows removing "all" of a junction would reach
+        // through it.
+        if (fs::is_directory(status) && !is_link(path, status))
             fs::remove_all(path, ignored);
     }
     for (auto dir : _LEFTOVER_KUBEJS_DATA_DIRS) {
         std::error_code ignored;
         const fs::path path = game_dir / u8path(dir);
         const auto status = fs::symlink_status(path, ignored);
+        if (is_link(path, status))
+            continue;
         if (fs::is_directory(status))
             fs::remove_all(path, ignored);
         else if (fs::is_regular_file(status))

@@ -76,6 +76,20 @@ fs::path pack_file_path(ConfinedRoot& root, std::string_view relative) {
     std::replace(inside.begin(), inside.end(), '\\', '/');
     if (is_launcher_file(inside))
         throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
+    // An 8.3 alias (QUILLM~1.JSO) opens the file of its long name on Windows.
+    if (inside.find('~') != std::string::npos) {
+        std::string long_form = path_utf8(inside_part(platform::long_path_form(target), root.root()));
+        std::replace(long_form.begin(), long_form.end(), '\\', '/');
+        if (is_launcher_file(long_form))
+            throw UserError(PATCH_PATH_ESCAPES, ErrorKind::refused);
+    }
+    for (size_t start = 0; start < inside.size();) {
+        const size_t end = std::min(inside.find('/', start), inside.size());
+        if (platform::is_reserved_file_name(std::string_view(inside).substr(start, end - start)))
+            throw UserError(std::string(RESERVED_FILE_NAME) + std::string(relative) + ".",
+                            ErrorKind::refused);
+        start = end + 1;
+    }
     return target;
 }
 

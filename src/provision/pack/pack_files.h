@@ -34,12 +34,17 @@ bool pack_file_matches(const std::filesystem::path& path, const std::string& dig
 PackFileFingerprint pack_file_fingerprint(const std::filesystem::path& path, std::string_view digest);
 
 inline constexpr const char* PATCH_PATH_ESCAPES = "patch path escapes game directory";
+// Followed by the path and a full stop: a name Windows reads as a device (NUL, AUX, COM1 …).
+inline constexpr const char* RESERVED_FILE_NAME =
+    "Сборка содержит файл с именем, которое Windows не разрешает: ";
 
 // A metadata path resolved under `root` (see ConfinedRoot); UserError(PATCH_PATH_ESCAPES) for
 // one that leads outside.
 std::filesystem::path pack_path(ConfinedRoot& root, std::string_view relative);
 // pack_path for a file: the root itself is refused too, and so are the launcher's own files
-// (is_launcher_file), wherever the path leads once resolved.
+// (is_launcher_file), wherever the path leads once resolved and by whatever name (an 8.3 alias
+// on Windows). On Windows a name the system reads as a device is refused with
+// UserError(RESERVED_FILE_NAME + path + "."), since no sync could ever write it.
 std::filesystem::path pack_file_path(ConfinedRoot& root, std::string_view relative);
 
 // The pack's list is looked at in slices of this many files at least, one a thread.
