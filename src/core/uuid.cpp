@@ -1,7 +1,18 @@
 #include "core/uuid.h"
 
 #include <openssl/evp.h>
-#include <openssl/rand.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <bcrypt.h>
+#include <windows.h>
+#else
+#include <sys/random.h>
+
+#include <cerrno>
+#endif
 
 #include <array>
 #include <stdexcept>
@@ -31,10 +42,28 @@ void stamp(Bytes& b, int version) {
 
 }  // namespace
 
+// The operating system's own source: OpenSSL's generator costs millions of instructions to seed
+// on first use, and a first start makes a device id before its window shows.
+void fill_random(Bytes& b) {
+#ifdef _WIN32
+    if (BCryptGenRandom(nullptr, b.data(), static_cast<ULONG>(b.size()), BCRYPT_USE_SYSTEM_PREFERRED_RNG) !=
+        0)
+        throw std::runtime_error("no secure random source");
+#else
+    for (std::size_t got = 0; got < b.size();) {
+        const ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("no secure random source");
+        got += static_cast<std::size_t>(n);
+    }
+#endif
+}
+
 std::string uuid4() {
     Bytes b;
-    if (RAND_bytes(b.data(), static_cast<int>(b.size())) != 1)
-        throw std::runtime_error("no secure random source");
+    fill_random(b);
     stamp(b, 4);
     return format(b);
 }
