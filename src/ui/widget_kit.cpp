@@ -1,5 +1,6 @@
 #include "ui/widget_kit.h"
 
+#include <QFontDatabase>
 #include <QPainter>
 
 #include "core/imaging.h"
@@ -15,6 +16,27 @@ QString text(std::string_view utf8) {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
+namespace {
+
+#ifdef Q_OS_WIN
+const QString BODY_FAMILY = "Segoe UI Semibold";
+const QString DISPLAY_FAMILY = "Segoe UI";
+#else
+// Elsewhere the first sans that is installed, asked for by its own name: a family that isn't
+// there costs a search of every fallback at each first use of a font (most of a first layout).
+const QString& installed_sans() {
+    static const QString family = [] {
+        for (const char* candidate : {"Noto Sans", "DejaVu Sans", "Liberation Sans", "Arial"})
+            if (QFontDatabase::hasFamily(candidate))
+                return QString(candidate);
+        return QString("Sans Serif");
+    }();
+    return family;
+}
+#endif
+
+}  // namespace
+
 void install_font_fallbacks() {
     const QStringList sans = {"Segoe UI", "Noto Sans", "DejaVu Sans", "Liberation Sans", "Arial"};
     QFont::insertSubstitutions("Segoe UI Semibold", sans);
@@ -22,13 +44,21 @@ void install_font_fallbacks() {
 }
 
 QFont body_font(int points, bool bold) {
-    QFont font("Segoe UI Semibold", points);
+#ifdef Q_OS_WIN
+    QFont font(BODY_FAMILY, points);
+#else
+    QFont font(installed_sans(), points);
+#endif
     font.setWeight(bold ? QFont::Bold : QFont::DemiBold);
     return font;
 }
 
 QFont display_font(int points, bool bold) {
-    QFont font("Segoe UI", points);
+#ifdef Q_OS_WIN
+    QFont font(DISPLAY_FAMILY, points);
+#else
+    QFont font(installed_sans(), points);
+#endif
     font.setBold(bold);
     return font;
 }
