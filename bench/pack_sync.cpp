@@ -29,6 +29,7 @@
 #include "devserver/disk_pack.h"
 #include "provision/pack/pack_check.h"
 #include "provision/pack/pack_cleanup.h"
+#include "provision/pack/pack_list.h"
 #include "provision/pack/pack_record.h"
 #include "provision/pack/pack_sync.h"
 
@@ -121,8 +122,9 @@ struct Bench {
         const double record = median_seconds(NOCHANGE_RUNS, [&] { PackRecord::load(setup.game_dir); });
         const PackRecord loaded = PackRecord::load(setup.game_dir);
         const double files = median_seconds(NOCHANGE_RUNS, [&] {
-            ConfinedRoot confiner(setup.game_dir);
-            const auto unchanged = check_unchanged_files(*meta, loaded, confiner, PACK_DOWNLOAD_WORKERS);
+            const auto listed =
+                read_pack_list(*meta, ConfinedRoot(setup.game_dir), setup.api_base, PACK_DOWNLOAD_WORKERS);
+            const auto unchanged = check_unchanged_files(listed, loaded, PACK_DOWNLOAD_WORKERS);
             if (!unchanged || !unchanged->record_current)
                 throw std::runtime_error("the unchanged pack did not pass as unchanged");
         });

@@ -1,7 +1,7 @@
 // The game's latest.log as the game left it: the first byte picks a tiny block size for reading
 // backwards, the rest is the log. Read backwards, the lines are the ones a plain forward split
-// gives, and the exit report's hint is the newest telling line among the last ones, cut to
-// whole UTF-8 characters.
+// gives, and the exit report's hint is the newest telling line among the last ones that is no
+// chat line, cut to whole UTF-8 characters.
 #include <algorithm>
 
 #include "core/text.h"
@@ -15,13 +15,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Non-blank lines, oldest first, each trimmed with its undecodable bytes replaced.
+// Non-blank lines, oldest first, each trimmed with its undecodable bytes replaced and its
+// invisible format characters dropped.
 std::vector<std::string> forward_lines(std::string_view log) {
     std::vector<std::string> lines;
     size_t at = 0;
     while (true) {
         const size_t end = std::min(log.find_first_of("\r\n", at), log.size());
-        std::string line = trim(replace_invalid_utf8(log.substr(at, end - at)));
+        std::string line = trim(strip_format_characters(replace_invalid_utf8(log.substr(at, end - at))));
         if (!line.empty())
             lines.push_back(std::move(line));
         if (end == log.size())
@@ -34,6 +35,8 @@ std::string expected_hint(const std::vector<std::string>& lines) {
     const size_t first = lines.size() > LOG_HINT_LINES ? lines.size() - LOG_HINT_LINES : 0;
     for (size_t i = lines.size(); i-- > first;) {
         const std::string& line = lines[i];
+        if (line.find("[CHAT]") != std::string::npos)
+            continue;  // another player's words
         if (std::none_of(LOG_ERROR_MARKERS.begin(), LOG_ERROR_MARKERS.end(),
                          [&](std::string_view marker) { return line.find(marker) != std::string::npos; }))
             continue;
