@@ -52,6 +52,10 @@ VIAddVersionKey /LANG=1049 "LegalCopyright" "Quillmar"
 !define MUI_ABORTWARNING
 
 !ifdef UNINSTALLER
+  ; Nothing is installed here: a figure of space required would mislead. The description goes
+  ; under the list, which then has the width for the player's folder and its size.
+  SpaceTexts none
+  !define MUI_COMPONENTSPAGE_SMALLDESC
   !insertmacro MUI_UNPAGE_CONFIRM
   !define MUI_PAGE_CUSTOMFUNCTION_SHOW un.ComponentsShow
   !insertmacro MUI_UNPAGE_COMPONENTS
@@ -149,22 +153,25 @@ FunctionEnd
 ; The folder and its size are read when the page shows, not at start: a big game folder takes a
 ; moment to add up, and a silent uninstall never needs it.
 Function un.ComponentsShow
-  StrCpy $PLAYER_FILES_TEXT "Удаляет папку ${PLAYER_FOLDER} целиком: игру, моды, миры, настройки и вход. Без галочки она остаётся."
+  StrCpy $PLAYER_FILES_TEXT "Вся папка ${PLAYER_FOLDER}: игра, моды, миры, настройки и вход."
   ${IfNot} ${FileExists} "${PLAYER_FOLDER}\*.*"
-    SectionSetText ${UnSecPlayerFiles} "Игра, настройки и вход (папки нет)"
+    SectionSetText ${UnSecPlayerFiles} "Игра, настройки и вход: папки %APPDATA%\Quillmar нет"
     Return
   ${EndIf}
-  ${GetSize} "${PLAYER_FOLDER}" "/S=0M" $0 $1 $2
-  ${If} $0 >= 1024
-    IntOp $1 $0 / 1024
-    IntOp $2 $0 * 10
-    IntOp $2 $2 / 1024
+  ${GetSize} "${PLAYER_FOLDER}" "/S=0K" $0 $1 $2
+  ${If} $0 >= 1048576
+    IntOp $1 $0 / 1048576
+    ; A tenth of a GiB in KiB, near enough; KiB × 10 would overflow past 200 GiB.
+    IntOp $2 $0 / 104858
     IntOp $2 $2 % 10
     StrCpy $3 "$1,$2 ГБ"
+  ${ElseIf} $0 >= 1024
+    IntOp $1 $0 / 1024
+    StrCpy $3 "$1 МБ"
   ${Else}
-    StrCpy $3 "$0 МБ"
+    StrCpy $3 "$0 КБ"
   ${EndIf}
-  SectionSetText ${UnSecPlayerFiles} "Игра, настройки и вход: ${PLAYER_FOLDER} ($3)"
+  SectionSetText ${UnSecPlayerFiles} "Игра, настройки и вход: %APPDATA%\Quillmar, $3"
 FunctionEnd
 
 !else
