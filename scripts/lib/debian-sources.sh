@@ -34,3 +34,17 @@ fetch_debian_sources() {
     done
   )
 }
+
+# keep_licence_texts SOURCE DEST FILE...: what a program built from the unpacked source package
+# SOURCE must carry: its Debian copyright file, its version (from debian/changelog) and the named
+# licence files, into DEST (the notices are made from these: packaging/notices/make_notices.py).
+keep_licence_texts() {
+  local source=$1 dest=$2 file
+  shift 2
+  mkdir -p "$dest"
+  cp "$source/debian/copyright" "$dest/copyright"
+  (cd "$source" && dpkg-parsechangelog -S Source && dpkg-parsechangelog -S Version) >"$dest/package"
+  for file in "$@"; do
+    install -D -m 644 "$source/$file" "$dest/$(basename "$file")"
+  done
+}

@@ -1,6 +1,8 @@
 #include "launch/diagnostics.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/byte_text.h"
 #include "core/constants.h"
@@ -21,7 +23,19 @@ DiagnosticsFigures gather_diagnostics(const AppPaths& paths, const JavaSearch& s
     std::error_code error;
     figures.game_dir_exists = fs::is_directory(paths.game_dir, error);
     figures.game_dir = paths.game_dir;
+    figures.notices = notices_file(platform::executable_path().parent_path());
     return figures;
+}
+
+std::optional<fs::path> notices_file(const fs::path& program_dir) {
+    for (const fs::path& candidate :
+         {program_dir / "THIRD-PARTY-NOTICES.txt",
+          program_dir.parent_path().parent_path() / "share" / "doc" / "quillmar-launcher" / "copyright"}) {
+        std::error_code error;
+        if (fs::is_regular_file(candidate, error))
+            return candidate;
+    }
+    return std::nullopt;
 }
 
 std::string diagnostics_report(const DiagnosticsFigures& figures) {
@@ -37,7 +51,7 @@ std::string diagnostics_report(const DiagnosticsFigures& figures) {
     const std::string disk = figures.free_bytes
                                  ? byte_figure(*figures.free_bytes, GIB, 1) + " ГБ свободно на диске лаунчера"
                                  : "диск недоступен";
-    const std::string lines[] = {
+    std::vector<std::string> lines = {
         "Лаунчер " + std::string(LAUNCHER_VERSION),
         "ОЗУ ПК: " + memory,
         "Авто -Xmx: " + std::to_string(recommend_ram_mb(figures.total_mb)) +
@@ -52,6 +66,11 @@ std::string diagnostics_report(const DiagnosticsFigures& figures) {
         "Если игра падает с OutOfMemory — поставь Комфорт/Ульт или включи Авто-RAM.",
         "Если файлы битые — удали папку game и нажми «Играть» (перекачка).",
     };
+    // The libraries' licences want a way to their notices from the program itself: the last
+    // line of the figures.
+    if (figures.notices)
+        lines.insert(std::find(lines.begin(), lines.end(), ""),
+                     "Лицензии библиотек: " + path_utf8(*figures.notices));
     std::string report;
     for (const std::string& line : lines) {
         if (&line != &lines[0])

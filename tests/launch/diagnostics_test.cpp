@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string_view>
+#include <vector>
+
 #include "core/constants.h"
 #include "support/temp_dir.h"
 
@@ -60,6 +64,60 @@ TEST(Diagnostics, FiguresAreRoundedAsTheReportPromises) {
     EXPECT_EQ(unknown[1], "ОЗУ ПК: неизвестно");
     EXPECT_EQ(unknown[2], "Авто -Xmx: 6144 МБ · потолок: 12288 МБ");
     EXPECT_EQ(unknown[3], "Java: /j (major ?)");
+}
+
+TEST(Diagnostics, TheNoticesFileIsTheLastFigureWhenThereIsOne) {
+    const auto without = lines_of(diagnostics_report({.game_dir = "/g"}));
+    auto with = lines_of(
+        diagnostics_report({.game_dir = "/g", .notices = fs::path("/opt/q/THIRD-PARTY-NOTICES.txt")}));
+    ASSERT_EQ(with.size(), without.size() + 1);
+    EXPECT_EQ(with[7], "Лицензии библиотек: /opt/q/THIRD-PARTY-NOTICES.txt");
+    with.erase(with.begin() + 7);
+    EXPECT_EQ(with, without);
+}
+
+TEST(Diagnostics, NoticesAreFoundBesideTheProgramOrInItsPackagesDocs) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> files;  // made below the temporary root; a name ending in / is a folder
+        const char* program_dir;
+        const char* found;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"windows folder",
+         {"Quillmar/THIRD-PARTY-NOTICES.txt"},
+         "Quillmar",
+         "Quillmar/THIRD-PARTY-NOTICES.txt"},
+        {"debian package",
+         {"usr/share/doc/quillmar-launcher/copyright"},
+         "usr/lib/quillmar-launcher",
+         "usr/share/doc/quillmar-launcher/copyright"},
+        {"beside wins",
+         {"usr/lib/q/THIRD-PARTY-NOTICES.txt", "usr/share/doc/quillmar-launcher/copyright"},
+         "usr/lib/q",
+         "usr/lib/q/THIRD-PARTY-NOTICES.txt"},
+        {"a build without", {"build/src/assets/"}, "build/src", nullptr},
+        {"a folder of that name", {"Quillmar/THIRD-PARTY-NOTICES.txt/"}, "Quillmar", nullptr},
+    };
+    for (const Case& c : cases) {
+        test::TempDir dir;
+        for (const char* file : c.files) {
+            const fs::path path = dir / file;
+            if (std::string_view(file).ends_with('/')) {
+                fs::create_directories(path);
+            } else {
+                fs::create_directories(path.parent_path());
+                std::ofstream(path) << "notices";
+            }
+        }
+        const auto found = notices_file(dir / c.program_dir);
+        if (c.found) {
+            ASSERT_TRUE(found) << c.name;
+            EXPECT_TRUE(fs::equivalent(*found, dir / c.found)) << c.name;
+        } else {
+            EXPECT_FALSE(found) << c.name;
+        }
+    }
 }
 
 TEST(Diagnostics, GatheringReadsTheFoldersAsTheyAre) {

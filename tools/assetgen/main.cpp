@@ -1,6 +1,7 @@
 // quillmar-assetgen [FOLDER [NAME...]]: draws the launcher's pictures (or only the named ones)
 // into FOLDER, by default ./assets. Everything is seeded, so a run reproduces the committed
 // files byte for byte.
+#include <QBuffer>
 #include <QImage>
 #include <algorithm>
 #include <cstdio>
@@ -35,6 +36,16 @@ std::string png(const QImage& image) {
     return quillmar::imaging::encode_png(image);
 }
 
+// NSIS reads only uncompressed BMP.
+std::string bmp(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "BMP"))
+        return {};
+    return bytes.toStdString();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,6 +59,7 @@ int main(int argc, char** argv) {
         {"quillmar-night-expedition.png", [] { return png(night_hills(1600, 1000, 0x7e3d5)); }},
         {"quillmar-mark.png", [] { return png(brand_mark(128)); }},
         {"quillmar-window.png", [] { return png(brand_mark(256)); }},
+        {"installer-finish.bmp", [] { return bmp(installer_panel(328, 628, 0x51a7e)); }},
         {"quillmar.ico",
          [] {
              return ico_file({brand_mark(16), brand_mark(32), brand_mark(48), brand_mark(256)});

@@ -16,4 +16,8 @@ QImage night_hills(int w, int h, std::uint64_t seed);
 // The brand mark: a block-built "Q" whose tail is a quill nib, green on a dark tile.
 QImage brand_mark(int size);
 
+// The picture of the installer's last page (NSIS shows it at 164 × 314, scaled to the screen's
+// DPI): the dusk valley with the brand mark.
+QImage installer_panel(int w, int h, std::uint64_t seed);
+
 }  // namespace quillmar::assetgen
