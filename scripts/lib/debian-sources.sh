@@ -2,7 +2,7 @@
 
 # The pinned versions, shared by the Windows lane and the Linux launcher's own libraries; a
 # version the archive no longer serves stops the build where it is fetched.
-openssl_version=3.0.17-1~deb12u2
+openssl_version=3.0.22-1~deb12u2
 libarchive_version=3.6.2-1+deb12u5
 curl_version=7.88.1-10+deb12u15
 
@@ -10,20 +10,9 @@ curl_version=7.88.1-10+deb12u15
 # private apt state there (the machine's own archive addresses with deb-src), leaving the
 # machine's apt configuration alone. Appends what apt says to $log.
 fetch_debian_sources() {
-  local work=$1 sources dsc
+  local work=$1 dsc
   shift
-  mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
-  for sources in /etc/apt/sources.list.d/*.sources; do
-    [[ -f $sources ]] && grep -q "debian" "$sources" &&
-      sed 's/^Types: deb$/Types: deb-src/' "$sources" >"$work/apt/parts/$(basename "$sources")"
-  done
-  # A machine set up with the one-line format instead.
-  if [[ -f /etc/apt/sources.list ]] && grep -q '^deb .*debian' /etc/apt/sources.list; then
-    sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/apt/parts/sources.list"
-  fi
-  local apt_options=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$work/apt/parts"
-                     -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
-  apt-get "${apt_options[@]}" update >>"$log" 2>&1
+  debian_source_state "$work"
   (
     cd "$work"
     for pinned in "$@"; do
@@ -33,6 +22,25 @@ fetch_debian_sources() {
       dpkg-source --no-check -x "$dsc" >>"$log" 2>&1
     done
   )
+}
+
+# debian_source_state WORK: a private apt state in WORK that knows the source packages of the
+# machine's own archives (security updates included), brought up to date; sets `apt_options` to
+# use it. Appends what apt says to $log.
+debian_source_state() {
+  local work=$1 sources
+  mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+  for sources in /etc/apt/sources.list.d/*.sources; do
+    [[ -f $sources ]] && grep -q "debian" "$sources" &&
+      sed 's/^Types: deb$/Types: deb-src/' "$sources" >"$work/apt/parts/$(basename "$sources")"
+  done
+  # A machine set up with the one-line format instead.
+  if [[ -f /etc/apt/sources.list ]] && grep -q '^deb .*debian' /etc/apt/sources.list; then
+    sed -n 's/^deb \(.*debian.*\)/deb-src \1/p' /etc/apt/sources.list >"$work/apt/parts/sources.list"
+  fi
+  apt_options=(-o "Dir::Etc::sourcelist=/dev/null" -o "Dir::Etc::sourceparts=$work/apt/parts"
+               -o "Dir::State::Lists=$work/apt/lists" -o "Dir::Cache=$work/apt/cache")
+  apt-get "${apt_options[@]}" update >>"$log" 2>&1
 }
 
 # keep_licence_texts SOURCE DEST FILE...: what a program built from the unpacked source package
