@@ -66,8 +66,9 @@ TEST(LauncherInstance, AStartWaitsForAnEndingFirstAndTakesOver) {
 // the first is coming up rather than left to report a launcher that doesn't answer.
 TEST(LauncherInstance, ARequestMadeBeforeTheFirstAnswersIsAnswered) {
     test::TempDir app;
-    auto [first, instance] = LauncherInstance::claim(app.path());
-    ASSERT_EQ(first, Claim::first);
+    auto claimed = LauncherInstance::claim(app.path());
+    ASSERT_EQ(claimed.first, Claim::first);
+    std::optional<LauncherInstance>& instance = claimed.second;
     QObject owner;
     int raised = 0;
     const Claim second = second_start(app.path(), 10s, [&] {
