@@ -1,18 +1,19 @@
 #include "core/uuid.h"
 
-#include <openssl/evp.h>
-
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
-#include <bcrypt.h>
 #include <windows.h>
+// windows.h first: bcrypt.h and OpenSSL's headers depend on it.
+#include <bcrypt.h>
 #else
 #include <sys/random.h>
 
 #include <cerrno>
 #endif
+
+#include <openssl/evp.h>
 
 #include <array>
 #include <stdexcept>
