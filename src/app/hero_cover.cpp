@@ -1,13 +1,68 @@
 #include "app/hero_cover.h"
 
+#include <QFileInfo>
+
 #include "core/imaging.h"
+#include "core/json_file.h"
+#include "core/paths.h"
 #include "ui/detached.h"
 
 namespace quillmar {
 
-HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool)
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bumped whenever cover_hero_photo draws differently, so no older cover is shown.
+constexpr int COVER_RECIPE = 1;
+
+// Where the cover of this size of this very picture is kept: a changed picture or recipe names
+// another file.
+fs::path kept_cover(const fs::path& folder, const QString& hero_path, QSize size) {
+    const QFileInfo hero(hero_path);
+    if (folder.empty() || !hero.exists())
+        return {};
+    const std::string name = "gate-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                             "-r" + std::to_string(COVER_RECIPE) + "-" + std::to_string(hero.size()) + "-" +
+                             std::to_string(hero.lastModified().toMSecsSinceEpoch()) + ".png";
+    return folder / name;
+}
+
+std::optional<QImage> read_kept_cover(const fs::path& file, QSize size) {
+    if (file.empty())
+        return std::nullopt;
+    const auto bytes = read_file_bytes(file);
+    if (!bytes)
+        return std::nullopt;
+    auto image = imaging::decode_image(*bytes);
+    if (!image || image->size() != size)
+        return std::nullopt;
+    return image;
+}
+
+// Only the newest cover stays: a window is one size at a time.
+void keep_cover(const fs::path& file, const QImage& cover) {
+    if (file.empty())
+        return;
+    try {
+        fs::create_directories(file.parent_path());
+        write_file_atomic(file, imaging::encode_png(cover));
+        std::error_code error;
+        for (fs::directory_iterator it(file.parent_path(), error); !error && it != fs::directory_iterator();
+             it.increment(error))
+            if (it->path() != file && path_utf8(it->path().filename()).starts_with("gate-"))
+                fs::remove(it->path(), error);
+    } catch (const std::exception&) {
+        // built again at the next start: only time is lost
+    }
+}
+
+}  // namespace
+
+HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool, fs::path cache_dir)
     : _state(std::make_shared<State>()), _post(std::move(post)), _pool(std::move(pool)) {
     _state->hero_path = std::move(hero_path);
+    _state->cache_dir = std::move(cache_dir);
 }
 
 std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QImage)> ready) {
@@ -36,31 +91,39 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
         _pool, "cover",
         [state = _state, post = _post, size] {
             for (QSize target = size;;) {
-                std::optional<QImage> built;
-                bool decoded = false;
-                {
+                const fs::path kept = kept_cover(state->cache_dir, *state->hero_path, target);
+                std::optional<QImage> built = read_kept_cover(kept, target);
+                bool decoded = built.has_value();
+                const bool fresh = !built;
+                if (fresh) {
                     const QImage source(*state->hero_path);
                     decoded = !source.isNull();
                     if (decoded)
                         built = imaging::cover_hero_photo(source, target.width(), target.height());
+                }  // the photo and the build's buffers are gone by here
+                {
+                    std::lock_guard lock(state->mutex);
+                    state->source_failed = !decoded;
+                    if (built) {
+                        state->cached_size = target;
+                        state->cached = *built;
+                    }
+                    if (built && state->wanted != target) {
+                        target = state->wanted;  // the window moved on while this one was built
+                        ++state->builds;
+                        continue;
+                    }
+                    state->building = false;
+                    std::vector<std::function<void(QSize, QImage)>> waiting;
+                    waiting.swap(state->waiting);
+                    if (built)
+                        for (auto& ready : waiting)
+                            post(
+                                [ready = std::move(ready), target, image = *built] { ready(target, image); });
                 }
-                std::lock_guard lock(state->mutex);
-                state->source_failed = !decoded;
-                if (built) {
-                    state->cached_size = target;
-                    state->cached = *built;
-                }
-                if (built && state->wanted != target) {
-                    target = state->wanted;  // the window moved on while this one was built
-                    ++state->builds;
-                    continue;
-                }
-                state->building = false;
-                std::vector<std::function<void(QSize, QImage)>> waiting;
-                waiting.swap(state->waiting);
-                if (built)
-                    for (auto& ready : waiting)
-                        post([ready = std::move(ready), target, image = *built] { ready(target, image); });
+                // Kept once the gate has it: writing the file delays no one.
+                if (fresh && built)
+                    keep_cover(kept, *built);
                 return;
             }
         },

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,10 +17,14 @@ namespace quillmar {
 // Builds the gates' cover picture off the UI thread and keeps the last one, so that moving
 // from one gate to the next (same window size) costs nothing. The hero file is decoded for each
 // build and dropped after it: sizes change rarely, and the decoded photo is twice the cover.
+// Each cover built is also kept in `cache_dir` (when given) under a name that holds the size,
+// the recipe's version and the picture's own size and time, so a later start reads a small
+// file of the display's size instead of building it again.
 class HeroCover {
   public:
     // Builds run on `pool`.
-    HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool);
+    HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool pool,
+              std::filesystem::path cache_dir = {});
 
     // The cover for this size if it is ready; otherwise has it built and calls `ready` on the
     // UI thread when done (not at all when the picture can't be made, or when a newer size was
@@ -39,6 +44,7 @@ class HeroCover {
   private:
     struct State {
         std::optional<QString> hero_path;
+        std::filesystem::path cache_dir;
         std::mutex mutex;
         bool source_failed = false;
         QSize cached_size;

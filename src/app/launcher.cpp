@@ -50,7 +50,8 @@ Launcher::Launcher(Options options)
       _root(std::make_unique<MainWindow>()),
       _post(_root.get()),
       _toaster(_root.get(), _scheduler, _post),
-      _hero_cover(std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures)),
+      _hero_cover(
+          std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures, _ctx->paths.cover_cache_dir)),
       _gates(*_root, *_hero_cover, _scheduler),
       _reach(_post, *this) {
     _root->setWindowTitle(ui::text(WINDOW_TITLE));

@@ -62,6 +62,7 @@ AppPaths AppPaths::under(const std::filesystem::path& app_dir) {
     paths.state_path = app_dir / "launcher.json";
     paths.update_dir = app_dir / "updates";
     paths.avatar_cache_dir = app_dir / "avatar_cache";
+    paths.cover_cache_dir = app_dir / "cover_cache";
     return paths;
 }
 

@@ -19,6 +19,7 @@ struct AppPaths {
     std::filesystem::path state_path;
     std::filesystem::path update_dir;
     std::filesystem::path avatar_cache_dir;
+    std::filesystem::path cover_cache_dir;  // the gates' background, made for each window size
 
     // The folder "Quillmar" inside APPDATA, or inside the home folder when APPDATA is unset.
     static AppPaths from_environment();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
@@ -70,6 +71,61 @@ TEST(HeroCoverBuilds, TheFirstBuildWaitsForTheFirstFrameAndLaterCanvasesTakeItAt
     next->paint_hero_cover();
     EXPECT_EQ(next->hero_size(), QSize(500, 400)) << "the finished cover, before any paint";
     EXPECT_EQ(cover.builds_started(), 1);
+}
+
+// A later start reads the cover it kept instead of building it; the cache is keyed on the
+// picture, so a changed picture is built afresh, and only the newest cover is kept.
+TEST(HeroCoverBuilds, ALaterStartReadsTheKeptCoverAndAChangedPictureIsBuiltAfresh) {
+    test::TempDir dir;
+    namespace fs = std::filesystem;
+    // Uncompressed: two pictures of one size are files of one length.
+    const QString hero = QString::fromStdString((dir / "hero.bmp").string());
+    const auto save = [&](QRgb colour) {
+        QImage picture(1200, 800, QImage::Format_RGB32);
+        picture.fill(colour);
+        return picture.save(hero, "BMP");
+    };
+    ASSERT_TRUE(save(qRgb(40, 90, 60)));
+    const fs::path kept = dir / "covers";
+    const QSize size(640, 400);
+    const auto kept_names = [&] {
+        std::vector<std::string> names;
+        std::error_code error;
+        for (fs::directory_iterator it(kept, error); !error && it != fs::directory_iterator();
+             it.increment(error))
+            if (it->path().filename().string().starts_with("gate-"))
+                names.push_back(it->path().filename().string());
+        return names;
+    };
+    // A start ends once its cover is shown and kept, the cover of this very picture alone.
+    const auto one_start = [&] {
+        QWidget target;
+        HeroCover cover(hero, UiPost(&target), WorkerPool(2), kept);
+        std::optional<QImage> delivered;
+        cover.cover(size, [&](QSize, QImage image) { delivered = image; });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+        const std::string stamp =
+            "-" + std::to_string(QFileInfo(hero).lastModified().toMSecsSinceEpoch()) + ".png";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto names = kept_names();
+                return names.size() == 1 && names.front().ends_with(stamp);
+            },
+            60000));
+        return delivered.value_or(QImage());
+    };
+    const auto middle = [&](const QImage& image) { return image.pixel(size.width() / 2, size.height() / 2); };
+    const QImage first = one_start();
+    ASSERT_EQ(first.size(), size);
+
+    // Other pixels under the same length and time: only a cover read from the disk looks as before.
+    const auto when = fs::last_write_time(dir / "hero.bmp");
+    ASSERT_TRUE(save(qRgb(200, 40, 40)));
+    fs::last_write_time(dir / "hero.bmp", when);
+    EXPECT_EQ(middle(one_start()), middle(first)) << "the cover was built again";
+
+    fs::last_write_time(dir / "hero.bmp", when + std::chrono::hours(1));
+    EXPECT_NE(middle(one_start()), middle(first)) << "the cover of the old picture was shown";
 }
 
 }  // namespace
