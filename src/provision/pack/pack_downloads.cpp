@@ -1,9 +1,11 @@
 #include "provision/pack/pack_downloads.h"
 
 #include <exception>
+#include <iostream>
 
 #include "core/parallel.h"
 #include "core/saturating.h"
+#include "net/failure_words.h"
 #include "provision/pack/download_file.h"
 
 namespace quillmar {
@@ -12,14 +14,15 @@ namespace {
 
 constexpr std::size_t LISTED_FAILURES = 3;
 
-std::string failure_text(const std::exception_ptr& failure) {
+// The player reads a few words; the launcher's log keeps what the client and the system said.
+std::string failure_text(const std::string& path, const std::exception_ptr& failure) {
     try {
         std::rethrow_exception(failure);
     } catch (const std::exception& error) {
-        return error.what();
+        std::cerr << "quillmar: " << path << ": " << error.what() << std::endl;
     } catch (...) {
-        return "unknown error";
     }
+    return failure_words(failure);
 }
 
 }  // namespace
@@ -48,7 +51,8 @@ std::vector<std::string> download_all(HttpSession& http, Clock& clock,
     };
     std::vector<std::string> failures;
     for (const auto& failure : run_parallel(items.size(), workers, download, FailurePolicy::finish_all, stop))
-        failures.push_back(items[failure.index].path + ": " + failure_text(failure.error));
+        failures.push_back(items[failure.index].path + ": " +
+                           failure_text(items[failure.index].path, failure.error));
     return failures;
 }
 

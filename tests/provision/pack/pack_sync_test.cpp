@@ -223,7 +223,10 @@ TEST_F(PackSyncTest, FailedDownloadsDontStopTheOthersAndLeaveTheRecordUnwritten)
     for (size_t at = message.find("; "); at != std::string::npos; at = message.find("; ", at + 2))
         ++listed;
     EXPECT_EQ(listed, 3u) << message;
-    EXPECT_NE(message.find(": HTTPError: 404 Client Error for url: "), std::string::npos) << message;
+    // The player's words: no client's English, no addresses (those go to the launcher's log).
+    EXPECT_NE(message.find(": сервер ответил ошибкой 404"), std::string::npos) << message;
+    EXPECT_EQ(message.find("http"), std::string::npos) << message;
+    EXPECT_EQ(message.find("Error"), std::string::npos) << message;
     for (size_t i : {1, 3, 5})
         EXPECT_TRUE(in_place(i)) << files[i].path;
     for (size_t i : {0, 2, 4, 6, 7})
