@@ -1,6 +1,7 @@
 #include "net/failure_words.h"
 
 #include <string_view>
+#include <utility>
 
 #include "net/http_status_error.h"
 
@@ -10,26 +11,22 @@ namespace {
 
 std::string network_words(std::string_view kind) {
     namespace k = request_error_kind;
-    if (kind == k::CONNECTION)
-        return "нет связи с сервером";
-    if (kind == k::CONNECT_TIMEOUT)
-        return "сервер не ответил на подключение";
-    if (kind == k::READ_TIMEOUT)
-        return "сервер перестал отвечать";
-    if (kind == k::DEADLINE)
-        return "файл шёл слишком медленно";
-    if (kind == k::BROKEN_BODY)
-        return "соединение оборвалось";
-    if (kind == k::SSL)
-        return "не удалось установить защищённое соединение";
-    if (kind == k::TOO_MANY_REDIRECTS)
-        return "сервер перенаправлял слишком много раз";
-    if (kind == k::INVALID_URL || kind == k::INSECURE_URL)
-        return "недопустимый адрес файла";
-    if (kind == k::TOO_LARGE)
-        return "файл больше, чем должен быть";
-    if (kind == k::CANCELLED)
-        return "загрузка остановлена";
+    static constexpr std::pair<std::string_view, std::string_view> WORDS[] = {
+        {k::CONNECTION, "нет связи с сервером"},
+        {k::CONNECT_TIMEOUT, "сервер не ответил на подключение"},
+        {k::READ_TIMEOUT, "сервер перестал отвечать"},
+        {k::DEADLINE, "файл шёл слишком медленно"},
+        {k::BROKEN_BODY, "соединение оборвалось"},
+        {k::SSL, "не удалось установить защищённое соединение"},
+        {k::TOO_MANY_REDIRECTS, "сервер перенаправлял слишком много раз"},
+        {k::INVALID_URL, "недопустимый адрес файла"},
+        {k::INSECURE_URL, "недопустимый адрес файла"},
+        {k::TOO_LARGE, "файл больше, чем должен быть"},
+        {k::CANCELLED, "загрузка остановлена"},
+    };
+    for (const auto& [name, words] : WORDS)
+        if (kind == name)
+            return std::string(words);
     return "ошибка сети";
 }
 

@@ -27,11 +27,13 @@ TEST(FailureWords, EveryFailureReadsInTheLaunchersWords) {
         {k::OTHER, "ошибка сети"},
     };
     for (const auto& [kind, words] : network)
-        EXPECT_EQ(words_for(RequestError(kind, "Operation timed out after 30000 milliseconds")), words) << kind;
+        EXPECT_EQ(words_for(RequestError(kind, "Operation timed out after 30000 milliseconds")), words)
+            << kind;
     EXPECT_EQ(words_for(HttpStatusError(500, "https://api.quillmar.test/downloads/files/a.jar")),
               "сервер ответил ошибкой 500");
     EXPECT_EQ(words_for(UserError(DISK_FULL, ErrorKind::disk)), DISK_FULL);
-    EXPECT_EQ(words_for(std::filesystem::filesystem_error("cannot write file", std::error_code(5, std::generic_category()))),
+    EXPECT_EQ(words_for(std::filesystem::filesystem_error("cannot write file",
+                                                          std::error_code(5, std::generic_category()))),
               "не удалось сохранить файл");
 }
 
