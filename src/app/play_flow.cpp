@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "core/text.h"
 #include "core/user_error.h"
 #include "launch/play_pipeline.h"
+#include "session/sign_in.h"
 #include "ui/detached.h"
 #include "ui/window_front.h"
 
@@ -37,7 +37,7 @@ PlayFlow::~PlayFlow() {
 
 void PlayFlow::play() {
     Context& ctx = *_services.ctx;
-    if (!ctx.authenticated || trim(ctx.auth_token()).empty()) {
+    if (!signed_in(ctx)) {
         _services.toast("Сессия закончилась. Войди снова.", Tone::err, std::nullopt);
         _signed_out();
         return;

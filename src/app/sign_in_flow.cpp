@@ -3,52 +3,17 @@
 #include <QInputDialog>
 #include <future>
 
-#include "account/session_api.h"
 #include "core/text.h"
+#include "session/sign_in.h"
 #include "ui/detached.h"
 
 namespace quillmar {
 
 using namespace std::chrono_literals;
 
-// The check's answer as the worker leaves it for the UI thread.
-struct CheckAnswer {
-    SessionVerdict verdict;
-    std::string nick;  // confirmed
-};
-
 namespace {
 
 constexpr int WATCHDOG_MS = 12000;
-
-// Runs on the check's worker: asks the server and, unless a newer check has begun meanwhile,
-// writes what the answer means for the stored sign-in.
-std::optional<CheckAnswer> run_session_check(Context& ctx, const std::atomic<int>& newest, int generation) {
-    const auto [token, device_id] = ctx.state.with([](LauncherState& s) {
-        return std::pair{s.auth_token, s.device_id};
-    });
-    SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, {4s, 8s});
-    if (newest != generation)
-        return std::nullopt;
-    switch (check.verdict) {
-        case SessionVerdict::confirmed: {
-            std::string nick = check.reply["username"].get<std::string>();
-            ctx.state.update([&](LauncherState& s) {
-                s.username = nick;
-                store_avatar_meta(s, check.reply);
-            });
-            ctx.authenticated = true;
-            return CheckAnswer{check.verdict, nick};
-        }
-        case SessionVerdict::rejected:
-            ctx.state.update([](LauncherState& s) { s.auth_token.clear(); });
-            ctx.authenticated = false;
-            return CheckAnswer{check.verdict, {}};
-        case SessionVerdict::unreachable:
-            return CheckAnswer{check.verdict, {}};
-    }
-    return std::nullopt;
-}
 
 }  // namespace
 
@@ -62,14 +27,10 @@ SignInFlow::SignInFlow(FlowServices services, SignInScreens screens, std::chrono
 }
 
 void SignInFlow::begin_session_check() {
-    Context& ctx = *_services.ctx;
-    const std::string token = trim(ctx.auth_token());
-    if (token.empty()) {
-        ctx.state.with([](LauncherState& s) { s.auth_token.clear(); });
+    if (token_to_check(*_services.ctx).empty()) {
         _screens.login();
         return;
     }
-    ctx.state.with([&](LauncherState& s) { s.auth_token = token; });
     const int generation = ++*_newest_check;
     _screens.loading();
     // Only a check that hasn't answered yet is overdue: an answer that already led to the login
@@ -86,7 +47,7 @@ void SignInFlow::begin_session_check() {
     ui::run_detached(
         "session check",
         [ctx = _services.ctx, newest = _newest_check, reach, generation] {
-            reach([generation, answer = run_session_check(*ctx, *newest, generation)](SignInFlow& flow) {
+            reach([generation, answer = check_stored_session(*ctx, *newest, generation)](SignInFlow& flow) {
                 flow.check_answered(generation, answer);
             });
         },
@@ -143,15 +104,7 @@ void SignInFlow::login() {
                 }
             };
             try {
-                const std::string device_id = ctx->state.with([](LauncherState& s) { return s.device_id; });
-                Json reply = perform_login(*ctx->http, ctx->api_base, nick, password, device_id, ask_code);
-                const std::string server_nick = reply["username"].get<std::string>();
-                ctx->state.update([&](LauncherState& s) {
-                    s.auth_token = reply["token"].get<std::string>();
-                    s.username = server_nick;
-                    store_avatar_meta(s, reply);
-                });
-                ctx->authenticated = true;
+                const std::string server_nick = log_in(*ctx, nick, password, ask_code);
                 reach([server_nick](SignInFlow& flow) {
                     flow._typed.password.clear();
                     if (flow._password_field)
@@ -202,8 +155,7 @@ void SignInFlow::bind_password_field(QLineEdit* field) {
 void SignInFlow::soft_reload(bool shell_up) {
     if (_soft_reload_busy)
         return;
-    Context& ctx = *_services.ctx;
-    if (trim(ctx.auth_token()).empty() || !ctx.authenticated || !shell_up) {
+    if (!quillmar::signed_in(*_services.ctx) || !shell_up) {
         _services.status.set("Обновляем сессию…", Tone::ok);
         begin_session_check();
         return;
@@ -215,7 +167,9 @@ void SignInFlow::soft_reload(bool shell_up) {
     ui::run_detached(
         "soft reload",
         [ctx = _services.ctx, reach] {
-            reach([outcome = soft_reload_worker(*ctx)](SignInFlow& flow) { flow.soft_reload_done(outcome); });
+            reach([outcome = quillmar::soft_reload(*ctx)](SignInFlow& flow) {
+                flow.soft_reload_done(outcome);
+            });
         },
         // The button must come back whatever happened.
         [reach] { reach([](SignInFlow& flow) { flow._soft_reload_busy = false; }); });
@@ -225,8 +179,7 @@ void SignInFlow::soft_reload_done(const SoftReloadOutcome& outcome) {
     _soft_reload_busy = false;
     switch (outcome.kind) {
         case SoftReloadOutcome::Kind::reauth:
-            _services.ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
-            _services.ctx->authenticated = false;
+            sign_out(*_services.ctx);
             // A flush on a busy disk takes longer than a frame.
             ui::run_detached(
                 "state save",

@@ -11,12 +11,10 @@
 #include <string>
 
 #include "app/flow_services.h"
-#include "app/soft_reload.h"
+#include "session/sign_in.h"
 #include "ui/owner_post.h"
 
 namespace quillmar {
-
-struct CheckAnswer;
 
 // Where the sign-in sends the window.
 struct SignInScreens {

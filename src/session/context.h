@@ -35,7 +35,8 @@ struct Context {
 
     ServerCatalogue servers;
 
-    // The sign-in of this run: the token was confirmed by a check or a login.
+    // The sign-in of this run: the token was confirmed by a check or a login. Written by
+    // session/sign_in alone.
     std::atomic<bool> authenticated{false};
 
     std::string auth_token() {

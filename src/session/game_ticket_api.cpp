@@ -7,6 +7,7 @@
 #include "core/user_error.h"
 #include "net/api_routes.h"
 #include "net/response_message.h"
+#include "session/sign_in.h"
 
 namespace quillmar {
 
@@ -24,8 +25,8 @@ std::string issue_ticket(Context& ctx, const std::string& token) {
     const HttpResponse response =
         ctx.http->send(HttpRequest::post(api::url(ctx.api_base, api::GAME_TICKET)).bearer(token));
     if (response.status == 401) {
-        ctx.state.update([](LauncherState& s) { s.auth_token.clear(); });
-        ctx.authenticated = false;
+        sign_out(ctx);
+        ctx.state.save();
         fail(LAUNCHER_SESSION_EXPIRED);
     }
     if (!response.ok())
