@@ -24,6 +24,7 @@
 #include "play_timing.h"
 #include "provision/java/java_discovery.h"
 #include "session/context.h"
+#include "session/server_list.h"
 
 namespace fs = std::filesystem;
 using namespace quillmar;
@@ -75,12 +76,12 @@ void first_play(devserver::DevServer& server, const fs::path& work, int transfer
     auto end = std::make_shared<GameEnd>();
     GameHandoff handoff{.started = [](std::shared_ptr<platform::GameProcess>) {},
                         .exited =
-                            [end](platform::ExitCode, const fs::path&) {
+                            [end](const GameExitReport&) {
                                 std::lock_guard lock(end->mutex);
                                 end->ended = true;
                                 end->changed.notify_all();
                             }};
-    const PlaySteps real = play_steps(ctx, sources, sink, handoff);
+    const PlaySteps real = play_steps(ctx, sources, sink, handoff, server_to_join(*ctx));
     std::map<std::string, double> steps;
     const PlaySteps measured =
         bench::timed_steps(real, [&steps](const char* step, double seconds) { steps[step] += seconds; });

@@ -13,8 +13,9 @@ namespace quillmar::bench {
 
 using StepTimes = std::function<void(const char* step, double seconds)>;
 
-// `steps` as they are, but for the space check, Java, the pack, Forge and the launch: each
-// that is set tells `record` how long it took, once it has returned.
+// `steps` as they are, but for the space check, Java, the pack, Forge, the ticket, the client
+// options, the leftover mods and the launch: each that is set tells `record` how long it took,
+// once it has returned.
 inline PlaySteps timed_steps(PlaySteps steps, const StepTimes& record) {
     auto timed = [&record](const char* name, auto step) -> decltype(step) {
         if (!step)
@@ -38,6 +39,9 @@ inline PlaySteps timed_steps(PlaySteps steps, const StepTimes& record) {
     steps.ensure_java = timed("java", std::move(steps.ensure_java));
     steps.ensure_pack = timed("pack", std::move(steps.ensure_pack));
     steps.ensure_forge = timed("forge", std::move(steps.ensure_forge));
+    steps.write_ticket = timed("ticket", std::move(steps.write_ticket));
+    steps.ensure_client_options = timed("options", std::move(steps.ensure_client_options));
+    steps.cleanup_leftover_mods = timed("mods", std::move(steps.cleanup_leftover_mods));
     steps.launch_game = timed("launch", std::move(steps.launch_game));
     return steps;
 }

@@ -60,7 +60,7 @@ class GameEnds {
         const int play = ++_started;
         return {.started = [](std::shared_ptr<platform::GameProcess>) {},
                 .exited =
-                    [this, play](platform::ExitCode, const std::filesystem::path&) {
+                    [this, play](const GameExitReport&) {
                         std::lock_guard lock(_mutex);
                         _ended = play;
                         _changed.notify_all();
@@ -108,19 +108,22 @@ int main() {
         GameEnds games;
 
         // The first play installs everything; it is not timed.
-        play_worker(play_steps(ctx, sources, sink, games.handoff()), sink);
+        play_worker(play_steps(ctx, sources, sink, games.handoff(), server_to_join(*ctx)), sink);
         games.wait_for_last();
 
         std::map<std::string, std::vector<double>> steps;
         std::vector<double> wholes, probes, pack_checks, tickets;
         std::string java;
         for (int run = 0; run < RUNS; ++run) {
-            PlaySteps real = play_steps(ctx, sources, sink, games.handoff());
+            PlaySteps real = play_steps(ctx, sources, sink, games.handoff(), server_to_join(*ctx));
             // The folder's claim and the space check stay out: a second play is timed by its parts.
             const PlaySteps measured = bench::timed_steps(
                 PlaySteps{.ensure_java = real.ensure_java,
                           .ensure_pack = real.ensure_pack,
                           .ensure_forge = real.ensure_forge,
+                          .write_ticket = real.write_ticket,
+                          .ensure_client_options = real.ensure_client_options,
+                          .cleanup_leftover_mods = real.cleanup_leftover_mods,
                           .launch_game = real.launch_game},
                 [&steps](const char* step, double seconds) { steps[step].push_back(seconds); });
             wholes.push_back(timed([&] { play_worker(measured, sink); }));

@@ -7,6 +7,7 @@
 
 #include "core/user_error.h"
 #include "launch/play_pipeline.h"
+#include "session/server_list.h"
 #include "session/sign_in.h"
 #include "ui/detached.h"
 #include "ui/window_front.h"
@@ -100,7 +101,10 @@ void PlayFlow::play() {
                         Tone::warn, std::nullopt);
                 });
             try {
-                PlaySteps steps = play_steps(ctx, sources, *progress, handoff, run->token());
+                // Settled before the steps: the launch itself asks the server list nothing.
+                std::optional<ServerInfo> server = server_to_join(*ctx);
+                PlaySteps steps =
+                    play_steps(ctx, sources, *progress, handoff, std::move(server), run->token());
                 steps.launching = launching;
                 // Closing the window stops the run too, but keeps what the next one resumes from.
                 steps.discard_partial = [run, discard = std::move(steps.discard_partial)] {
@@ -132,14 +136,9 @@ GameHandoff PlayFlow::handoff(const std::shared_ptr<PlayRun>& run) {
             [reach, run](std::shared_ptr<platform::GameProcess> game) {
                 reach([run, game](PlayFlow& flow) { flow.game_started(run, game); });
             },
-        // The report reads the game's files, which anyone can make huge: it is made here, on the
-        // watch thread, and only shown by the window.
         .exited =
-            [reach, run, game_dir = _services.ctx->paths.game_dir](platform::ExitCode code,
-                                                                   const std::filesystem::path& output_log) {
-                reach([run, report = game_exit_report(game_dir, code, output_log)](PlayFlow& flow) {
-                    flow.game_exited(run, report);
-                });
+            [reach, run](const GameExitReport& report) {
+                reach([run, report](PlayFlow& flow) { flow.game_exited(run, report); });
             },
     };
 }

@@ -35,6 +35,15 @@ std::string hint_of(const std::string& line) {
     return std::string(utf8_prefix(hint, LOG_HINT_MAX_CHARS));
 }
 
+// Chat lines count among the LOG_HINT_LINES looked at, but never tell anything.
+std::string log_error_hint(const std::vector<std::string>& latest_log) {
+    const std::size_t looked_at = std::min(latest_log.size(), LOG_HINT_LINES);
+    for (std::size_t i = 0; i < looked_at; ++i)
+        if (!is_chat_line(latest_log[i]) && holds_marker(latest_log[i]))
+            return hint_of(latest_log[i]);
+    return {};
+}
+
 }  // namespace
 
 std::optional<fs::path> newest_crash_report(const fs::path& game_dir, std::chrono::seconds max_age,
@@ -76,24 +85,7 @@ std::optional<fs::path> newest_crash_report(const fs::path& game_dir, std::chron
 }
 
 std::string latest_log_error_hint(const fs::path& game_dir) {
-    const fs::path log = game_dir / "logs" / "latest.log";
-    std::error_code ec;
-    if (!fs::is_regular_file(log, ec))
-        return {};
-    std::string hint;
-    std::size_t seen = 0;
-    try {
-        visit_lines_backwards(log, [&](const std::string& line) {
-            if (!is_chat_line(line) && holds_marker(line)) {
-                hint = hint_of(line);
-                return false;
-            }
-            return ++seen < LOG_HINT_LINES;
-        });
-    } catch (const fs::filesystem_error&) {
-        return {};
-    }
-    return hint;
+    return log_error_hint(latest_log_tail(game_dir));
 }
 
 GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
@@ -115,20 +107,20 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
 GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code,
                                 const fs::path& output_log) {
     std::optional<fs::path> crash_report;
-    std::string hint;
+    std::vector<std::string> latest_log;  // read once, for the hint and the doctor
     try {
         crash_report = newest_crash_report(game_dir);
-        hint = latest_log_error_hint(game_dir);
+        latest_log = latest_log_tail(game_dir);
     } catch (const std::exception&) {
         // Out of memory or a path that can't be told: the exit code alone still says something.
     }
-    GameExitReport report = game_exit_report(exit_code, crash_report, hint);
+    GameExitReport report = game_exit_report(exit_code, crash_report, log_error_hint(latest_log));
     report.output_log = output_log;
     if (report.tone != Tone::err)
         return report;
     try {
         report.diagnoses =
-            diagnose(crash_rules(), collect_crash_evidence(game_dir, exit_code, crash_report, output_log));
+            diagnose(crash_rules(), collect_crash_evidence(latest_log, exit_code, crash_report, output_log));
     } catch (const std::exception&) {
         // The report without a diagnosis is still the report.
     }

@@ -14,11 +14,7 @@
 #include "launch/game_output_log.h"
 #include "launch/gpu_mode.h"
 #include "launch/memory_policy.h"
-#include "provision/client_options.h"
 #include "provision/game_ticket.h"
-#include "provision/pack/pack_cleanup.h"
-#include "session/game_ticket_api.h"
-#include "session/server_list.h"
 
 namespace quillmar {
 
@@ -41,24 +37,6 @@ std::int64_t launch_heap_mb(Context& ctx, const GameSettings& settings) {
     return heap_mb;
 }
 
-// The ticket of a launch that fails before its game runs: nothing else would ever remove it.
-class UnstartedTicket {
-  public:
-    explicit UnstartedTicket(fs::path path) : _path(std::move(path)) {}
-    UnstartedTicket(const UnstartedTicket&) = delete;
-    UnstartedTicket& operator=(const UnstartedTicket&) = delete;
-    ~UnstartedTicket() {
-        std::error_code ignored;
-        if (!_path.empty())
-            fs::remove(_path, ignored);
-    }
-    // From here on the game's watch removes it.
-    void hand_to_game() { _path.clear(); }
-
-  private:
-    fs::path _path;
-};
-
 }  // namespace
 
 fs::path single_player_flag_path(const fs::path& game_dir) {
@@ -67,14 +45,9 @@ fs::path single_player_flag_path(const fs::path& game_dir) {
 
 std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLibrary& library,
                                                    const fs::path& java,
-                                                   const std::optional<ServerInfo>& selected_server,
-                                                   GameEndHandler on_exit) {
+                                                   const std::optional<ServerInfo>& server,
+                                                   LaunchTicket& ticket, GameEndHandler on_exit) {
     const fs::path game_dir = ctx.paths.game_dir;
-    const std::string ticket = write_vexom_session(ctx, game_dir);
-    UnstartedTicket unstarted(vexom_session_path(game_dir));
-    ensure_client_options(game_dir);
-    cleanup_leftover_client_mods(game_dir);
-
     GameSettings settings;
     std::string username;
     ctx.state.with([&](LauncherState& s) {
@@ -102,11 +75,9 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     if (command.empty())
         throw std::runtime_error("the game library built an empty command line");
 
-    if (settings.auto_connect) {
-        if (auto server = server_to_join(ctx, selected_server)) {
-            for (auto& argument : auto_connect_arguments(*server))
-                command.push_back(std::move(argument));
-        }
+    if (settings.auto_connect && server) {
+        for (auto& argument : auto_connect_arguments(*server))
+            command.push_back(std::move(argument));
     }
     if (settings.fullscreen)
         command.emplace_back("--fullscreen");
@@ -127,14 +98,14 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
     spec.output_file = new_game_output_log(game_dir);
     spec.output_limit = GAME_OUTPUT_LOG_LIMIT;
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
-    auto watch = [game_dir, ticket, output = spec.output_file,
+    auto watch = [game_dir, ticket = ticket.ticket(), output = spec.output_file,
                   on_exit = std::move(on_exit)](platform::ExitCode code) {
         remove_vexom_session(game_dir, ticket);
         if (on_exit)
             on_exit(code, output);
     };
     auto game = platform::GameProcess::start(spec, std::move(watch));
-    unstarted.hand_to_game();
+    ticket.hand_to_game();
     return game;
 }
 

@@ -39,7 +39,10 @@ void play_worker(const PlaySteps& steps, ProvisionSink& sink, std::stop_token st
     }
     if (steps.launching)
         steps.launching();
-    steps.launch_game(java);
+    const std::shared_ptr<LaunchTicket> ticket = steps.write_ticket();
+    steps.ensure_client_options();
+    steps.cleanup_leftover_mods();
+    steps.launch_game(java, ticket);
     sink.set_status("Игра запущена.", Tone::ok);
 }
 

@@ -8,7 +8,7 @@
 #include "core/byte_text.h"
 #include "core/disk_space.h"
 #include "gamelib/library.h"
-#include "launch/play_setup.h"
+#include "launch/play_sources.h"
 #include "provision/java/java_install.h"
 #include "session/context.h"
 

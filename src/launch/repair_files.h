@@ -3,7 +3,7 @@
 #include <stop_token>
 #include <string>
 
-#include "launch/play_setup.h"
+#include "launch/play_sources.h"
 #include "provision/provision_sink.h"
 #include "session/context.h"
 

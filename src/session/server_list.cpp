@@ -20,9 +20,11 @@ void refresh_servers(Context& ctx, Timeouts timeouts) {
     }
 }
 
-std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<ServerInfo>& selected_server) {
-    if (selected_server)
-        return selected_server;
+std::optional<ServerInfo> server_to_join(Context& ctx) {
+    if (!ctx.state.with([](LauncherState& s) { return s.settings.auto_connect; }))
+        return std::nullopt;
+    if (auto selected = ctx.servers.selected())
+        return selected;
     if (ctx.servers.servers().empty()) {
         try {
             refresh_servers(ctx);

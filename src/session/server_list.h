@@ -11,8 +11,9 @@ namespace quillmar {
 // an unusable body throws RequestError.
 void refresh_servers(Context& ctx, Timeouts timeouts = {});
 
-// The server a game joins: the player's choice, else the catalogue's selection or first server
-// (the list is fetched once when empty; without one, none).
-std::optional<ServerInfo> server_to_join(Context& ctx, const std::optional<ServerInfo>& selected_server);
+// The server a play joins, settled before the play begins: with auto_connect on, the catalogue's
+// selection or else its first server (the list is fetched once when empty; a list that can't
+// be had means none). With auto_connect off, none, and nothing is asked.
+std::optional<ServerInfo> server_to_join(Context& ctx);
 
 }  // namespace quillmar

@@ -54,7 +54,8 @@ bool signed_in(Context& ctx) {
     return ctx.authenticated && !trim(ctx.auth_token()).empty();
 }
 
-std::optional<CheckAnswer> check_stored_session(Context& ctx, const std::atomic<int>& newest, int generation) {
+std::optional<CheckAnswer> check_stored_session(Context& ctx, const std::atomic<int>& newest,
+                                                int generation) {
     const auto [token, device_id] = token_and_device(ctx);
     const SessionCheck check = check_session(*ctx.http, ctx.api_base, token, device_id, {4s, 8s});
     if (newest != generation)

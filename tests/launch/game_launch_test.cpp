@@ -12,7 +12,9 @@
 #include "core/paths.h"
 #include "core/uuid.h"
 #include "launch/memory_policy.h"
+#include "provision/client_options.h"
 #include "provision/game_ticket.h"
+#include "provision/pack/pack_cleanup.h"
 #include "support/context_fixture.h"
 #include "support/process_helpers.h"
 
@@ -61,8 +63,18 @@ class GameLaunchTest : public test::ContextTest {
         return ctx->state.with([](LauncherState& s) { return s.settings; });
     }
 
+    // The launch's part of the play, in the pipeline's order (play_worker): the ticket, whose
+    // holder goes when this returns, the client options, the leftover mods, the game.
+    std::shared_ptr<platform::GameProcess> launch_with(gamelib::GameLibrary& builder,
+                                                       const std::optional<ServerInfo>& server,
+                                                       GameEndHandler on_exit) {
+        const std::shared_ptr<LaunchTicket> ticket = write_launch_ticket(*ctx);
+        ensure_client_options(game_dir());
+        cleanup_leftover_client_mods(game_dir());
+        return launch_game(*ctx, builder, java, server, *ticket, std::move(on_exit));
+    }
     std::shared_ptr<platform::GameProcess> launch(const std::optional<ServerInfo>& server) {
-        return launch_game(*ctx, library, java, server, [this](platform::ExitCode code, const fs::path& log) {
+        return launch_with(library, server, [this](platform::ExitCode code, const fs::path& log) {
             if (++exits == 1) {
                 output_log = log;
                 ended.set_value(code);
@@ -163,19 +175,12 @@ TEST_F(GameLaunchTest, ManualMemoryIsLeftAsTheSettingsSay) {
     EXPECT_EQ(library.builds[0].second.jvm_arguments, build_jvm_arguments(resolve_launch_ram_mb(settings())));
 }
 
-TEST_F(GameLaunchTest, WithoutASelectionTheListIsFetchedOnceForItsFirstServer) {
+// The launch only joins the server it is given: the list is the play's to ask for before.
+TEST_F(GameLaunchTest, TheLaunchAsksNothingOfTheServerList) {
     use_settings();
-    launch(std::nullopt);
-    EXPECT_EQ(appended_after_exit(), (Lines{"--server", "127.0.0.1", "--port", "25565"}));
-    EXPECT_EQ(server.faults().seen("/api/servers").size(), 1u);
-}
-
-TEST_F(GameLaunchTest, UnreachableListMeansNoServerToJoin) {
-    use_settings();
-    server.faults().push("/api/servers", {.status = 200, .body = R"({"servers":[]})", .cut_after = 3}, 10);
     launch(std::nullopt);
     EXPECT_EQ(appended_after_exit(), Lines{});
-    EXPECT_FALSE(server.faults().seen("/api/servers").empty());
+    EXPECT_TRUE(server.faults().seen("/api/servers").empty());
 }
 
 TEST_F(GameLaunchTest, RefusedTicketStartsNothing) {
@@ -232,7 +237,7 @@ TEST_F(GameLaunchTest, FailureBeforeTheGameRunsLeavesNoTicket) {
         FailingLibrary failing;
         failing.session = vexom_session_path(game_dir());
         failing.command = c.command;
-        EXPECT_ANY_THROW(launch_game(*ctx, failing, java, std::nullopt,
+        EXPECT_ANY_THROW(launch_with(failing, std::nullopt,
                                      [this](platform::ExitCode, const std::filesystem::path&) { ++exits; }));
         EXPECT_FALSE(fs::exists(vexom_session_path(game_dir())));
         EXPECT_TRUE(fs::exists(vexom_public_key_path(game_dir())));

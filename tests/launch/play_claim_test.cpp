@@ -42,7 +42,7 @@ TEST_F(PlayClaimTest, AnotherProcessHoldingTheGameFolderRefusesThePlay) {
     ASSERT_TRUE(wait_until([&] { return held_elsewhere(lock); }));
 
     test::RecordingSink sink;
-    const PlaySteps steps = play_steps(std::shared_ptr<Context>(std::move(ctx)), {}, sink, {});
+    const PlaySteps steps = play_steps(std::shared_ptr<Context>(std::move(ctx)), {}, sink, {}, std::nullopt);
     try {
         steps.claim_game_folder();
         ADD_FAILURE() << "the play went ahead";

@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "core/user_error.h"
+#include "launch/launch_ticket.h"
 #include "support/recording_sink.h"
+#include "support/temp_dir.h"
 
 namespace quillmar {
 namespace {
@@ -16,6 +18,7 @@ struct StepLog {
     std::string failing;  // the step that throws, "" for none
     std::string stop_at;  // the step during which the stop comes
     std::stop_source* stop = nullptr;
+    test::TempDir game;
 
     void run(const std::string& step) {
         calls.push_back(step);
@@ -40,7 +43,21 @@ struct StepLog {
                 },
             .ensure_pack = [this] { run("pack"); },
             .ensure_forge = [this](const std::string& java) { run("forge " + java); },
-            .launch_game = [this](const std::string& java) { run("launch " + java); },
+            .write_ticket =
+                [this] {
+                    run("ticket");
+                    return std::shared_ptr<LaunchTicket>(new LaunchTicket(game.path(), "t-1"),
+                                                         [this](LaunchTicket* ticket) {
+                                                             calls.push_back("ticket gone");
+                                                             delete ticket;
+                                                         });
+                },
+            .ensure_client_options = [this] { run("options"); },
+            .cleanup_leftover_mods = [this] { run("mods"); },
+            .launch_game =
+                [this](const std::string& java, const std::shared_ptr<LaunchTicket>& ticket) {
+                    run("launch " + java + " " + ticket->ticket());
+                },
             .launching = [this] { calls.push_back("launching"); },
             .discard_partial = [this] { calls.push_back("discard"); },
         };
@@ -53,14 +70,15 @@ TEST(PlayWorker, StepsRunInOrderWithTheirStatusLinesAndJavaReachesForgeAndTheLau
     play_worker(log.steps(), sink);
     EXPECT_EQ(log.calls,
               (std::vector<std::string>{"claim", "space", "java", "pack", "forge /opt/java/bin/java",
-                                        "launching", "launch /opt/java/bin/java", "release"}));
+                                        "launching", "ticket", "options", "mods",
+                                        "launch /opt/java/bin/java t-1", "ticket gone", "release"}));
     EXPECT_EQ(sink.statuses(), (std::vector<std::string>{"Проверяем место на диске…", "Проверяем Java 17…",
                                                          "Проверяем обновления сборки…", "Готовим Forge…",
                                                          "Запускаем Minecraft…", "Игра запущена."}));
 }
 
 TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
-    for (const char* failing : {"space", "java", "pack"}) {
+    for (const char* failing : {"space", "java", "pack", "ticket", "options", "mods"}) {
         StepLog log{.failing = failing};
         test::RecordingSink sink;
         try {
@@ -70,10 +88,20 @@ TEST(PlayWorker, AFailedStepStopsTheLaterOnesAndItsErrorComesOutUnchanged) {
             EXPECT_EQ(error.what(), std::string("сбой: ") + failing);
             EXPECT_EQ(error.kind(), ErrorKind::network);
         }
-        // The game folder is let go of however the run ends.
-        ASSERT_GE(log.calls.size(), 2u);
-        EXPECT_EQ(log.calls[log.calls.size() - 2], failing);
-        EXPECT_EQ(log.calls.back(), "release");
+        // The game folder is let go of however the run ends, and a ticket written before the
+        // failure goes first.
+        const bool ticket_written =
+            std::find(log.calls.begin(), log.calls.end(), "ticket") != log.calls.end() &&
+            std::string(failing) != "ticket";
+        std::vector<std::string> end = {failing};
+        if (ticket_written)
+            end.push_back("ticket gone");
+        end.push_back("release");
+        ASSERT_GE(log.calls.size(), end.size());
+        EXPECT_EQ(std::vector<std::string>(log.calls.end() - static_cast<std::ptrdiff_t>(end.size()),
+                                           log.calls.end()),
+                  end);
+        EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "launch /opt/java/bin/java t-1"), 0);
         EXPECT_NE(sink.statuses().back(), "Игра запущена.");
         EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "discard"), 0) << "nothing was stopped";
     }

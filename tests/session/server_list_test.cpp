@@ -114,6 +114,54 @@ TEST_F(Catalogue, DeeplyNestedListsAreRefusedLikeMalformedOnes) {
     }
 }
 
+// The server a play joins is settled before it: the selection, or the first of a list fetched
+// once when none is known; nothing at all with auto_connect off.
+TEST_F(Catalogue, TheServerToJoin) {
+    const ServerList known = {{{"id", 1}, {"host", "a.example"}}, {{"id", 2}, {"host", "b.example"}}};
+    struct Case {
+        const char* name;
+        bool auto_connect;
+        ServerList list;  // known before
+        Json selected;    // null: none
+        std::optional<CannedReply> reply;
+        std::string host;                     // of the server joined; empty: none
+        std::optional<std::size_t> requests;  // nothing: asked, however often the retries ask again
+    };
+    const Case cases[] = {
+        {"auto_connect off", false, known, 2, std::nullopt, "", 0},
+        {"auto_connect off, no list", false, {}, nullptr, std::nullopt, "", 0},
+        {"the selection", true, known, 2, std::nullopt, "b.example", 0},
+        {"no list yet: the first of the one fetched", true, {}, nullptr, std::nullopt, "127.0.0.1", 1},
+        {"no list to be had",
+         true,
+         {},
+         nullptr,
+         CannedReply{.body = R"({"servers":[]})", .cut_after = 3},
+         "",
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctx = make_context([&](LauncherState& s) {
+            s.settings.auto_connect = c.auto_connect;
+            s.selected_server_id = c.selected;
+        });
+        if (!c.list.empty())
+            ctx->servers.replace(c.list, c.selected);
+        const std::size_t before = server.faults().seen("/api/servers").size();
+        if (c.reply)
+            server.faults().push("/api/servers", *c.reply, 10);
+        const std::optional<ServerInfo> joined = server_to_join(*ctx);
+        EXPECT_EQ(joined ? joined->value("host", "") : "", c.host);
+        const std::size_t asked = server.faults().seen("/api/servers").size() - before;
+        if (c.requests)
+            EXPECT_EQ(asked, *c.requests);
+        else
+            EXPECT_GT(asked, 0u);
+        server.faults().drop("/api/servers");
+    }
+}
+
 TEST_F(Catalogue, NoTokenNoRequest) {
     ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
     refresh_servers(*ctx);

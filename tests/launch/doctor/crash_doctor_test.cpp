@@ -209,8 +209,8 @@ TEST(CrashEvidence, ChatAndUnreadableFilesProveNothing) {
                      "[12:00:00] [Render thread/INFO] [minecraft/ChatComponent]: [CHAT] <griefer> "
                      "java.lang.OutOfMemoryError: Java heap space\n"
                      "[12:00:01] [Render thread/INFO]: ok\n");
-    const CrashEvidence evidence =
-        collect_crash_evidence(game.path(), 1, game / "crash-reports" / "absent.txt", game / "absent.log");
+    const CrashEvidence evidence = collect_crash_evidence(
+        latest_log_tail(game.path()), 1, game / "crash-reports" / "absent.txt", game / "absent.log");
     EXPECT_EQ(evidence.latest_log, std::vector<std::string>{"[12:00:01] [Render thread/INFO]: ok"});
     EXPECT_TRUE(evidence.crash_report.empty());
     EXPECT_TRUE(evidence.game_output.empty());

@@ -10,7 +10,10 @@
 #include "launch/exit_report.h"
 #include "launch/game_launch.h"
 #include "launch/gpu_mode.h"
+#include "provision/client_options.h"
 #include "provision/game_ticket.h"
+#include "provision/pack/pack_cleanup.h"
+#include "session/server_list.h"
 #include "support/context_fixture.h"
 #include "support/process_helpers.h"
 
@@ -26,6 +29,17 @@ class GameLaunchE2E : public test::ContextTest {
   protected:
     gamelib::Library library{*http, server.game_endpoints()};
     const fs::path java = QUILLMAR_JAVA;
+
+    // The launch's part of a play, as the pipeline runs it: the server settled first, then the
+    // ticket, the client options, the leftover mods and the game.
+    std::shared_ptr<platform::GameProcess> launch(std::promise<platform::ExitCode>& ended) {
+        const std::optional<ServerInfo> joined = server_to_join(*ctx);
+        const std::shared_ptr<LaunchTicket> ticket = write_launch_ticket(*ctx);
+        ensure_client_options(ctx->paths.game_dir);
+        cleanup_leftover_client_mods(ctx->paths.game_dir);
+        return launch_game(*ctx, library, java, joined, *ticket,
+                           [&ended](platform::ExitCode code, const fs::path&) { ended.set_value(code); });
+    }
 };
 
 TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
@@ -35,9 +49,7 @@ TEST_F(GameLaunchE2E, FakeGameJoinsTheFirstServerAndItsCrashIsReported) {
     test::write_text(game / "fake-game" / "exit_code", "3");
 
     std::promise<platform::ExitCode> ended;
-    auto process = launch_game(
-        *ctx, library, java, std::nullopt,
-        [&ended](platform::ExitCode code, const std::filesystem::path&) { ended.set_value(code); });
+    auto process = launch(ended);
     ASSERT_TRUE(process);
     auto future = ended.get_future();
     ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready)
@@ -68,9 +80,7 @@ TEST_F(GameLaunchE2E, TheDiscreteGpuModeStartsTheGameWithTheOffloadVariables) {
         const std::string setting(mode);  // a structured binding can't be captured (clang)
         ctx->state.update([&setting](LauncherState& s) { s.settings.gpu_preference = setting; });
         std::promise<platform::ExitCode> ended;
-        auto process = launch_game(
-            *ctx, library, java, std::nullopt,
-            [&ended](platform::ExitCode code, const std::filesystem::path&) { ended.set_value(code); });
+        auto process = launch(ended);
         auto future = ended.get_future();
         ASSERT_EQ(future.wait_for(std::chrono::seconds(120)), std::future_status::ready) << mode;
         const Lines environment = test::read_lines(game / "fake-game" / "environment.txt");

@@ -12,6 +12,7 @@
 #include "launch/play_pipeline.h"
 #include "launch/play_setup.h"
 #include "provision/pack/pack_meta_cache.h"
+#include "session/server_list.h"
 #include "support/context_fixture.h"
 #include "support/game_folder.h"
 #include "support/java_search.h"
@@ -57,22 +58,24 @@ class PlayTest : public ContextTest {
         return {server.base_url(), server.game_endpoints(), installed_java_only, {}};
     }
 
-    // One play to its end: "" once the game has started and ended with 0, else what it failed with.
+    // One play to its end: "" once the game has started and its end was reported as clean, else
+    // what it failed with.
     std::string play(StoppingSink& sink, std::stop_source& stop) {
-        auto ended = std::make_shared<std::promise<platform::ExitCode>>();
-        GameHandoff handoff{
-            [](std::shared_ptr<platform::GameProcess>) {},
-            [ended](platform::ExitCode code, const std::filesystem::path&) { ended->set_value(code); }};
+        auto ended = std::make_shared<std::promise<std::string>>();  // the end as the player is told it
+        GameHandoff handoff{[](std::shared_ptr<platform::GameProcess>) {},
+                            [ended](const GameExitReport& report) { ended->set_value(report.status); }};
         try {
-            play_worker(play_steps(context, sources(), sink, handoff, stop.get_token()), sink,
-                        stop.get_token());
+            play_worker(
+                play_steps(context, sources(), sink, handoff, server_to_join(*context), stop.get_token()),
+                sink, stop.get_token());
         } catch (const std::exception& failure) {
             return failure.what();
         }
         auto future = ended->get_future();
         if (future.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
             return "the game never ended";
-        return future.get() == 0 ? "" : "the game ended with another code";
+        const std::string end = future.get();
+        return end == GAME_CLOSED_READY ? "" : "the game's end: " + end;
     }
     std::string play() {
         StoppingSink sink;

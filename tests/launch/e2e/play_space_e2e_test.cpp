@@ -38,7 +38,7 @@ class PlaySpaceE2E : public test::ContextTest {
         PlaySources sources{server.base_url(), server.game_endpoints(), test::installed_java_only,
                             [free](const fs::path&) { return std::optional<std::uint64_t>(free); }};
         try {
-            play_worker(play_steps(context, sources, sink, {}, sink.stop.get_token()), sink,
+            play_worker(play_steps(context, sources, sink, {}, std::nullopt, sink.stop.get_token()), sink,
                         sink.stop.get_token());
         } catch (const std::exception& failure) {
             return failure.what();
