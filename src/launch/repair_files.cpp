@@ -7,8 +7,8 @@
 #include "provision/game_folder_lock.h"
 #include "provision/java/java_discovery.h"
 #include "provision/pack/launcher_files.h"
-#include "provision/pack/pack_meta_cache.h"
 #include "provision/pack/pack_repair.h"
+#include "session/step_setups.h"
 
 namespace quillmar {
 
@@ -26,8 +26,7 @@ RepairSummary repair(Context& ctx, const PlaySources& sources, ProvisionSink& si
     sweep_stale_temporaries(game_dir);
 
     sink.set_status("Проверяем файлы сборки…", Tone::ok);
-    PackSyncSetup setup{*ctx.http,     ctx.api_base, game_dir, ctx.paths.update_dir,
-                        ctx.pack_meta, ctx.clock,    sink};
+    PackSyncSetup setup = pack_sync_setup(ctx, sink);
     setup.stop = stop;
     setup.game_folder_locked_by_caller = true;
     const PackRepair pack = repair_pack(setup);

@@ -15,10 +15,14 @@ JavaProvision java_provision(Context& ctx, ProvisionSink& sink) {
                          sink};
 }
 
+PackSyncSetup pack_sync_setup(Context& ctx, ProvisionSink& sink) {
+    return PackSyncSetup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, ctx.pack_meta,
+                         ctx.clock, sink};
+}
+
 void ensure_pack(Context& ctx, ProvisionSink& sink, bool game_folder_locked_by_caller, std::stop_token stop,
                  int workers) {
-    PackSyncSetup setup{*ctx.http, ctx.api_base, ctx.paths.game_dir, ctx.paths.update_dir, ctx.pack_meta,
-                        ctx.clock, sink};
+    PackSyncSetup setup = pack_sync_setup(ctx, sink);
     setup.game_folder_locked_by_caller = game_folder_locked_by_caller;
     setup.stop = std::move(stop);
     setup.workers = workers;
