@@ -1,6 +1,7 @@
 #include "core/paths.h"
 
 #include <cstdlib>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -64,6 +65,15 @@ AppPaths AppPaths::under(const std::filesystem::path& app_dir) {
     paths.avatar_cache_dir = app_dir / "avatar_cache";
     paths.cover_cache_dir = app_dir / "cover_cache";
     return paths;
+}
+
+std::filesystem::path nearest_existing(const std::filesystem::path& path) {
+    std::filesystem::path probe = path;
+    std::error_code ec;
+    while (!probe.empty() && !std::filesystem::exists(probe, ec) && probe.has_parent_path() &&
+           probe.parent_path() != probe)
+        probe = probe.parent_path();
+    return probe;
 }
 
 }  // namespace quillmar

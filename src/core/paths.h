@@ -28,4 +28,8 @@ struct AppPaths {
 
 std::filesystem::path home_dir();
 
+// The path itself when it exists, else its nearest ancestor that does: the disk a folder yet to
+// be made will be on. A path of which nothing exists stays as it is, up to its first component.
+std::filesystem::path nearest_existing(const std::filesystem::path& path);
+
 }  // namespace quillmar

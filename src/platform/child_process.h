@@ -3,9 +3,13 @@
 // For the process starters built on QProcess (process.cpp, game_process.cpp).
 
 #include <QProcess>
+#include <QStringList>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include "platform/windows_inherit_list.h"
@@ -39,6 +43,18 @@ inline void close_descriptors_at_exec() noexcept {
     }
 }
 #endif
+
+// The program, its arguments (UTF-8) and its working folder, the way both starters give them.
+inline void set_command(QProcess& process, const std::filesystem::path& program,
+                        const std::vector<std::string>& arguments, const std::filesystem::path& working_dir) {
+    QStringList list;
+    for (const auto& argument : arguments)
+        list << QString::fromStdString(argument);
+    process.setProgram(QString::fromStdU16String(program.u16string()));
+    process.setArguments(list);
+    if (!working_dir.empty())
+        process.setWorkingDirectory(QString::fromStdU16String(working_dir.u16string()));
+}
 
 // Nothing of this process but the standard streams reaches the child. On Windows the
 // creation flags lose `clear_flags` and gain `set_flags` as well.

@@ -2,7 +2,6 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStringList>
 
 #include <exception>
 #include <future>
@@ -10,6 +9,7 @@
 #include <system_error>
 
 #include "core/bounded_log.h"
+#include "core/exception_text.h"
 #include "core/user_error.h"
 #include "platform/child_process.h"
 #include "platform/named_thread.h"
@@ -24,13 +24,7 @@ namespace {
 constexpr int OUTPUT_CHECK_MS = 2000;
 
 void configure(QProcess& process, const GameProcessSpec& spec) {
-    QStringList arguments;
-    for (const auto& argument : spec.arguments)
-        arguments << QString::fromStdString(argument);
-    process.setProgram(QString::fromStdU16String(spec.program.u16string()));
-    process.setArguments(arguments);
-    if (!spec.working_dir.empty())
-        process.setWorkingDirectory(QString::fromStdU16String(spec.working_dir.u16string()));
+    set_command(process, spec.program, spec.arguments, spec.working_dir);
     if (!spec.environment.empty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const auto& [name, value] : spec.environment)
@@ -71,16 +65,6 @@ ExitCode exit_code_of(const QProcess& process) {
 #endif
 }
 
-std::string describe_current_exception() {
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        return error.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
 }  // namespace
 
 ExitCode GameProcess::exit_code() const {
@@ -119,7 +103,7 @@ void GameProcess::watch(std::shared_ptr<GameProcess> self, GameProcessSpec spec,
             bound_log_file(spec.output_file, spec.output_limit);
     } catch (...) {
         if (!announced) {
-            started(describe_current_exception());
+            started(exception_text(std::current_exception()));
             return;
         }
     }
@@ -140,7 +124,8 @@ void GameProcess::watch(std::shared_ptr<GameProcess> self, GameProcessSpec spec,
         if (on_exit)
             on_exit(code);
     } catch (...) {
-        std::cerr << "quillmar: game exit handler failed: " << describe_current_exception() << std::endl;
+        std::cerr << "quillmar: game exit handler failed: " << exception_text(std::current_exception())
+                  << std::endl;
     }
 }
 

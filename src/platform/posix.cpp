@@ -18,6 +18,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "core/paths.h"
 #include "platform/platform.h"
 
 extern char** environ;
@@ -50,11 +51,7 @@ std::optional<std::uint64_t> total_physical_memory_bytes() {
 }
 
 std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
-    fs::path probe = path;
-    std::error_code ec;
-    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() &&
-           probe.parent_path() != probe)
-        probe = probe.parent_path();
+    const fs::path probe = nearest_existing(path);
     struct statvfs info {};
     if (::statvfs(probe.c_str(), &info) != 0)
         return std::nullopt;

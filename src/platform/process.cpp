@@ -1,7 +1,6 @@
 #include "platform/process.h"
 
 #include <QProcess>
-#include <QStringList>
 #include <algorithm>
 #include <chrono>
 
@@ -16,13 +15,7 @@ constexpr std::chrono::milliseconds STOP_SLICE{50};
 ProcessResult run_captured(const ProcessSpec& spec, std::chrono::milliseconds timeout, std::stop_token stop) {
     ProcessResult result;
     QProcess process;
-    QStringList arguments;
-    for (const auto& argument : spec.arguments)
-        arguments << QString::fromStdString(argument);
-    process.setProgram(QString::fromStdU16String(spec.program.u16string()));
-    process.setArguments(arguments);
-    if (!spec.working_dir.empty())
-        process.setWorkingDirectory(QString::fromStdU16String(spec.working_dir.u16string()));
+    set_command(process, spec.program, spec.arguments, spec.working_dir);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
 #ifdef Q_OS_WIN

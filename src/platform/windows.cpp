@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/paths.h"
 #include "platform/platform.h"
 
 namespace quillmar::platform {
@@ -42,11 +43,7 @@ std::optional<std::uint64_t> total_physical_memory_bytes() {
 }
 
 std::optional<std::uint64_t> free_disk_bytes(const fs::path& path) {
-    fs::path probe = path;
-    std::error_code ec;
-    while (!probe.empty() && !fs::exists(probe, ec) && probe.has_parent_path() &&
-           probe.parent_path() != probe)
-        probe = probe.parent_path();
+    const fs::path probe = nearest_existing(path);
     ULARGE_INTEGER available{};
     if (!GetDiskFreeSpaceExW(probe.c_str(), &available, nullptr, nullptr))
         return std::nullopt;
@@ -294,8 +291,6 @@ void name_this_thread(std::string_view name) {
 }  // namespace quillmar::platform
 
 #include <shellapi.h>
-
-#include "core/paths.h"
 
 namespace quillmar::platform {
 
