@@ -1,5 +1,6 @@
 #include "launch/play_pipeline.h"
 
+#include "core/exception_text.h"
 #include "core/user_error.h"
 
 namespace quillmar {
@@ -47,15 +48,7 @@ void play_worker(const PlaySteps& steps, ProvisionSink& sink, std::stop_token st
 }
 
 std::string failure_text(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        const std::string text = error.what();
-        if (!text.empty())
-            return text;
-    } catch (...) {
-    }
-    return "Не удалось запустить игру: неизвестная ошибка.";
+    return exception_text(failure, "Не удалось запустить игру: неизвестная ошибка.");
 }
 
 }  // namespace quillmar

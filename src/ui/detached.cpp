@@ -5,6 +5,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/exception_text.h"
 #include "platform/named_thread.h"
 
 namespace quillmar::ui {
@@ -12,14 +13,7 @@ namespace quillmar::ui {
 namespace {
 
 void report(const char* what) {
-    std::string text = "unknown error";
-    try {
-        throw;
-    } catch (const std::exception& error) {
-        text = error.what();
-    } catch (...) {
-    }
-    std::cerr << "quillmar: " << what << " failed: " << text << std::endl;
+    std::cerr << "quillmar: " << what << " failed: " << exception_text(std::current_exception()) << std::endl;
 }
 
 void fall_back(const std::function<void()>& fallback, const char* what) {

@@ -160,6 +160,8 @@ TEST(FailureText, TheErrorsOwnTextOrAFallbackSentence) {
     EXPECT_EQ(failure_text(std::make_exception_ptr(UserError("Нет места на диске.", ErrorKind::disk))),
               "Нет места на диске.");
     EXPECT_EQ(failure_text(std::make_exception_ptr(42)), "Не удалось запустить игру: неизвестная ошибка.");
+    EXPECT_EQ(failure_text(std::make_exception_ptr(std::runtime_error(""))),
+              "Не удалось запустить игру: неизвестная ошибка.");
 }
 
 }  // namespace
