@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "core/user_error.h"
 #include "net/api_routes.h"
+#include "net/request_error.h"
 #include "net/response_message.h"
 
 namespace quillmar {
@@ -65,7 +66,7 @@ SessionCheck judge_session_reply(const HttpResponse& response, const std::string
         return {SessionVerdict::rejected, {}, response.status, "", Refusal::status};
     auto reply = parse_json(response.body);
     if (!reply)
-        return {SessionVerdict::unreachable, {}, response.status, "JSONDecodeError"};
+        return {SessionVerdict::unreachable, {}, response.status, request_error_kind::JSON_DECODE};
     if (reply->is_object() && !session_belongs_to_device(*reply, device_id))
         return {SessionVerdict::rejected, {}, response.status, "", Refusal::foreign_device};
     if (!is_complete(*reply, {"username"}))

@@ -12,7 +12,9 @@ std::string describe(int status, const std::string& url) {
 }  // namespace
 
 HttpStatusError::HttpStatusError(int status, const std::string& url, std::string body)
-    : RequestError("HTTPError", describe(status, url)), _status(status), _body(std::move(body)) {}
+    : RequestError(request_error_kind::HTTP_STATUS, describe(status, url)),
+      _status(status),
+      _body(std::move(body)) {}
 
 void require_success(const HttpResponse& response, const std::string& url) {
     if (!response.ok())

@@ -33,6 +33,8 @@ inline constexpr const char* CANCELLED = "Cancelled";
 inline constexpr const char* TOO_LARGE = "TooLarge";
 inline constexpr const char* INSECURE_URL = "InsecureURL";
 inline constexpr const char* DEADLINE = "DeadlineExceeded";
+inline constexpr const char* HTTP_STATUS = "HTTPError";        // a failed status where a success was needed
+inline constexpr const char* JSON_DECODE = "JSONDecodeError";  // a body that isn't the JSON asked for
 inline constexpr const char* OTHER = "RequestException";
 }  // namespace request_error_kind
 

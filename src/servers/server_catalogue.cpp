@@ -117,14 +117,14 @@ std::optional<ServerInfo> ServerCatalogue::replace(ServerList servers, const Jso
 ServerList parse_server_list(const std::string& body_text) {
     Json body = parse_json_limited(body_text);
     if (body.is_discarded() || !body.is_object())
-        throw RequestError("JSONDecodeError", "the server list is not a JSON object");
+        throw RequestError(request_error_kind::JSON_DECODE, "the server list is not a JSON object");
     ServerList servers;
     if (auto it = body.find("servers"); it != body.end() && !it->is_null()) {
         if (!it->is_array())
-            throw RequestError("JSONDecodeError", "servers is not a list");
+            throw RequestError(request_error_kind::JSON_DECODE, "servers is not a list");
         for (const auto& server : *it) {
             if (!server.is_object())
-                throw RequestError("JSONDecodeError", "a server is not an object");
+                throw RequestError(request_error_kind::JSON_DECODE, "a server is not an object");
             servers.push_back(server);
         }
     }

@@ -40,7 +40,7 @@ class ServerCatalogue {
 };
 
 // The body of a success reply to GET /api/servers: its "servers" list (absent or null: empty).
-// Throws RequestError("JSONDecodeError") for a body that isn't an object or a list that isn't a
+// Throws RequestError(JSON_DECODE) for a body that isn't an object or a list that isn't a
 // list of objects.
 ServerList parse_server_list(const std::string& body);
 
