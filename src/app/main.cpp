@@ -75,8 +75,9 @@ int main(int argc, char** argv) {
         code = launcher.run();
         window = nullptr;
     }
-    // Workers are detached and may still be mid-request: end at once instead of waiting.
-    // State saves are synchronous and atomic, so nothing is lost.
+    // Workers are detached and may still be mid-request: end at once instead of waiting. The
+    // launcher has already waited, a few seconds at most, for the state saves handed to workers;
+    // a save replaces the file whole, so one cut off still leaves the previous file.
     std::fflush(nullptr);
     std::_Exit(code);
 }

@@ -24,8 +24,9 @@ struct JobFailure {
     std::exception_ptr error;
 };
 
-// The launcher's one worker pool: job(0) … job(count - 1) on up to `workers` threads, the
-// calling thread among them, and back once all are done. A job's exception, whatever its type,
+// A batch run to its end: job(0) … job(count - 1) on up to `workers` threads of its own, the
+// calling thread among them, and back once all are done (work handed off without waiting for it
+// goes to WorkerPool instead). A job's exception, whatever its type,
 // is caught and returned (in the order the jobs failed); nothing reaches std::terminate. The
 // token a job gets is stopped by `stop` and, under stop_all, by the first failure; jobs an
 // outside stop left undone count as a failure (RUN_ABANDONED). Should the

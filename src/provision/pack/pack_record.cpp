@@ -1,6 +1,7 @@
 #include "provision/pack/pack_record.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 #include "core/json_file.h"
@@ -233,12 +234,12 @@ const PackFileFingerprint* FingerprintMap::find(const std::string& path) const {
 }
 
 Json FingerprintMap::to_json() const {
-    Json files = Json::object();
-    auto& members = static_cast<Json::object_t::Container&>(files.get_ref<Json::object_t&>());
+    // The paths are unique already: the object is made whole from them, without a look-up per key.
+    std::vector<std::pair<std::string, Json>> members;
     members.reserve(_items.size());
-    for (const auto& [path, fingerprint] : _items)  // unique already: no look-up per key
+    for (const auto& [path, fingerprint] : _items)
         members.emplace_back(path, fingerprint.to_json());
-    return files;
+    return Json::object_t(std::make_move_iterator(members.begin()), std::make_move_iterator(members.end()));
 }
 
 PackRecord PackRecord::load(const std::filesystem::path& game_dir) {

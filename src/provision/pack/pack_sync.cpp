@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "core/user_error.h"
 #include "net/url_rules.h"
+#include "platform/named_thread.h"
 #include "platform/platform.h"
 #include "provision/game_folder_lock.h"
 #include "provision/pack/download_file.h"
@@ -142,7 +143,7 @@ void ensure_pack(const PackSyncSetup& setup) {
         lock.emplace(setup.game_dir);
     // Beside the reading, checking and hashing, which make no temporaries it could take for
     // stale ones; it ends before anything is written (or on the way out).
-    std::jthread sweeping([&game_dir = setup.game_dir] {
+    std::jthread sweeping = platform::start_joined_thread("quillmar-sweep", [&game_dir = setup.game_dir] {
         try {
             sweep_stale_temporaries(game_dir);
         } catch (...) {  // out of memory at worst: a temporary left costs only disk space

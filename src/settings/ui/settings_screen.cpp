@@ -8,7 +8,6 @@
 #include <QWheelEvent>
 #include <algorithm>
 
-#include "launch/memory_policy.h"
 #include "settings/settings_layout.h"
 #include "settings/settings_schema.h"
 #include "ui/widget_kit.h"
