@@ -26,10 +26,11 @@ constexpr std::chrono::seconds SAVE_WAIT{5};
 std::shared_ptr<Context> make_context(Launcher::Options& options) {
     // Saved by a worker once the window is built: a flush holds no first frame.
     LauncherState state = read_state(options.paths, options.crypter);
-    auto http = options.http ? options.http : make_http();
+    Clock& clock = system_clock();
+    auto http = options.http ? options.http : make_http(clock);
     std::string api_base = options.api_base.empty() ? build_setting("QUILLMAR_API_BASE") : options.api_base;
     return std::make_shared<Context>(std::move(state), options.paths, options.crypter, std::move(http),
-                                     std::move(api_base), system_clock());
+                                     std::move(api_base), clock);
 }
 
 std::optional<QString> choose_hero_picture() {

@@ -58,8 +58,8 @@ void HttpSession::wait(Clock::Duration duration, const HttpRequest& request) {
         throw RequestError(request_error_kind::CANCELLED, "the request was abandoned");
 }
 
-std::shared_ptr<HttpSession> make_http() {
-    return std::make_shared<HttpSession>(system_clock(), build_setting("QUILLMAR_CA_BUNDLE"));
+std::shared_ptr<HttpSession> make_http(Clock& clock) {
+    return std::make_shared<HttpSession>(clock, build_setting("QUILLMAR_CA_BUNDLE"));
 }
 
 }  // namespace quillmar

@@ -49,7 +49,8 @@ class HttpSession {
     std::unique_ptr<net_detail::CurlPool> _pool;
 };
 
-// The launcher's session: the real clock, and QUILLMAR_CA_BUNDLE as the extra trusted CA.
-std::shared_ptr<HttpSession> make_http();
+// The launcher's session: its retries wait on `clock`, and QUILLMAR_CA_BUNDLE is the extra
+// trusted CA.
+std::shared_ptr<HttpSession> make_http(Clock& clock);
 
 }  // namespace quillmar

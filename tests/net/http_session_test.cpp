@@ -357,7 +357,7 @@ TEST_F(HttpSessionTest, CertificateOutsideTheTrustedSetIsRefused) {
 
 TEST_F(HttpSessionTest, MakeHttpTrustsTheConfiguredCaBundle) {
     setenv("QUILLMAR_CA_BUNDLE", server.ca_file().c_str(), 1);
-    auto session = make_http();
+    auto session = make_http(clock);
     unsetenv("QUILLMAR_CA_BUNDLE");
     EXPECT_EQ(session->send(HttpRequest::get(server.url(STATUS_PATH))).status, 200);
 }
