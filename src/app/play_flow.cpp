@@ -36,29 +36,29 @@ PlayFlow::~PlayFlow() {
     }
 }
 
-void PlayFlow::play() {
+bool PlayFlow::accepted() {
     Context& ctx = *_services.ctx;
     if (!signed_in(ctx)) {
         _services.toast("Сессия закончилась. Войди снова.", Tone::err, std::nullopt);
         _signed_out();
-        return;
+        return false;
     }
     if (game_running()) {
         _services.status.set("Игра уже запущена.", Tone::ok);
         _services.toast("Игра уже запущена.", Tone::info, std::nullopt);
-        return;
+        return false;
     }
     // Two pipelines would write the same runtime, pack and game files at once.
     if (preparing()) {
         _services.status.set("Игра уже готовится к запуску…", Tone::ok);
-        return;
+        return false;
     }
     if (_guard)
         if (auto refusal = _guard()) {
             // The other job's progress takes the line back at once: the toast stays a while.
             _services.status.set(QString::fromStdString(*refusal), Tone::warn);
             _services.toast(*refusal, Tone::info, std::nullopt);
-            return;
+            return false;
         }
     // Checked here, written by the worker: a state file's flush can take longer than a frame.
     try {
@@ -66,8 +66,14 @@ void PlayFlow::play() {
         ctx.state.with([&](LauncherState& s) { s.settings = std::move(settings); });
     } catch (const UserError& refusal) {
         _services.toast(refusal.what(), Tone::err, std::nullopt);
-        return;
+        return false;
     }
+    return true;
+}
+
+void PlayFlow::play() {
+    if (!accepted())
+        return;
     _services.status.set("Готовим сборку…", Tone::ok);
     // A game that has ended but whose report is still on its way belongs to the request this
     // one replaces: its report is dropped rather than landing in the middle of this one.
@@ -93,7 +99,7 @@ void PlayFlow::play() {
     ui::run_detached(
         "play",
         [ctx = _services.ctx, reach, progress, finish, launching, sources = _sources, run,
-         handoff = handoff(run), saving = ctx.state.expect_save()] {
+         handoff = handoff(run), saving = _services.ctx->state.expect_save()] {
             if (!ctx->state.save())
                 reach([](PlayFlow& flow) {
                     flow._services.toast(

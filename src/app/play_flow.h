@@ -44,6 +44,9 @@ class PlayFlow {
     const PlaySources& sources() const { return _sources; }
 
   private:
+    // The guards of a request, in their order, and its settings taken into the state; false when
+    // one refused it (and said why).
+    bool accepted();
     void finished(const std::shared_ptr<PlayRun>& run, bool started);
     void game_started(const std::shared_ptr<PlayRun>& run, std::shared_ptr<platform::GameProcess> game);
     void game_exited(const std::shared_ptr<PlayRun>& run, const GameExitReport& report);
