@@ -230,6 +230,35 @@ TEST_F(JavaInstallTest, ProgressGoesInBytesTheStatusStaysWithoutFigures) {
     }
 }
 
+// The vendor lists the archive's size: a download cut at 6 of 10 MiB keeps what it verified, and
+// the next install asks only for the rest.
+TEST_F(JavaInstallTest, ACutArchiveDownloadResumesFromWhatWasKept) {
+    std::string body(10 << 20, '\0');
+    for (size_t i = 0; i < body.size(); ++i)
+        body[i] = static_cast<char>(i * 7919 % 251);
+    const std::string path = "/java/big.zip";
+    Json reply = devserver::java_assets_reply(server.base_url(), os, "x64");
+    reply[0]["binary"]["package"] = {
+        {"link", server.url(path)}, {"checksum", sha256_hex(body)}, {"size", body.size()}};
+    const std::vector<std::pair<std::string, std::string>> ranges = {{"ETag", "\"jre-17\""},
+                                                                     {"Accept-Ranges", "bytes"}};
+    CannedReply cut{200, body, "application/octet-stream", ranges};
+    cut.cut_after = 6 << 20;
+    server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
+    server.faults().push(path, cut);
+    EXPECT_THROW(install_temurin_17(setup()), std::exception);
+
+    server.faults().push(JAVA_ASSETS_PATH, CannedReply{200, reply.dump()});
+    server.faults().push(path, CannedReply{200, body, "application/octet-stream", ranges});
+    EXPECT_THROW(install_temurin_17(setup()), std::exception);  // not an archive: it fails at the unpack
+    const auto asked = server.faults().seen(path);
+    ASSERT_EQ(asked.size(), 2u);
+    const auto range = asked[1].header("Range");
+    ASSERT_TRUE(range.has_value()) << "the whole archive was fetched again";
+    EXPECT_GT(std::stoull(range->substr(6)), 0u);
+    EXPECT_EQ(asked[1].header("If-Range"), "\"jre-17\"");
+}
+
 TEST_F(JavaInstallTest, EmptyOrShapelessOfferIsRefused) {
     for (const std::string body :
          {"[]", "{}", R"([{"binary": {}}])", R"([{"binary": {"package": {"size": 1}}}])"}) {
