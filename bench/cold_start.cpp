@@ -26,6 +26,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -52,6 +53,8 @@ constexpr int PAIRS = 10;
 // Long enough for the launcher to leave its first gate for the login gate and decode its cover.
 constexpr auto SETTLE = std::chrono::milliseconds(2000);
 constexpr auto PAINT_LIMIT = std::chrono::seconds(30);
+// After settling, how long a window that is ready is watched for work it still does.
+constexpr auto IDLE = std::chrono::milliseconds(3000);
 
 pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env,
             const fs::path& output = {}) {
@@ -144,9 +147,48 @@ double vm_rss_mib(pid_t pid) {
     throw std::runtime_error("no VmRSS for " + std::to_string(pid));
 }
 
+// CPU time of every thread of the process so far, in milliseconds.
+double cpu_ms(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text(std::istreambuf_iterator<char>(in), {});
+    const auto close = text.rfind(')');  // the program's name may hold blanks
+    if (close == std::string::npos)
+        throw std::runtime_error("no stat for " + std::to_string(pid));
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    long long utime = 0, stime = 0;
+    for (int index = 3; fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stoll(field);
+        if (index == 15) {
+            stime = std::stoll(field);
+            break;
+        }
+    }
+    return 1000.0 * static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// How often the process's threads have been woken or switched out so far.
+long long wakeups(pid_t pid) {
+    long long total = 0;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream in(task.path() / "status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stoll(line.substr(line.find(':') + 1));
+    }
+    return total;
+}
+
 struct Run {
     double start_ms = 0;
+    double ready_ms = 0;  // start to the last paint once the screen settled
     double rss_mib = 0;
+    double idle_cpu_ms = 0;  // CPU used during IDLE after settling
+    long long idle_wakeups = 0;
 };
 
 // What one kind of run adds to the common environment, puts in its app folder before the start,
@@ -157,21 +199,25 @@ struct RunSetup {
     std::function<std::function<bool()>()> arm_ready = [] { return [] { return true; }; };
 };
 
-Run run_once(const std::string& program, const std::vector<std::string>& base_env, const RunSetup& setup) {
+Run run_once(const std::vector<std::string>& command, const std::vector<std::string>& base_env,
+             const RunSetup& setup) {
+    const std::string& program = command.front();
     const fs::path dir = fs::temp_directory_path() / ("quillmar-cold-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "appdata");
     setup.prepare(dir / "appdata");
     const fs::path stamp = dir / "first-paint";
+    const fs::path last_stamp = dir / "last-paint";
     std::vector<std::string> env = base_env;
     env.insert(env.end(), setup.env.begin(), setup.env.end());
     env.push_back("APPDATA=" + (dir / "appdata").string());
     env.push_back("QUILLMAR_FIRST_PAINT=" + stamp.string());
+    env.push_back("QUILLMAR_LAST_PAINT=" + last_stamp.string());
     const auto ready = setup.arm_ready();
 
     const auto started = Clock::now();
     const fs::path output = dir / "output";
-    const pid_t pid = spawn({program}, env, output);
+    const pid_t pid = spawn(command, env, output);
     std::string text;
     while (text.empty() || text.back() != '\n') {
         if (Clock::now() - started > PAINT_LIMIT) {
@@ -196,6 +242,19 @@ Run run_once(const std::string& program, const std::vector<std::string>& base_en
     }
     std::this_thread::sleep_for(SETTLE);
     run.rss_mib = vm_rss_mib(pid);
+    // Nothing happens from here on: whatever the process does now is no one's wish.
+    const double cpu_before = cpu_ms(pid);
+    const long long wakeups_before = wakeups(pid);
+    std::this_thread::sleep_for(IDLE);
+    run.idle_cpu_ms = cpu_ms(pid) - cpu_before;
+    run.idle_wakeups = wakeups(pid) - wakeups_before;
+    {
+        std::ifstream in(last_stamp);
+        std::string last(std::istreambuf_iterator<char>(in), {});
+        const auto settled =
+            last.empty() ? painted : Clock::time_point(std::chrono::nanoseconds(std::stoll(last)));
+        run.ready_ms = std::chrono::duration<double, std::milli>(settled - started).count();
+    }
     stop(pid);
     fs::remove_all(dir);
     return run;
@@ -291,21 +350,38 @@ int main(int argc, char** argv) {
     ClosedPort closed;
     const RunSetup offline{.env = {"QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(closed.port)}};
     std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio, play_rss,
-        play_ratio;
+        play_ratio, ready_gate, ready_play, ready_bare, ready_label, ready_gate_ratio, ready_play_ratio,
+        idle_cpu_gate, idle_cpu_play, idle_wake_gate, idle_wake_play;
     try {
         for (int i = 0; i < pairs; ++i) {
-            Run launcher, bare, play;
+            Run launcher, bare, label, play;
             auto run_launchers = [&] {
-                launcher = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, offline);
+                launcher = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, offline);
                 if (with_play_screen)
-                    play = run_once(QUILLMAR_LAUNCHER_PROGRAM, env, signed_in.setup());
+                    play = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, signed_in.setup());
+            };
+            auto run_baselines = [&] {
+                bare = run_once({QUILLMAR_BARE_QT_WINDOW_PROGRAM}, env, offline);
+                label = run_once({QUILLMAR_BARE_QT_WINDOW_PROGRAM, "--label"}, env, offline);
             };
             if (i % 2 == 0) {
                 run_launchers();
-                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, offline);
+                run_baselines();
             } else {
-                bare = run_once(QUILLMAR_BARE_QT_WINDOW_PROGRAM, env, offline);
+                run_baselines();
                 run_launchers();
+            }
+            ready_gate.push_back(launcher.ready_ms);
+            ready_bare.push_back(bare.ready_ms);
+            ready_label.push_back(label.ready_ms);
+            ready_gate_ratio.push_back(launcher.ready_ms / label.ready_ms);
+            idle_cpu_gate.push_back(launcher.idle_cpu_ms);
+            idle_wake_gate.push_back(static_cast<double>(launcher.idle_wakeups));
+            if (with_play_screen) {
+                ready_play.push_back(play.ready_ms);
+                ready_play_ratio.push_back(play.ready_ms / label.ready_ms);
+                idle_cpu_play.push_back(play.idle_cpu_ms);
+                idle_wake_play.push_back(static_cast<double>(play.idle_wakeups));
             }
             launcher_ms.push_back(launcher.start_ms);
             bare_ms.push_back(bare.start_ms);
@@ -333,9 +409,20 @@ int main(int argc, char** argv) {
               << "cold_start_vs_bare_qt: " << median(start_ratio) << "\n"
               << "rss_launcher_mib: " << median(launcher_rss) << "\n"
               << "rss_bare_qt_mib: " << median(bare_rss) << "\n"
-              << "rss_vs_bare_qt: " << median(rss_ratio) << "\n";
+              << "rss_vs_bare_qt: " << median(rss_ratio) << "\n"
+              << "ready_gate_ms: " << median(ready_gate) << "\n"
+              << "ready_bare_qt_ms: " << median(ready_bare) << "\n"
+              << "ready_one_label_ms: " << median(ready_label) << "\n"
+              << "ready_gate_vs_one_label: " << median(ready_gate_ratio) << "\n"
+              << "ready_gate_minus_one_label_ms: " << median(ready_gate) - median(ready_label) << "\n"
+              << "idle_cpu_gate_ms: " << median(idle_cpu_gate) << "\n"
+              << "idle_wakeups_gate: " << median(idle_wake_gate) << "\n";
     if (with_play_screen)
         std::cout << "rss_play_screen_mib: " << median(play_rss) << "\n"
-                  << "rss_play_screen_vs_bare_qt: " << median(play_ratio) << "\n";
+                  << "rss_play_screen_vs_bare_qt: " << median(play_ratio) << "\n"
+                  << "ready_play_screen_ms: " << median(ready_play) << "\n"
+                  << "ready_play_screen_vs_one_label: " << median(ready_play_ratio) << "\n"
+                  << "idle_cpu_play_screen_ms: " << median(idle_cpu_play) << "\n"
+                  << "idle_wakeups_play_screen: " << median(idle_wake_play) << "\n";
     std::cout << "load_average_end: " << load_average() << std::endl;
 }

@@ -16,6 +16,7 @@
 #include "maintenance/update_apply.h"
 #include "platform/platform.h"
 #include "ui/first_paint_probe.h"
+#include "ui/last_paint_probe.h"
 #include "ui/stall_probe.h"
 #include "ui/widget_kit.h"
 #include "ui/window_front.h"
@@ -72,6 +73,7 @@ int main(int argc, char** argv) {
         Launcher launcher({.paths = paths, .crypter = system_token_crypter()});
         window = launcher.root();
         ui::FirstPaintProbe::install_from_environment(*launcher.root());
+        ui::LastPaintProbe::install_from_environment(*launcher.root());
         code = launcher.run();
         window = nullptr;
     }
