@@ -122,8 +122,8 @@ struct Bench {
         const double record = median_seconds(NOCHANGE_RUNS, [&] { PackRecord::load(setup.game_dir); });
         const PackRecord loaded = PackRecord::load(setup.game_dir);
         const double files = median_seconds(NOCHANGE_RUNS, [&] {
-            const auto listed =
-                read_pack_list(*meta, ConfinedRoot(setup.game_dir), setup.api_base, PACK_DOWNLOAD_WORKERS);
+            const auto listed = read_pack_list(*meta, ConfinedRoot(setup.game_dir), setup.api_base,
+                                               PACK_DOWNLOAD_WORKERS, Addresses::later);
             const auto unchanged = check_unchanged_files(listed, loaded, PACK_DOWNLOAD_WORKERS);
             if (!unchanged || !unchanged->record_current)
                 throw std::runtime_error("the unchanged pack did not pass as unchanged");

@@ -16,7 +16,7 @@ namespace quillmar {
 namespace fs = std::filesystem;
 
 std::vector<ListedFile> read_pack_list(const PackMeta& meta, const ConfinedRoot& confiner,
-                                       const std::string& api_base, int workers) {
+                                       const std::string& api_base, int workers, Addresses addresses) {
     const std::size_t count = meta.files.size();
     std::vector<std::optional<ListedFile>> read(count);
     const LauncherUrls urls(api_base);
@@ -26,9 +26,11 @@ std::vector<ListedFile> read_pack_list(const PackMeta& meta, const ConfinedRoot&
             const PackFileEntry& entry = meta.files[i];
             if (entry.path.empty())
                 continue;
-            ListedFile file{&entry, lower_case(entry.sha256), urls.resolve(entry.url), {}};
+            ListedFile file{&entry, lower_case(entry.sha256), {}, {}};
+            if (addresses == Addresses::resolved)
+                file.url = urls.resolve(entry.url);
             if (!is_valid_sha256(file.digest)) {
-                if (!file.url.empty())
+                if (!(addresses == Addresses::resolved ? file.url : urls.resolve(entry.url)).empty())
                     throw UserError("Патч без sha256: " + entry.path);
                 continue;
             }
@@ -51,6 +53,14 @@ std::vector<ListedFile> read_pack_list(const PackMeta& meta, const ConfinedRoot&
         }
     }
     return listed;
+}
+
+void resolve_addresses(std::vector<ListedFile>& listed, const std::string& api_base, int workers) {
+    const LauncherUrls urls(api_base);
+    run_in_slices(listed.size(), workers, PACK_CHECK_SLICE, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            listed[i].url = urls.resolve(listed[i].entry->url);
+    });
 }
 
 }  // namespace quillmar

@@ -28,8 +28,15 @@ struct ListedFile {
 // - pack_meta_error("{path} указан дважды с разными sha256") for one place listed with two
 //   digests, places compared as the file system compares them (on Windows, case and trailing
 //   dots and blanks folded).
-// Paths are resolved on up to `workers` threads; links on disk as `confiner` found them.
+// Paths are resolved on up to `workers` threads; links on disk as `confiner` found them. With
+// Addresses::later the files' addresses are left empty for resolve_addresses (the no-change
+// check needs none, and resolving them is a third of its time); the rule above is the same.
+enum class Addresses { resolved, later };
 std::vector<ListedFile> read_pack_list(const PackMeta& meta, const ConfinedRoot& confiner,
-                                       const std::string& api_base, int workers);
+                                       const std::string& api_base, int workers,
+                                       Addresses addresses = Addresses::resolved);
+
+// The addresses of a list read with Addresses::later.
+void resolve_addresses(std::vector<ListedFile>& listed, const std::string& api_base, int workers);
 
 }  // namespace quillmar

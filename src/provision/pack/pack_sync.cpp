@@ -160,8 +160,11 @@ void ensure_pack(const PackSyncSetup& setup) {
     std::optional<std::vector<ListedFile>> listed;
     std::optional<UnchangedFiles> unchanged;
     if (same_pack(*meta, record)) {
-        listed = read_list();
+        listed = read_pack_list(*meta, ConfinedRoot(setup.game_dir), setup.api_base, setup.workers,
+                                Addresses::later);
         unchanged = check_unchanged_files(*listed, record, setup.workers);
+        if (!unchanged)
+            resolve_addresses(*listed, setup.api_base, setup.workers);
     }
     if (unchanged) {
         swept();

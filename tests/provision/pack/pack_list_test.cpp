@@ -74,10 +74,17 @@ TEST(PackList, OneRuleForPathsDigestsAndPlacesListedTwice) {
             meta.files.push_back({"", "/filler", A});
         meta.files.insert(meta.files.end(), c.files.begin(), c.files.end());
         const ConfinedRoot confiner(game.path());
-        for (int workers : {1, 4}) {
+        for (const auto& [workers, addresses] :
+             {std::pair{1, Addresses::resolved}, std::pair{4, Addresses::later}}) {
             try {
                 std::vector<std::string> kept;
-                for (const ListedFile& file : read_pack_list(meta, confiner, API, workers)) {
+                std::vector<ListedFile> listed = read_pack_list(meta, confiner, API, workers, addresses);
+                if (addresses == Addresses::later) {
+                    for (const ListedFile& file : listed)
+                        EXPECT_TRUE(file.url.empty());
+                    resolve_addresses(listed, API, workers);
+                }
+                for (const ListedFile& file : listed) {
                     kept.push_back(file.entry->path + "=" + file.digest + "|" + file.url);
                     EXPECT_EQ(fs::path(file.target),
                               fs::weakly_canonical(game.path() / u8path(file.entry->path)));
