@@ -23,6 +23,16 @@ std::string time_left(double seconds) {
     return "ещё ~" + std::to_string(static_cast<long>(std::ceil(seconds / 60))) + " мин";
 }
 
+// Under a twentieth of a МБ/с the figure would round to "0.0 МБ/с", which reads as a stall.
+std::string speed_text(double bytes_per_second) {
+    const auto bytes = static_cast<std::uint64_t>(bytes_per_second);
+    if (std::string text = byte_figure(bytes, MIB, 1); text != "0.0")
+        return text + " МБ/с";
+    if (bytes < KIB)
+        return "< 1 КБ/с";
+    return byte_figure(bytes, KIB, 0) + " КБ/с";
+}
+
 std::string join(const std::vector<std::string>& parts) {
     std::string text;
     for (const auto& part : parts)
@@ -47,7 +57,7 @@ std::string progress_figures(const StepProgress& step, std::optional<double> byt
             else if (step.done > 0)
                 parts.push_back(byte_figure(step.done, MIB, 1) + " МБ");
             if (bytes_per_second && *bytes_per_second > 0) {
-                parts.push_back(byte_figure(static_cast<std::uint64_t>(*bytes_per_second), MIB, 1) + " МБ/с");
+                parts.push_back(speed_text(*bytes_per_second));
                 if (step.total > step.done)
                     parts.push_back(
                         time_left(static_cast<double>(step.total - step.done) / *bytes_per_second));

@@ -58,6 +58,11 @@ TEST_F(PlayScreenFlow, TheDemoServersShowAsNarrowCardsInTwoColumns) {
     QPointer<UserBadge> badge = launcher->root()->findChild<UserBadge*>("user_badge");
     ASSERT_TRUE(badge);
     EXPECT_EQ(badge->initial(), "S");
+    auto* top_bar = launcher->root()->findChild<QWidget*>("top_bar");
+    const QRect in_bar(badge->mapTo(top_bar, QPoint()), badge->size());
+    EXPECT_EQ(in_bar.top(), 12);
+    EXPECT_EQ(top_bar->height() - 1 - in_bar.bottom(), 12);
+    EXPECT_EQ(top_bar->width() - 1 - in_bar.right(), 18);
     EXPECT_TRUE(QTest::qWaitFor([&] { return badge && badge->shows_avatar(); }, test::UI_WAIT_MS));
 }
 

@@ -33,6 +33,11 @@ TEST(ProgressFigures, WhatIsKnownIsShownInTheStepsUnit) {
         {step(Unit::bytes, 3 * MIB, 3 * MIB), 1.0 * MIB, "3.0/3.0 МБ · 1.0 МБ/с"},
         {step(Unit::bytes, 4 * MIB, 3 * MIB), std::nullopt, "3.0/3.0 МБ"},  // unlisted bytes past the total
         {step(Unit::bytes, 5 * MIB, 0), 1.0 * MIB, "5.0 МБ · 1.0 МБ/с"},
+        // A crawl is told in КБ/с rather than as "0.0 МБ/с", down to the first КБ.
+        {step(Unit::bytes, 5 * MIB, 0), 0.06 * MIB, "5.0 МБ · 0.1 МБ/с"},
+        {step(Unit::bytes, 5 * MIB, 0), 0.05 * MIB, "5.0 МБ · 51 КБ/с"},
+        {step(Unit::bytes, 5 * MIB, 0), 12.0 * KIB, "5.0 МБ · 12 КБ/с"},
+        {step(Unit::bytes, 5 * MIB, 0), 300.0, "5.0 МБ · < 1 КБ/с"},
         {step(Unit::bytes, 0, 0), std::nullopt, ""},
         {step(Unit::files, 12, 1000), std::nullopt, "файлов: 12 из 1000"},
         {step(Unit::files, 3, 0), std::nullopt, ""},

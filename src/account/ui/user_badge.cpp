@@ -22,7 +22,8 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
     setStyleSheet(
         QString("#user_badge { background: %1; border: 1px solid #2a5548; }").arg(ui::text(theme::FIELD)));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(8, 8, 8, 8);
+    // 12 px above and below in the 62 px top bar leave 38 px: the padding gives way, not the margins.
+    row->setContentsMargins(8, 3, 8, 3);
     row->setSpacing(10);
 
     auto* tile = new QFrame(this);
