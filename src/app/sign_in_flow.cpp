@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "session/sign_in.h"
 #include "ui/detached.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 
@@ -121,10 +122,8 @@ void SignInFlow::login() {
 }
 
 void SignInFlow::show_totp_prompt(std::function<void(std::string)> answer) {
-    auto* dialog = new QInputDialog(_services.window);
+    auto* dialog = ui::input_box(_services.window, "Quillmar", "Код двухфакторной защиты (из приложения):");
     dialog->setObjectName("totp_dialog");
-    dialog->setWindowTitle("Quillmar");
-    dialog->setLabelText("Код двухфакторной защиты (из приложения):");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
     QObject::connect(dialog, &QInputDialog::finished, dialog, [dialog, answer](int result) {

@@ -1,7 +1,10 @@
 #include "ui/widget_kit.h"
 
+#include <QAbstractItemView>
 #include <QFontDatabase>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionComboBox>
 
 #include "core/imaging.h"
 #include "ui/resources.h"
@@ -78,11 +81,50 @@ QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options)
     return widget;
 }
 
+void dress_dialog(QDialog* dialog) {
+    QPalette palette = dialog->palette();
+    palette.setColor(QPalette::Window, color(theme::PANEL));
+    palette.setColor(QPalette::WindowText, color(theme::TEXT));
+    palette.setColor(QPalette::Base, color(theme::FIELD));
+    palette.setColor(QPalette::Text, color(theme::TEXT));
+    palette.setColor(QPalette::Button, color(theme::PANEL));
+    palette.setColor(QPalette::ButtonText, color(theme::TEXT));
+    palette.setColor(QPalette::Highlight, color(theme::ACCENT_DEEP));
+    palette.setColor(QPalette::HighlightedText, color(theme::GREEN_LIGHT));
+    dialog->setPalette(palette);
+    dialog->setFont(body_font(10));
+    const ButtonColors plain = button_colors({});
+    const ButtonColors primary = button_colors({.primary = true});
+    dialog->setStyleSheet(
+        QString("QDialog { background: %1; }"
+                "QLabel { background: transparent; color: %2; }"
+                "QLineEdit { background: %3; color: %2; border: 1px solid %4; padding: 7px 10px;"
+                " selection-background-color: %5; selection-color: %6; }"
+                "QLineEdit:focus { border-color: %7; }")
+            .arg(text(theme::PANEL), text(theme::TEXT), text(theme::FIELD), text(theme::LINE),
+                 text(theme::ACCENT_DEEP), text(theme::GREEN_LIGHT), text(theme::GREEN)) +
+        button_style(plain, 18, 8) + "QPushButton { min-width: 64px; }" +
+        button_style(primary, 18, 8).replace("QPushButton", "QPushButton:default"));
+}
+
 QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     auto* box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
     box->setText(text);
+    // A reader can go through the report line by line and copy a part of it.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->setEscapeButton(QMessageBox::Ok);
+    dress_dialog(box);
     return box;
+}
+
+QInputDialog* input_box(QWidget* parent, const QString& title, const QString& label) {
+    auto* dialog = new QInputDialog(parent);
+    dialog->setWindowTitle(title);
+    dialog->setLabelText(label);
+    dress_dialog(dialog);
+    return dialog;
 }
 
 ButtonColors button_colors(const ButtonOptions& options) {
@@ -160,16 +202,54 @@ QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std:
 
 QString combobox_style() {
     return QString(
-               "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 9px 12px; }"
+               // A plain list for a popup: the style's own one has scroll bands above and below.
+               "QComboBox { background: %1; color: %2; border: 1px solid %3; padding: 9px 12px;"
+               " combobox-popup: 0; }"
                "QComboBox:disabled { background: #0a1218; color: %4; }"
                "QComboBox::drop-down { border: none; width: 22px; }"
-               "QComboBox::down-arrow { image: none; border-left: 5px solid transparent;"
-               " border-right: 5px solid transparent; border-top: 6px solid %5; width: 0; height: 0; }"
-               "QComboBox::down-arrow:disabled { border-top-color: %4; }"
+               "QComboBox::down-arrow { image: none; border: none; width: 0; height: 0; }"
                "QComboBox QAbstractItemView { background: %1; color: %2; selection-background-color: %6;"
-               " selection-color: %5; border: 1px solid %3; }")
+               " selection-color: %5; border: 1px solid %3; outline: 0; padding: 0; }"
+               "QComboBox QAbstractItemView::item { min-height: 30px; padding: 0 12px; }"
+               "QComboBox QAbstractItemView::item:hover, QComboBox QAbstractItemView::item:selected"
+               " { background: %6; color: %5; }")
         .arg(text(theme::FIELD), text(theme::TEXT), text(theme::LINE), text(theme::MUTED),
              text(theme::GREEN_LIGHT), text(theme::ACCENT_DEEP));
+}
+
+namespace {
+
+class ComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QRect area =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+        // Drawn as a path, so it stays sharp at any scale.
+        const QPointF middle = QRectF(area).center() - QPointF(4, 0);
+        QPainterPath arrow;
+        arrow.moveTo(middle + QPointF(-5, -3));
+        arrow.lineTo(middle + QPointF(5, -3));
+        arrow.lineTo(middle + QPointF(0, 3));
+        arrow.closeSubpath();
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(arrow, color(isEnabled() ? theme::GREEN_LIGHT : theme::MUTED));
+    }
+};
+
+}  // namespace
+
+QComboBox* combo_box(QWidget* parent) {
+    auto* box = new ComboBox(parent);
+    box->setFont(body_font(10));
+    box->view()->setFont(body_font(10));
+    return box;
 }
 
 }  // namespace quillmar::ui

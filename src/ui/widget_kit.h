@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QComboBox>
+#include <QDialog>
 #include <QFont>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPixmap>
@@ -39,8 +42,15 @@ struct LabelOptions {
 // Shows its text as it is, also when set again later (the format stays).
 QLabel* label(QWidget* parent, const QString& text, const LabelOptions& options = {});
 
-// A message box with an OK button that shows its text as it is.
+// The dark palette and the kit's buttons and fields for a dialog and all it holds; its default
+// button is drawn as the primary one.
+void dress_dialog(QDialog* dialog);
+
+// A message box with an OK button that shows its text as it is, in the launcher's look.
 QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// A one-line text prompt with OK and Cancel, in the launcher's look.
+QInputDialog* input_box(QWidget* parent, const QString& title, const QString& label);
 
 struct ButtonOptions {
     bool primary = false;
@@ -73,5 +83,8 @@ QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std:
 
 // The launcher's combo-box look, applied application-wide.
 QString combobox_style();
+
+// A read-only drop-down in that look, BODY 10, whose arrow is drawn rather than left to the style.
+QComboBox* combo_box(QWidget* parent);
 
 }  // namespace quillmar::ui

@@ -162,11 +162,12 @@ TEST_F(SignIn, TwoFactorPromptAnsweredCancelledOrWrong) {
             buttons << button->text();
         buttons.sort();
         EXPECT_EQ(buttons, QStringList({"ОК", "Отмена"})) << "the prompt speaks the interface's language";
+        // Answered by keys: Enter takes the code, Escape cancels.
         if (c.code) {
             dialog->setTextValue(*c.code);
-            dialog->accept();
+            QTest::keyClick(dialog, Qt::Key_Return);
         } else {
-            dialog->reject();
+            QTest::keyClick(dialog, Qt::Key_Escape);
         }
         if (c.toast.isEmpty()) {
             EXPECT_TRUE(wait_shell());

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -12,6 +14,7 @@
 #include "settings/ui/settings_screen.h"
 #include "support/process_helpers.h"
 #include "ui/status_area.h"
+#include "ui/widget_kit.h"
 
 namespace quillmar {
 namespace {
@@ -209,7 +212,43 @@ TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
     ASSERT_TRUE(diagnostics);
     EXPECT_TRUE(diagnostics->isEnabled());
     EXPECT_EQ(diagnostics->text(), "Диагностика ПК");
-    box->close();
+    // Drawn in the launcher's dark look, not the system's light one, and closed by Escape.
+    const QImage drawn = box->grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(2, 2), ui::color(theme::PANEL));
+    EXPECT_EQ(drawn.pixelColor(2, drawn.height() - 3), ui::color(theme::PANEL));
+    QPointer<QMessageBox> open_box = box;
+    QTest::keyClick(box, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !open_box || !open_box->isVisible(); }));
+}
+
+// The list is the field's own colour from edge to edge (no light bands), the row under the
+// pointer or chosen is ACCENT_DEEP, and the arrow is drawn in GREEN_LIGHT.
+TEST_F(SettingsScreenFlow, TheGpuDropDownStaysInTheDarkLook) {
+    auto* gpu = named<QComboBox>("gpu_mode");
+    ASSERT_TRUE(gpu);
+    EXPECT_EQ(gpu->font().pointSize(), 10);
+    const QImage field = gpu->grab().toImage();
+    int arrow_pixels = 0;
+    for (int y = 0; y < field.height(); ++y)
+        for (int x = field.width() - 30; x < field.width(); ++x)
+            arrow_pixels += field.pixelColor(x, y) == ui::color(theme::GREEN_LIGHT);
+    EXPECT_GT(arrow_pixels, 10);
+
+    gpu->showPopup();
+    QWidget* popup = gpu->view()->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    EXPECT_EQ(gpu->view()->font().pointSize(), 10);
+    const QImage list = popup->grab().toImage();
+    const QColor allowed[] = {ui::color(theme::FIELD), ui::color(theme::ACCENT_DEEP), ui::color(theme::LINE)};
+    int chosen_rows = 0;
+    for (int y = 0; y < list.height(); ++y) {
+        const QColor pixel = list.pixelColor(4, y);
+        EXPECT_TRUE(std::find(std::begin(allowed), std::end(allowed), pixel) != std::end(allowed))
+            << "row " << y << " is " << pixel.name().toStdString();
+        chosen_rows += pixel == ui::color(theme::ACCENT_DEEP);
+    }
+    EXPECT_GT(chosen_rows, 20) << "the current item is marked";
+    gpu->hidePopup();
 }
 
 TEST_F(SettingsScreenFlow, TheGameFolderIsCreatedAndHandedToTheDesktop) {

@@ -97,7 +97,7 @@ QWidget* SettingsScreen::build_column() {
     toggle_row(launch, "Скрывать лаунчер после «Играть»", "hide_on_play", _values.hide_on_play);
 
     QWidget* gpu = card(column, "Видеокарта", "Какой GPU использовать на Windows");
-    _gpu = new QComboBox(gpu);
+    _gpu = ui::combo_box(gpu);
     _gpu->setObjectName("gpu_mode");
     for (auto mode : GPU_MODES)
         _gpu->addItem(ui::text(mode));
