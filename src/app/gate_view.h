@@ -24,12 +24,13 @@ class GateView : public QWidget {
     // A caption and an entry bound to `variable`; masked with "●" when `password` is set.
     QLineEdit* add_input(const QString& caption, QString* variable, bool password = false);
 
+    // Sizes and centres the card again, after its content grew or shrank.
+    void place_card();
+
   protected:
     void resizeEvent(QResizeEvent* event) override;
 
   private:
-    void place_card();
-
     HeroCanvas* _hero;
     QFrame* _rim;
     QFrame* _card;

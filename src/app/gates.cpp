@@ -1,6 +1,7 @@
 #include "app/gates.h"
 
 #include <QDesktopServices>
+#include <QPointer>
 #include <QUrl>
 
 #include "ui/widget_kit.h"
@@ -69,6 +70,35 @@ void Gates::show_login(SignInFlow& sign_in, const std::string& site) {
                                       {.amber = true, .pad_x = 20, .pad_y = 14});
     sign_in_button->setObjectName("login_button");
     gate->body()->addWidget(sign_in_button);
+    // The reason a login failed stays under the button until the player types or tries again.
+    QLabel* error =
+        label(gate->card(), "", {.foreground = theme::RED, .font = body_font(9, true), .wrap_px = 330});
+    error->setObjectName("login_error");
+    error->hide();
+    gate->body()->addWidget(error);
+    QPointer<GateView> view = gate;
+    auto show_error = [view, error](const QString& text) {
+        if (!view)
+            return;
+        error->setText(text);
+        error->setVisible(!text.isEmpty());
+        view->place_card();
+    };
+    for (QLineEdit* entry : {username, password})
+        QObject::connect(entry, &QLineEdit::textEdited, error, [show_error] { show_error({}); });
+    QPointer<QPushButton> button = sign_in_button;
+    sign_in.bind_login_form(
+        {.busy =
+             [button, show_error](bool busy) {
+                 if (!button)
+                     return;
+                 if (busy)
+                     show_error({});
+                 button->setEnabled(!busy);
+                 button->setText(busy ? "Входим…" : "Войти и играть");
+             },
+         .failed =
+             [show_error](const std::string& message) { show_error(QString::fromStdString(message)); }});
     gate->body()->addSpacing(10);
     auto* site_button =
         ui::button(gate->card(), "Создать аккаунт на сайте",

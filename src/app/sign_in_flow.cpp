@@ -80,10 +80,14 @@ void SignInFlow::check_answered(int generation, const std::optional<CheckAnswer>
 void SignInFlow::login() {
     const std::string nick = trim(_typed.username.toStdString());
     const std::string password = _typed.password.toStdString();
+    // Enter in the password field while a login runs would start a second one.
+    if (_login_busy)
+        return;
     if (nick.empty() || password.empty()) {
-        _services.toast("Введите игровой ник и пароль.", Tone::err, std::nullopt);
+        login_failed("Введите игровой ник и пароль.");
         return;
     }
+    set_login_busy(true);
     const auto reach = _reach.handle();
     ui::run_detached(
         "login",
@@ -107,6 +111,7 @@ void SignInFlow::login() {
             try {
                 const std::string server_nick = log_in(*ctx, nick, password, ask_code);
                 reach([server_nick](SignInFlow& flow) {
+                    flow.set_login_busy(false);
                     flow._typed.password.clear();
                     if (flow._password_field)
                         flow._password_field->clear();
@@ -114,11 +119,29 @@ void SignInFlow::login() {
                 });
             } catch (const std::exception& error) {
                 reach([message = std::string(error.what())](SignInFlow& flow) {
-                    flow._services.toast(message, Tone::err, std::nullopt);
+                    flow.set_login_busy(false);
+                    flow.login_failed(message);
                 });
             }
         },
-        [reach] { reach([](SignInFlow& flow) { flow._screens.connection(); }); });
+        [reach] {
+            reach([](SignInFlow& flow) {
+                flow.set_login_busy(false);
+                flow._screens.connection();
+            });
+        });
+}
+
+void SignInFlow::login_failed(const std::string& message) {
+    _services.toast(message, Tone::err, std::nullopt);
+    if (_form.failed)
+        _form.failed(message);
+}
+
+void SignInFlow::set_login_busy(bool busy) {
+    _login_busy = busy;
+    if (_form.busy)
+        _form.busy(busy);
 }
 
 void SignInFlow::show_totp_prompt(std::function<void(std::string)> answer) {

@@ -47,7 +47,15 @@ class SignInFlow {
     // The newest check's watchdog is still to run.
     bool watchdog_pending() const { return _watchdog; }
 
+    // What the login gate shows of a login: busy while the request runs, then why it failed.
+    struct LoginForm {
+        std::function<void(bool)> busy;
+        std::function<void(const std::string&)> failed;
+    };
+
     Typed& typed() { return _typed; }
+    void bind_login_form(LoginForm form) { _form = std::move(form); }
+    bool login_busy() const { return _login_busy; }
     // A new login gate's field, filled again when the server writes the nick its own way.
     void bind_username_field(QLineEdit* field);
     void bind_password_field(QLineEdit* field);
@@ -58,6 +66,8 @@ class SignInFlow {
     void show_totp_prompt(std::function<void(std::string)> answer);
     void soft_reload_done(const SoftReloadOutcome& outcome);
     void set_username(const QString& nick);
+    void login_failed(const std::string& message);
+    void set_login_busy(bool busy);
 
     FlowServices _services;
     SignInScreens _screens;
@@ -65,6 +75,8 @@ class SignInFlow {
     Typed _typed;
     QPointer<QLineEdit> _username_field;
     QPointer<QLineEdit> _password_field;
+    LoginForm _form;
+    bool _login_busy = false;
     bool _soft_reload_busy = false;
     // The newest check's generation, read by the checks' workers to drop a stale answer
     // before it touches the state; the newest one that has answered, on the UI thread.

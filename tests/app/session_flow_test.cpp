@@ -133,6 +133,44 @@ TEST_F(SignIn, LoginSendsTheTrimmedNickAndStoresTheSession) {
     EXPECT_TRUE(state.contains("auth_token_enc"));
 }
 
+// While the request runs the button is busy and a second Enter sends nothing; a refusal then
+// stays under the button, besides the toast, until the player types again.
+TEST_F(SignIn, ALoginUnderWayIsBusyAndItsFailureStaysOnTheForm) {
+    server.faults().push("/api/auth/login", {.delay = 600ms, .pass_through = true});
+    start();
+    type_and_sign_in("steve", "wrong");
+    auto* button = launcher->root()->findChild<QPushButton*>("login_button");
+    auto* error = launcher->root()->findChild<QLabel*>("login_error");
+    ASSERT_TRUE(button && error);
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), "Входим…");
+    QTest::keyClick(launcher->root()->findChild<QLineEdit*>("password_entry"), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, test::UI_WAIT_MS));
+    EXPECT_EQ(button->text(), "Войти и играть");
+    EXPECT_EQ(server.faults().seen("/api/auth/login").size(), 1u);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), "Неверный ник или пароль.");
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return toast_text() == "Неверный ник или пароль."; }, test::UI_WAIT_MS));
+    // A toast goes; the form's words stay.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast_text().isEmpty(); }, 10000));
+    EXPECT_TRUE(error->isVisible());
+    QTest::keyClick(launcher->root()->findChild<QLineEdit*>("password_entry"), Qt::Key_A);
+    EXPECT_FALSE(error->isVisible());
+}
+
+TEST_F(SignIn, WithoutTheServerTheLoginSaysSoOnTheForm) {
+    start();
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    server.stop();
+    type_and_sign_in("steve", "creeper123");
+    auto* error = launcher->root()->findChild<QLabel*>("login_error");
+    ASSERT_TRUE(error);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return error->isVisible(); }, test::UI_WAIT_MS));
+    EXPECT_FALSE(error->text().isEmpty());
+    EXPECT_TRUE(launcher->root()->findChild<QPushButton*>("login_button")->isEnabled());
+}
+
 TEST_F(SignIn, EmptyFieldsAreRefusedWithoutARequest) {
     start();
     type_and_sign_in("Steve", "");
