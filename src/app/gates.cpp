@@ -12,8 +12,11 @@ using ui::body_font;
 using ui::label;
 
 void clear_window(MainWindow& window) {
-    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    for (QWidget* child : window.page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
+    for (QWidget* child : window.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child != window.scroll_area())
+            delete child;
 }
 
 GateView* Gates::shell(const QString& eyebrow, const QString& title, const QString& introduction) {

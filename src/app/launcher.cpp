@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLayout>
+#include <QScreen>
 
 #include "account/avatar_cache.h"
 #include "core/build_settings.h"
@@ -16,6 +17,7 @@
 #include "ui/resources.h"
 #include "ui/translations.h"
 #include "ui/widget_kit.h"
+#include "ui/window_fit.h"
 
 namespace quillmar {
 
@@ -56,8 +58,8 @@ Launcher::Launcher(Options options)
       _gates(*_root, *_hero_cover, _scheduler),
       _reach(_post, *this) {
     _root->setWindowTitle(ui::text(WINDOW_TITLE));
-    _root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
-    _root->setMinimumSize(WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT);
+    _root->set_screens_minimum({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
+    fit_to_screen();
     _root->setAttribute(Qt::WA_StyledBackground);
     _root->setStyleSheet(QString("#root { background: %1; }").arg(ui::text(theme::BG)));
     QPalette palette = _root->palette();
@@ -144,8 +146,32 @@ FlowServices Launcher::services() {
             }};
 }
 
+void Launcher::fit_to_screen() {
+    const QScreen* screen = _root->screen();
+    if (!screen) {
+        _root->resize(WINDOW_WIDTH, WINDOW_HEIGHT);
+        return;
+    }
+    // Until the window is shown its frame is unknown: a title bar's and a border's worth is kept free.
+    QMargins frame(8, 32, 8, 8);
+    if (_root->isVisible()) {
+        const QRect outer = _root->frameGeometry();
+        const QRect inner = _root->geometry();
+        frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                         outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    }
+    const ui::WindowFit fit =
+        ui::fit_window(screen->availableGeometry(), frame, {WINDOW_WIDTH, WINDOW_HEIGHT},
+                       {WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
+    _root->setMinimumSize(fit.minimum);
+    _root->setGeometry(fit.geometry);
+}
+
 int Launcher::run() {
     _root->show();
+    if (const QScreen* screen = _root->screen();
+        screen && !screen->availableGeometry().contains(_root->frameGeometry()))
+        fit_to_screen();
     platform::show_window_if_started_hidden(static_cast<std::uintptr_t>(_root->winId()));
     return QApplication::exec();
 }

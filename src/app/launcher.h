@@ -72,6 +72,9 @@ class Launcher {
     void show_connection_gate();
 
   private:
+    // The first size and place on the window's screen, and the least it may shrink to.
+    void fit_to_screen();
+
     FlowServices services();
     void build_user_badge();
     void apply_window_icon();

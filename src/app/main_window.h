@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 
 namespace quillmar {
 
-// The launcher's one top-level window. It holds exactly one screen (a gate or the shell)
-// in its layout; toasts float above it as direct children.
+// The launcher's one top-level window. It holds exactly one screen (a gate or the shell) in a
+// scroll area, so that on a screen smaller than the screens' minimum the window keeps to the
+// screen and the screen scrolls instead of being cut; toasts float above it as direct children.
 class MainWindow : public QWidget {
   public:
     MainWindow() {
@@ -16,9 +18,25 @@ class MainWindow : public QWidget {
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
+        _scroll = new QScrollArea(this);
+        _scroll->setObjectName("root_scroll");
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setWidgetResizable(true);
+        _scroll->setFocusPolicy(Qt::NoFocus);
+        _page = new QWidget(_scroll);
+        _page->setObjectName("root_page");
+        auto* page_layout = new QVBoxLayout(_page);
+        page_layout->setContentsMargins(0, 0, 0, 0);
+        page_layout->setSpacing(0);
+        _scroll->setWidget(_page);
+        layout->addWidget(_scroll);
     }
 
-    void set_screen(QWidget* screen) { layout()->addWidget(screen); }
+    void set_screen(QWidget* screen) { _page->layout()->addWidget(screen); }
+    // Below this the screens scroll.
+    void set_screens_minimum(QSize size) { _page->setMinimumSize(size); }
+    QWidget* page() const { return _page; }
+    QScrollArea* scroll_area() const { return _scroll; }
 
     std::function<void()> on_close;
 
@@ -28,6 +46,10 @@ class MainWindow : public QWidget {
             on_close();
         event->accept();
     }
+
+  private:
+    QScrollArea* _scroll;
+    QWidget* _page;
 };
 
 }  // namespace quillmar

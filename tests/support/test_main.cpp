@@ -7,6 +7,10 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #ifdef QUILLMAR_TEST_GUI
 #include <QApplication>
 #endif
@@ -17,12 +21,34 @@ int main(int argc, char** argv) {
     if (!locale || std::strcmp(locale, "C") == 0 || std::strcmp(locale, "POSIX") == 0)
         std::setlocale(LC_ALL, "C.UTF-8");
 #ifndef _WIN32
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("XDG_RUNTIME_DIR")) {
         auto runtime = std::filesystem::temp_directory_path() / ("quillmar-xdg-" + std::to_string(getuid()));
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    // The window fits itself to its screen: the offscreen one is 800 × 600 unless told, so the
+    // tests get a common desktop's (or QUILLMAR_TEST_SCREEN's, "WIDTHxHEIGHT").
+    if (!std::getenv("QT_QPA_PLATFORM")) {
+        int width = 1920, height = 1080;
+        if (const char* screen = std::getenv("QUILLMAR_TEST_SCREEN"))
+            std::sscanf(screen, "%dx%d", &width, &height);
+        // Written aside and renamed: tests running side by side read the same file.
+        const auto config =
+            std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) /
+            ("quillmar-screen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
+        auto aside = config;
+        aside += "." + std::to_string(getpid());
+        if (FILE* file = std::fopen(aside.c_str(), "w")) {
+            std::fprintf(file,
+                         R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %d, "height": %d,)"
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
+                         width, height);
+            std::fclose(file);
+            std::error_code ignored;
+            std::filesystem::rename(aside, config, ignored);
+        }
+        setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
     }
     // Pictures and icons come from the source tree's assets/.
     setenv("QUILLMAR_RESOURCE_ROOT", QUILLMAR_SOURCE_DIR, 0);

@@ -1,5 +1,5 @@
 // Renders each gate, the shell, the play screen, the server dialog and a play (mid-download and
-// its exit report) of the launcher at 1220 × 740 into PNG files.
+// its exit report) of the launcher, at the size it takes on the given screen, into PNG files.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -27,17 +27,39 @@
 using namespace quillmar;
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    // --screen WIDTHxHEIGHT (physical pixels) and --scale FACTOR: the display the window opens
+    // on, which it fits itself to.
+    QString folder = QStringLiteral("screenshots");
+    QString screen_size = QStringLiteral("1920x1080");
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == "--screen" && i + 1 < argc)
+            screen_size = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--scale" && i + 1 < argc)
+            qputenv("QT_SCALE_FACTOR", argv[++i]);
+        else
+            folder = arg;
+    }
     QDir().mkpath(folder);
+    const QStringList sides = screen_size.split('x');
+    const QString config = QDir(folder).filePath(".screen.json");
+    QFile file(config);
+    if (sides.size() != 2 || !file.open(QIODevice::WriteOnly))
+        return 2;
+    file.write(QString(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %1, "height": %2,)"
+                       R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(sides[0].toInt())
+                   .arg(sides[1].toInt())
+                   .toUtf8());
+    file.close();
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    QApplication app(argc, argv);
     QTemporaryDir appdata;
 
     Launcher launcher(
         {.paths = AppPaths::under(appdata.path().toStdString()),
          .crypter = [](std::string_view, platform::CryptDirection) { return std::optional<std::string>(); },
          .api_base = "https://127.0.0.1:1"});
-    launcher.root()->resize(1220, 740);
     launcher.root()->show();
     // Without a saved sign-in the start-up gate hands over to the login gate at once; wait for
     // that, then draw each gate on purpose.

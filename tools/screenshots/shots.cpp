@@ -41,7 +41,6 @@ std::unique_ptr<Launcher> signed_in(devserver::DevServer& server, const QString&
         .api_base = server.base_url(),
         .play_sources =
             sources ? *sources : PlaySources{server.base_url(), server.game_endpoints(), {}, {}}});
-    launcher->root()->resize(1220, 740);
     launcher->root()->show();
     const bool settled = QTest::qWaitFor(
         [&] {

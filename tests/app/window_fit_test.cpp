@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+
+#include "app/launcher_fixture.h"
+#include "core/constants.h"
+#include "servers/ui/server_card.h"
+#include "ui/window_fit.h"
+
+namespace quillmar {
+namespace {
+
+TEST(FitWindow, TheWishedSizeOrTheScreensFreeAreaWhicheverIsSmaller) {
+    struct Case {
+        QRect available;
+        QMargins frame;
+        QRect geometry;
+        QSize minimum;
+    };
+    const QSize wished(1220, 740), least(960, 640);
+    const Case cases[] = {
+        // Full HD less a 40 px taskbar: the wished size, centred.
+        {{0, 0, 1920, 1040}, {8, 32, 8, 8}, {350, 162, 1220, 740}, least},
+        // 1920 × 1080 at 150 %: 1280 × 720 logical, 680 free under the title bar.
+        {{0, 0, 1280, 680}, {8, 32, 8, 8}, {30, 32, 1220, 640}, least},
+        // 1366 × 768 at 125 %: narrower than wished, and lower than the minimum.
+        {{0, 0, 1093, 574}, {8, 32, 8, 8}, {8, 32, 1077, 534}, {960, 534}},
+        // A second screen to the right keeps the window on it.
+        {{1920, 0, 2560, 1400}, {}, {2590, 330, 1220, 740}, least},
+    };
+    for (const Case& c : cases) {
+        const ui::WindowFit fit = ui::fit_window(c.available, c.frame, wished, least);
+        EXPECT_EQ(fit.geometry, c.geometry) << c.available.width() << "x" << c.available.height();
+        EXPECT_EQ(fit.minimum, c.minimum);
+        EXPECT_TRUE(c.available.contains(fit.geometry.marginsAdded(c.frame)));
+    }
+}
+
+// Run once on the common desktop here and, by ctest, on each screen and scale the launcher
+// is tried on (QUILLMAR_TEST_SCREEN, QT_SCALE_FACTOR).
+class WindowFit : public test::LauncherTest {
+  protected:
+    // Every button shown lies inside the window and the screen, after scrolling to it where the
+    // screen is smaller than the window's content.
+    void expect_buttons_inside(const char* screen_name) {
+        QTest::qWait(50);
+        QWidget* window = launcher->root();
+        const QRect free = window->screen()->availableGeometry();
+        EXPECT_TRUE(free.contains(window->frameGeometry()))
+            << screen_name << ": window " << rect_text(window->frameGeometry()) << " on " << rect_text(free);
+        int seen = 0;
+        QList<QPointer<QWidget>> shown;
+        for (QWidget* widget : window->findChildren<QWidget*>())
+            if ((qobject_cast<QAbstractButton*>(widget) || dynamic_cast<ServerCard*>(widget)) &&
+                widget->isVisibleTo(window) && widget->window() == window)
+                shown << widget;
+        for (const QPointer<QWidget>& button : shown) {
+            if (!button)
+                continue;
+            ++seen;
+            if (!unclipped(button))
+                for (QWidget* up = button->parentWidget(); up; up = up->parentWidget())
+                    if (auto* scroll = qobject_cast<QScrollArea*>(up)) {
+                        scroll->ensureWidgetVisible(button, 0, 0);
+                        QTest::qWait(10);
+                    }
+            ASSERT_TRUE(button) << screen_name << ": the screen was rebuilt while looked at";
+            auto* as_button = qobject_cast<QAbstractButton*>(button.data());
+            EXPECT_TRUE(unclipped(button))
+                << screen_name << ": \"" << (as_button ? as_button->text().toStdString() : "card") << "\" ("
+                << button->objectName().toStdString() << ") at "
+                << rect_text(QRect(button->mapToGlobal(QPoint()), button->size()));
+        }
+        EXPECT_GT(seen, 0) << screen_name;
+    }
+    // Not cut by any widget it sits in, nor by the window or the screen.
+    static bool unclipped(QWidget* widget) {
+        const QRect global(widget->mapToGlobal(QPoint()), widget->size());
+        for (QWidget* up = widget->parentWidget(); up; up = up->parentWidget())
+            if (!QRect(up->mapToGlobal(QPoint()), up->size()).contains(global))
+                return false;
+        return widget->screen()->availableGeometry().contains(global);
+    }
+    static std::string rect_text(const QRect& r) {
+        return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+               std::to_string(r.height());
+    }
+};
+
+TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
+    start();
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    const QSize screen = launcher->root()->screen()->availableGeometry().size();
+    if (screen.width() >= WINDOW_WIDTH + 16 && screen.height() >= WINDOW_HEIGHT + 40)
+        EXPECT_EQ(launcher->root()->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
+    expect_buttons_inside("login");
+    launcher->show_connection_gate();
+    expect_buttons_inside("connection");
+
+    launcher.reset();
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(4));
+    expect_buttons_inside("play");
+    launcher->show_settings();
+    QTest::qWait(100);
+    expect_buttons_inside("settings");
+    launcher->show_play();
+    ASSERT_TRUE(wait_cards(4));
+    QTest::mouseClick(cards()[0], Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("server_dialog"); }));
+    expect_buttons_inside("server dialog");
+}
+
+}  // namespace
+}  // namespace quillmar
