@@ -11,6 +11,15 @@ namespace quillmar {
 using ui::body_font;
 using ui::label;
 
+namespace {
+
+void focus_when_shown(QWidget* widget) {
+    QMetaObject::invokeMethod(
+        widget, [widget] { widget->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
 void clear_window(MainWindow& window) {
     for (QWidget* child : window.page()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
@@ -111,6 +120,10 @@ void Gates::show_login(SignInFlow& sign_in, const std::string& site) {
     gate->body()->addWidget(site_button);
     QWidget::setTabOrder(username, password);
     QWidget::setTabOrder(password, sign_in_button);
+    QWidget::setTabOrder(sign_in_button, site_button);
+    // Typing starts at once: in the name, or in the password when the name is remembered. Once
+    // the layout has shown the fields, or the focus would not take.
+    focus_when_shown(username->text().isEmpty() ? username : password);
 }
 
 void Gates::show_connection(std::function<void()> retry) {
@@ -119,6 +132,7 @@ void Gates::show_connection(std::function<void()> retry) {
     auto* retry_button = ui::button(gate->card(), "ПОВТОРИТЬ ПРОВЕРКУ", std::move(retry), {.primary = true});
     retry_button->setObjectName("retry_button");
     gate->body()->addWidget(retry_button);
+    focus_when_shown(retry_button);
 }
 
 }  // namespace quillmar

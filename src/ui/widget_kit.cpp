@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionComboBox>
@@ -148,22 +149,64 @@ ButtonColors button_colors(const ButtonOptions& options) {
 }
 
 QString button_style(const ButtonColors& colors, int pad_x, int pad_y) {
+    // The ring's room is taken from the padding, so that a button keeps its size and its look
+    // until it has the focus.
+    const int ring = FOCUS_RING_WIDTH;
     return QString(
-               "QPushButton { background: %1; color: %2; border: none; padding: %5px %6px; }"
-               "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; }"
-               "QPushButton:disabled { color: %7; }")
+               "QPushButton { background: %1; color: %2; border: %8px solid %1; padding: %5px %6px;"
+               " outline: none; }"
+               "QPushButton:hover, QPushButton:pressed { background: %3; color: %4; border-color: %3; }"
+               "QPushButton:disabled { color: %7; }"
+               "QPushButton:focus { border-color: %9; }")
         .arg(text(colors.background), text(colors.foreground), text(colors.active_background),
              text(colors.active_foreground))
-        .arg(pad_y)
-        .arg(pad_x)
-        .arg(text(theme::MUTED));
+        .arg(std::max(0, pad_y - ring))
+        .arg(std::max(0, pad_x - ring))
+        .arg(text(theme::MUTED))
+        .arg(ring)
+        .arg(text(theme::TEXT));
 }
+
+void paint_focus_ring(QPainter& painter, const QRectF& area, qreal radius) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color(theme::TEXT), FOCUS_RING_WIDTH));
+    painter.setBrush(Qt::NoBrush);
+    const qreal half = FOCUS_RING_WIDTH / 2.0;
+    painter.drawRoundedRect(area.adjusted(half, half, -half, -half), radius, radius);
+    painter.restore();
+}
+
+namespace {
+
+// A push button outside a QDialog ignores Enter and Return; the launcher's take them as Space.
+class EnterPresses : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* pressed = qobject_cast<QPushButton*>(watched);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && pressed && pressed->isEnabled()) {
+            pressed->click();
+            return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
 
 QPushButton* button(QWidget* parent, const QString& caption, std::function<void()> command,
                     const ButtonOptions& options) {
     auto* widget = new QPushButton(caption, parent);
     widget->setFlat(true);
     widget->setCursor(Qt::PointingHandCursor);
+    widget->setFocusPolicy(Qt::TabFocus);
+    widget->installEventFilter(new EnterPresses(widget));
     widget->setFont(options.font.value_or(body_font(10, true)));
     widget->setStyleSheet(button_style(button_colors(options), options.pad_x, options.pad_y));
     if (command)

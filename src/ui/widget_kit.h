@@ -6,6 +6,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QString>
@@ -74,8 +75,15 @@ struct ButtonColors {
 ButtonColors button_colors(const ButtonOptions& options);
 QString button_style(const ButtonColors& colors, int pad_x, int pad_y);
 
+// Reached by Tab (a click leaves the focus where it was), shown by the focus ring, pressed by
+// Space, Enter or Return.
 QPushButton* button(QWidget* parent, const QString& text, std::function<void()> command,
                     const ButtonOptions& options = {});
+
+// The one focus ring every focusable thing of the launcher shows: a two-pixel TEXT outline
+// just inside `area`.
+inline constexpr int FOCUS_RING_WIDTH = 2;
+void paint_focus_ring(QPainter& painter, const QRectF& area, qreal radius = 0);
 
 // The brand mark: the mark picture scaled to size × size, or a GREEN square with the brand's
 // initial when the picture is missing. The pixmap is kept in `keep` while shown.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
 #include "app/launcher_fixture.h"
 #include "servers/server_stats.h"
 #include "servers/ui/server_dialog.h"
@@ -50,7 +52,10 @@ TEST_F(ServerDialogFlow, ACardOpensTheDialogWithItsFiguresAndOnlyItsControlsAct)
         },
         test::UI_WAIT_MS))
         << "the picture strip is made on a worker";
-    EXPECT_TRUE(dialog->plate()->hasFocus());
+    // The focus is in the plate, on its primary button, so that Enter plays.
+    ASSERT_TRUE(QApplication::focusWidget());
+    EXPECT_TRUE(dialog->plate()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), "dialog_enter");
     EXPECT_EQ(selected_id(), 1);
     EXPECT_TRUE(file_gets("selected_server_id", 1));
 

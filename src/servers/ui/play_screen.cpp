@@ -47,6 +47,12 @@ PlayScreen::PlayScreen(QWidget* parent, const ServerList& servers,
             const ServerInfo server = servers[static_cast<size_t>(i)];
             auto* card = new ServerCard(cell, server, size, [on_select, server] { on_select(server); });
             card->setProperty("position", i);
+            card->set_columns(columns);
+            card->set_on_arrow([this, i](int step) {
+                const int next = i + step;
+                if (next >= 0 && next < static_cast<int>(_cards.size()))
+                    _cards[static_cast<size_t>(next)]->setFocus(Qt::TabFocusReason);
+            });
             cell_layout->addWidget(card, 0, Qt::AlignCenter);
             grid->addWidget(cell, i / columns, i % columns);
             _cards.push_back(card);

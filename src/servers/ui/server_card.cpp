@@ -1,5 +1,6 @@
 #include "servers/ui/server_card.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,6 +14,7 @@ ServerCard::ServerCard(QWidget* parent, const ServerInfo& server, CardSize size,
     setObjectName("server_card");
     setFixedSize(size.width, size.height);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     std::string name = string_member(server, "name");
     _title = name.empty() ? QString("Сервер").toUpper() : QString::fromStdString(name).toUpper();
     _version = QString::fromStdString(mc_version(server));
@@ -49,11 +51,50 @@ void ServerCard::paintEvent(QPaintEvent*) {
     painter.setPen(ui::color(theme::INK));
     painter.setFont(ui::body_font(9, true));
     painter.drawText(badge_box, Qt::AlignCenter, _version);
+    if (hasFocus())
+        ui::paint_focus_ring(painter, rect(), CARD_RADIUS);
 }
 
 void ServerCard::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _on_click)
         _on_click();
+}
+
+void ServerCard::keyPressEvent(QKeyEvent* event) {
+    int step = 0;
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Space:
+            if (_on_click)
+                _on_click();
+            return;
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        case Qt::Key_Up:
+            step = -_columns;
+            break;
+        case Qt::Key_Down:
+            step = _columns;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    if (_on_arrow)
+        _on_arrow(step);
+}
+
+void ServerCard::focusInEvent(QFocusEvent*) {
+    update();
+}
+
+void ServerCard::focusOutEvent(QFocusEvent*) {
+    update();
 }
 
 }  // namespace quillmar

@@ -1,10 +1,12 @@
 #include "servers/ui/server_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -198,6 +200,7 @@ ServerDialog::ServerDialog(QWidget* window, const ServerInfo& server, ServerDial
 }
 
 void ServerDialog::open() {
+    _return_focus = QApplication::focusWidget();
     setGeometry(_window->rect());
     show();
     raise();
@@ -206,7 +209,11 @@ void ServerDialog::open() {
         _grabbing = true;
     }
     _window->activateWindow();
-    _plate->setFocus(Qt::OtherFocusReason);
+    // Enter plays and Escape closes from the first moment, without a mouse.
+    if (auto* enter = _plate->findChild<QPushButton*>("dialog_enter"))
+        enter->setFocus(Qt::OtherFocusReason);
+    else
+        _plate->setFocus(Qt::OtherFocusReason);
 }
 
 void ServerDialog::dismiss() {
@@ -217,6 +224,8 @@ void ServerDialog::dismiss() {
         QCoreApplication::instance()->removeEventFilter(this);
     _grabbing = false;
     hide();
+    if (_return_focus)
+        _return_focus->setFocus(Qt::OtherFocusReason);
     deleteLater();
 }
 

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -63,6 +64,7 @@ class ServerDialog : public QWidget {
     QLabel* _online;
     ServerDialogActions _actions;
     bool _grabbing = false;
+    QPointer<QWidget> _return_focus;  // what had the focus before, the card as a rule
     bool _dismissed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "settings/ui/ram_slider.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -18,6 +19,7 @@ RamSlider::RamSlider(QWidget* parent, SettingsValues& values, RamFacts facts, st
     setObjectName("ram_slider");
     setFixedHeight(RAM_SLIDER_HEIGHT);
     setAutoFillBackground(true);
+    setFocusPolicy(Qt::TabFocus);
     refresh();
 }
 
@@ -45,6 +47,45 @@ void RamSlider::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(ui::color("#e8fff4"));
     painter.drawEllipse(QPointF(x, y), DOT_RADIUS, DOT_RADIUS);
+    if (hasFocus())
+        ui::paint_focus_ring(painter, QRectF(0, 0, width, RAM_SLIDER_HEIGHT), RAM_SLIDER_HEIGHT / 2.0);
+}
+
+void RamSlider::keyPressEvent(QKeyEvent* event) {
+    constexpr std::int64_t STEP_MB = 512;
+    const std::int64_t value = ram_slider_value(_values, _facts);
+    switch (event->key()) {
+        case Qt::Key_Left:
+        case Qt::Key_Down:
+            pick(ram_knob_x(value - STEP_MB, width()));
+            break;
+        case Qt::Key_Right:
+        case Qt::Key_Up:
+            pick(ram_knob_x(value + STEP_MB, width()));
+            break;
+        case Qt::Key_PageDown:
+            pick(ram_knob_x(value - 4 * STEP_MB, width()));
+            break;
+        case Qt::Key_PageUp:
+            pick(ram_knob_x(value + 4 * STEP_MB, width()));
+            break;
+        case Qt::Key_Home:
+            pick(0);
+            break;
+        case Qt::Key_End:
+            pick(width());
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void RamSlider::focusInEvent(QFocusEvent*) {
+    update();
+}
+
+void RamSlider::focusOutEvent(QFocusEvent*) {
+    update();
 }
 
 void RamSlider::mousePressEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 #include "settings/ui/toggle_switch.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -13,7 +14,7 @@ namespace {
 constexpr int AREA_WIDTH = 52;
 constexpr int AREA_HEIGHT = 28;
 
-void paint_switch(QWidget* area, bool on) {
+void paint_switch(QWidget* area, bool on, bool focused) {
     QPainter painter(area);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = ui::color(on ? theme::GREEN : "#1a2a33");
@@ -28,6 +29,8 @@ void paint_switch(QWidget* area, bool on) {
     const int k = on ? 30 : 4;
     painter.setBrush(ui::color(on ? "#f3fff8" : "#9bb0ba"));
     painter.drawEllipse(QRectF(k + 2, 6, 16, 16));
+    if (focused)
+        ui::paint_focus_ring(painter, QRectF(0, 2, AREA_WIDTH, AREA_HEIGHT - 4), 12);
 }
 
 }  // namespace
@@ -40,6 +43,7 @@ ToggleSwitch::ToggleSwitch(QWidget* parent, const QString& caption, bool on,
     setPalette(palette);
     setAutoFillBackground(true);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
     row->setSpacing(12);
@@ -62,9 +66,25 @@ void ToggleSwitch::set_on(bool on) {
     _area->update();
 }
 
+// A switch's keys: Space flips it, as a check box's does.
+void ToggleSwitch::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat())
+        flip();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ToggleSwitch::focusInEvent(QFocusEvent*) {
+    _area->update();
+}
+
+void ToggleSwitch::focusOutEvent(QFocusEvent*) {
+    _area->update();
+}
+
 bool ToggleSwitch::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _area && event->type() == QEvent::Paint) {
-        paint_switch(_area, _on);
+        paint_switch(_area, _on, hasFocus());
         return true;
     }
     // The press is taken too, so that its release comes back here and not to a parent.
