@@ -51,6 +51,7 @@ QLineEdit* GateView::add_input(const QString& caption, QString* variable, bool p
     _body->addWidget(label(_card, caption, {.foreground = theme::MUTED, .font = body_font(8, true)}));
     _body->addSpacing(5);
     auto* entry = new QLineEdit(*variable, _card);
+    entry->setAccessibleName(caption.left(1) + caption.mid(1).toLower());
     entry->setFont(body_font(11));
     entry->setStyleSheet(
         QString("QLineEdit { background: %1; color: %2; border: 1px solid %3; padding: 9px 8px;"

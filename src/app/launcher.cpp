@@ -12,6 +12,7 @@
 #include "core/constants.h"
 #include "core/imaging.h"
 #include "core/json_rules.h"
+#include "ui/accessible.h"
 #include "ui/after_first_paint.h"
 #include "ui/detached.h"
 #include "ui/resources.h"
@@ -67,6 +68,7 @@ Launcher::Launcher(Options options)
     _root->setPalette(palette);
 
     ui::install_font_fallbacks();
+    ui::install_accessibility();
     ui::install_dialog_translations();
     // Reading the icon loads every picture format's plugin: after the first frame, not before it.
     new ui::AfterFirstPaint(*_root, [this] { apply_window_icon(); });

@@ -23,6 +23,12 @@ class MainWindow : public QWidget {
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setFocusPolicy(Qt::NoFocus);
+        // Only seen on a screen too small for the screens: in the dark look like the rest.
+        _scroll->setStyleSheet(
+            "#root_scroll QScrollBar { background: #050b10; border: none; width: 10px; height: 10px; }"
+            "#root_scroll QScrollBar::handle { background: #1e3540; min-width: 30px; min-height: 30px; }"
+            "#root_scroll QScrollBar::add-line, #root_scroll QScrollBar::sub-line { width: 0; height: 0; }"
+            "#root_scroll QScrollBar::add-page, #root_scroll QScrollBar::sub-page { background: none; }");
         _page = new QWidget(_scroll);
         _page->setObjectName("root_page");
         auto* page_layout = new QVBoxLayout(_page);

@@ -81,6 +81,8 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
                                .pad_y = 7,
                                .font = body_font(11, true)});
     reload->setObjectName("reload_button");
+    reload->setAccessibleName("Перезапустить лаунчер");
+    reload->setAccessibleDescription("Заново проверяет вход и загружает список серверов");
     bar->addWidget(reload, 0, Qt::AlignVCenter);
     bar->addSpacing(16);
     _badge_slot = new QWidget(top_bar);

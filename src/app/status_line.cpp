@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <algorithm>
 
+#include "ui/accessible.h"
 #include "ui/tones.h"
 #include "ui/widget_kit.h"
 
@@ -50,6 +51,8 @@ void StatusLine::set(const QString& text, Tone tone) {
     if (changed)
         reveal();
     _label->setText(text);
+    if (changed)
+        ui::announce(_label, tone == Tone::err);
     // The area the label stands in doesn't pass its wrapped height on to the screen's layout,
     // which would squeeze a report of several lines into the height of two.
     const int parent_width = _label->parentWidget() ? _label->parentWidget()->width() : 0;

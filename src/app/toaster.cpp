@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/toast_motion.h"
+#include "ui/accessible.h"
 #include "ui/tones.h"
 #include "ui/widget_kit.h"
 
@@ -78,6 +79,7 @@ void Toaster::show_toast(const QString& text, Tone tone, int hold_ms) {
     card->move(placement.target_x, placement.start_y);
     card->show();
     card->raise();
+    ui::announce(message, true);
     slide_in(card, placement.target_x, placement.start_y, placement.target_y, 0, hold_ms);
 }
 

@@ -218,6 +218,7 @@ QPushButton* button(QWidget* parent, const QString& caption, std::function<void(
 QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std::vector<QPixmap>& keep) {
     auto* holder = new QLabel(parent);
     holder->setObjectName("brand_mark");
+    holder->setAccessibleName("Quillmar");
     holder->setFixedSize(size, size);
     holder->setAlignment(Qt::AlignCenter);
     holder->setStyleSheet(QString("QLabel { background: %1; }").arg(text(background)));

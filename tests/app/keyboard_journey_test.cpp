@@ -40,15 +40,18 @@ TEST_F(KeyboardJourney, FromSignInToTheGameAndTheSavedSettings) {
     fs::create_directories(paths.app_dir);
     // The window stays while the game runs: offscreen, no window manager would give a window
     // that hid and came back the keyboard again.
-    write_json_file(paths.state_path, {{"device_id", device_id}, {"username", "Steve"},
-                                       {"settings", {{"hide_on_play", false}}}});
+    write_json_file(
+        paths.state_path,
+        {{"device_id", device_id}, {"username", "Steve"}, {"settings", {{"hide_on_play", false}}}});
     launch(true);
     launcher->root()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(launcher->root()));
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
     // "Steve" is remembered from the state file: typing starts in the password.
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused() && focused()->objectName() == "password_entry"; }))
-        << (focused() ? focused()->metaObject()->className() + std::string(" ") + focused()->objectName().toStdString() : "none");
+        << (focused() ? focused()->metaObject()->className() + std::string(" ") +
+                            focused()->objectName().toStdString()
+                      : "none");
     QTest::keyClick(focused(), Qt::Key_Backtab, Qt::ShiftModifier);
     ASSERT_EQ(focused()->objectName(), "username_entry");
     QTest::keyClick(focused(), Qt::Key_A, Qt::ControlModifier);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/imaging.h"
+#include "ui/accessible.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -53,6 +54,7 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
         ui::label(this, "в сети",
                   {.background = theme::FIELD, .foreground = theme::GREEN_LIGHT, .font = ui::body_font(8)}));
     row->addLayout(column);
+    ui::describe(this, QAccessible::StaticText, name + ", в сети", "Вы вошли как " + name);
 }
 
 void UserBadge::show_avatar(const QImage& avatar) {

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/accessible.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -18,6 +19,8 @@ ServerCard::ServerCard(QWidget* parent, const ServerInfo& server, CardSize size,
     std::string name = string_member(server, "name");
     _title = name.empty() ? QString("Сервер").toUpper() : QString::fromStdString(name).toUpper();
     _version = QString::fromStdString(mc_version(server));
+    ui::describe(this, QAccessible::Button, QString::fromStdString(name.empty() ? "Сервер" : name),
+                 "Сервер, Minecraft " + _version + ". Enter или пробел — открыть");
 }
 
 void ServerCard::set_picture(const QImage& picture) {

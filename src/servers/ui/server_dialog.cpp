@@ -14,6 +14,7 @@
 #include "core/imaging.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "ui/accessible.h"
 #include "ui/resources.h"
 #include "ui/widget_kit.h"
 
@@ -140,6 +141,8 @@ ServerDialog::ServerDialog(QWidget* window, const ServerInfo& server, ServerDial
     auto* title =
         ui::label(panel, name.empty() ? QString("Сервер") : ui::text(name), {.font = ui::display_font(22)});
     title->setObjectName("dialog_name");
+    ui::describe(_plate, QAccessible::Dialog, "Выбранный сервер: " + title->text(),
+                 "Enter — войти в игру, Escape — назад");
     column->addSpacing(6);
     column->addWidget(title, 0, Qt::AlignLeft);
     column->addSpacing(10);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/accessible.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -20,6 +21,8 @@ RamSlider::RamSlider(QWidget* parent, SettingsValues& values, RamFacts facts, st
     setFixedHeight(RAM_SLIDER_HEIGHT);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::TabFocus);
+    ui::describe(this, QAccessible::Slider, "Память для Java",
+                 "Стрелки — шаг 512 МБ, Page Up и Page Down — 2 ГБ, Home и End — края");
     refresh();
 }
 

@@ -51,6 +51,7 @@ SettingsScreen::SettingsScreen(QWidget* parent, SettingsValues& values, RamFacts
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _scroll = new QScrollArea(this);
+    _scroll->setAccessibleName("Параметры");
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -99,6 +100,8 @@ QWidget* SettingsScreen::build_column() {
     QWidget* gpu = card(column, "Видеокарта", "Какой GPU использовать на Windows");
     _gpu = ui::combo_box(gpu);
     _gpu->setObjectName("gpu_mode");
+    _gpu->setAccessibleName("Видеокарта");
+    _gpu->setAccessibleDescription("Какой GPU использовать на Windows");
     for (auto mode : GPU_MODES)
         _gpu->addItem(ui::text(mode));
     _gpu->setFixedHeight(_gpu->sizeHint().height() + 2);
@@ -268,6 +271,8 @@ void SettingsScreen::build_screen(QWidget* body) {
     grid->addWidget(ui::label(sizes, "Высота", caption), 0, 1);
     _width = entry(sizes, _values.width, "width_entry");
     _height = entry(sizes, _values.height, "height_entry");
+    _width->setAccessibleName("Ширина окна игры");
+    _height->setAccessibleName("Высота окна игры");
     grid->addWidget(_width, 1, 0);
     grid->addWidget(_height, 1, 1);
     grid->setColumnStretch(0, 1);

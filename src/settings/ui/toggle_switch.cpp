@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "ui/accessible.h"
 #include "ui/widget_kit.h"
 
 namespace quillmar {
@@ -57,12 +58,15 @@ ToggleSwitch::ToggleSwitch(QWidget* parent, const QString& caption, bool on,
     _caption->installEventFilter(this);
     row->addWidget(_area);
     row->addWidget(_caption, 1);
+    ui::describe(this, QAccessible::CheckBox, caption, "Переключатель: пробел включает и выключает");
+    ui::set_accessible_checked(this, _on);
 }
 
 void ToggleSwitch::set_on(bool on) {
     if (_on == on)
         return;
     _on = on;
+    ui::set_accessible_checked(this, _on);
     _area->update();
 }
 
