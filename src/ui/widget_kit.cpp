@@ -222,11 +222,16 @@ QWidget* brand_mark(QWidget* parent, int size, std::string_view background, std:
     holder->setFixedSize(size, size);
     holder->setAlignment(Qt::AlignCenter);
     holder->setStyleSheet(QString("QLabel { background: %1; }").arg(text(background)));
+    // Made in the screen's own pixels: scaled up from 1× it would blur at 150 % and 200 %.
+    const qreal ratio = holder->devicePixelRatioF();
+    const int pixels = qRound(size * ratio);
     QImage picture(resource_path("assets/quillmar-mark.png"));
     if (!picture.isNull()) {
-        QImage scaled = imaging::resize_lanczos(imaging::to_rgba(picture), size, size);
+        QImage scaled = imaging::resize_lanczos(imaging::to_rgba(picture), pixels, pixels);
         if (!scaled.isNull()) {
-            keep.push_back(QPixmap::fromImage(scaled));
+            QPixmap sharp = QPixmap::fromImage(scaled);
+            sharp.setDevicePixelRatio(ratio);
+            keep.push_back(sharp);
             holder->setPixmap(keep.back());
             return holder;
         }

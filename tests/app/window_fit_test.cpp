@@ -105,6 +105,12 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(4));
     expect_buttons_inside("play");
+    // The mark is drawn in the screen's pixels, not blown up from 1×.
+    auto* mark = launcher->root()->findChild<QLabel*>("brand_mark");
+    ASSERT_TRUE(mark);
+    const qreal ratio = launcher->root()->devicePixelRatioF();
+    EXPECT_EQ(mark->pixmap().size(), QSize(qRound(30 * ratio), qRound(30 * ratio)));
+    EXPECT_EQ(mark->pixmap().devicePixelRatio(), ratio);
     launcher->show_settings();
     QTest::qWait(100);
     expect_buttons_inside("settings");

@@ -60,10 +60,14 @@ UserBadge::UserBadge(QWidget* parent, const QString& username) : QFrame(parent) 
 void UserBadge::show_avatar(const QImage& avatar) {
     if (avatar.isNull())
         return;
-    QImage small = imaging::resize_lanczos(imaging::to_rgba(avatar), 30, 30);
+    // In the screen's own pixels, so that the face stays sharp above 100 %.
+    const qreal ratio = devicePixelRatioF();
+    const int pixels = qRound(30 * ratio);
+    QImage small = imaging::resize_lanczos(imaging::to_rgba(avatar), pixels, pixels);
     if (small.isNull())
         return;
     _avatar_photo = QPixmap::fromImage(small);
+    _avatar_photo.setDevicePixelRatio(ratio);
     _picture->setPixmap(_avatar_photo);
     _picture->show();
     _picture->raise();
