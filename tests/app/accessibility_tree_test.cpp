@@ -34,7 +34,8 @@ void nameless(QAccessibleInterface* element, QStringList& found, int depth = 0) 
     if (acts(*element) && element->text(QAccessible::Name).trimmed().isEmpty()) {
         QObject* object = element->object();
         found << QString("%1 (role %2)")
-                     .arg(object ? object->metaObject()->className() + QString(" ") + object->objectName() : "?")
+                     .arg(object ? object->metaObject()->className() + QString(" ") + object->objectName()
+                                 : "?")
                      .arg(static_cast<int>(element->role()));
     }
     for (int i = 0; i < element->childCount(); ++i)
@@ -77,7 +78,8 @@ TEST_F(AccessibilityTree, EveryInteractiveElementOfEveryScreenHasAName) {
     EXPECT_EQ(card->role(), QAccessible::Button);
     EXPECT_EQ(card->text(QAccessible::Name), "Техномагия");
     EXPECT_EQ(card->text(QAccessible::Description), "Сервер, Minecraft 1.20.1. Enter или пробел — открыть");
-    EXPECT_EQ(of(launcher->root()->findChild<QWidget*>("user_badge"))->text(QAccessible::Name), "Steve, в сети");
+    EXPECT_EQ(of(launcher->root()->findChild<QWidget*>("user_badge"))->text(QAccessible::Name),
+              "Steve, в сети");
 
     launcher->show_settings();
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("settings_screen"); }));

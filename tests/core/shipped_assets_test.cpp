@@ -43,14 +43,14 @@ TEST(ShippedAssets, EveryPictureDecodesAtItsSizeAndStaysSmall) {
     EXPECT_TRUE(imaging::read_image(assets_dir() / "quillmar-mark.png")->hasAlphaChannel());
 }
 
-TEST(ShippedAssets, IconHoldsTheFourWindowsSizes) {
+TEST(ShippedAssets, IconHoldsEverySizeWindowsAsksFor) {
     const std::optional<std::string> bytes = read_file_bytes(assets_dir() / "quillmar.ico");
     ASSERT_TRUE(bytes);
     QByteArray data = QByteArray::fromStdString(*bytes);
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "ico");
-    ASSERT_EQ(reader.imageCount(), 4) << reader.errorString().toStdString();
+    ASSERT_EQ(reader.imageCount(), 8) << reader.errorString().toStdString();
     std::set<int> sides;
     for (int i = 0; i < reader.imageCount(); ++i) {
         ASSERT_TRUE(reader.jumpToImage(i));
@@ -59,7 +59,7 @@ TEST(ShippedAssets, IconHoldsTheFourWindowsSizes) {
         EXPECT_EQ(image.width(), image.height());
         sides.insert(image.width());
     }
-    EXPECT_EQ(sides, (std::set<int>{16, 32, 48, 256}));
+    EXPECT_EQ(sides, (std::set<int>{16, 20, 24, 32, 40, 48, 64, 256}));
 }
 
 }  // namespace

@@ -62,7 +62,10 @@ int main(int argc, char** argv) {
         {"installer-finish.bmp", [] { return bmp(installer_panel(328, 628, 0x51a7e)); }},
         {"quillmar.ico",
          [] {
-             return ico_file({brand_mark(16), brand_mark(32), brand_mark(48), brand_mark(256)});
+             std::vector<QImage> sizes;  // every size Windows asks for, 100 % to 250 %
+             for (int side : {16, 20, 24, 32, 40, 48, 64, 256})
+                 sizes.push_back(brand_mark(side));
+             return ico_file(sizes);
          }},
     };
     fs::create_directories(folder);
