@@ -61,14 +61,17 @@ void ServerBrowser::show(ShellView& shell) {
 void ServerBrowser::paint_card(ServerCard* card, const ServerInfo& server) {
     const int position = card->property("position").toInt();
     const CardSize size = card->card_size();
+    // In the pixels of the screen the card shows on: a 1× picture blurs when scaled up.
+    const qreal ratio = card->devicePixelRatioF();
     // The name is part of the key: a renamed server gets its built-in picture made again.
     const std::string key = banner_cache_key(server) + "|" + string_member(server, "name") + "|" +
-                            std::to_string(size.width) + "|" + std::to_string(position);
+                            std::to_string(size.width) + "|" + std::to_string(position) + "|" +
+                            std::to_string(ratio);
     if (auto cached = _card_pictures.find(key); cached != _card_pictures.end()) {
         card->set_picture(cached->second);
         return;
     }
-    card->set_picture(card_picture({}, size, position));
+    card->set_picture(card_picture({}, size, position, ratio));
     auto [job, first] = _card_jobs.try_emplace(key);
     job->second.emplace_back(card);
     if (!first)
@@ -77,14 +80,14 @@ void ServerBrowser::paint_card(ServerCard* card, const ServerInfo& server) {
     // Should the worker fail, the cards keep the gradient they already show.
     ui::run_pooled(
         _services.pictures, "card picture",
-        [reach, ctx = _services.ctx, server, size, position, key] {
+        [reach, ctx = _services.ctx, server, size, position, ratio, key] {
             std::vector<fs::path> sources;
             const auto banner = fetch_banner(*ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir, server);
             if (banner)
                 sources.push_back(*banner);
             if (auto themed = themed_file(string_member(server, "name"), find_asset))
                 sources.push_back(*themed);
-            QImage picture = card_picture(sources, size, position);
+            QImage picture = card_picture(sources, size, position, ratio);
             // A stand-in for a banner that didn't come is not kept: the next build asks again.
             const bool keep = banner || trim(string_member(server, "banner_url")).empty();
             reach([picture, key, keep](ServerBrowser& browser) {

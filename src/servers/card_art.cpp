@@ -67,18 +67,22 @@ std::optional<fs::path> themed_file(
     return std::nullopt;
 }
 
-QImage card_picture(const std::vector<fs::path>& sources, CardSize size, int position) {
+QImage card_picture(const std::vector<fs::path>& sources, CardSize size, int position, qreal ratio) {
+    const int w = qRound(size.width * ratio);
+    const int h = qRound(size.height * ratio);
     QImage art;
     for (const auto& source : sources) {
         if (auto decoded = imaging::read_image(source)) {
-            art = imaging::cover_crop(imaging::to_rgb(*decoded), size.width, size.height);
+            art = imaging::cover_crop(imaging::to_rgb(*decoded), w, h);
             if (!art.isNull())
                 break;
         }
     }
     if (art.isNull())
-        art = imaging::card_gradient(size.width, size.height, position);
-    return imaging::round_photo(imaging::fade_bottom(art), CARD_RADIUS);
+        art = imaging::card_gradient(w, h, position);
+    QImage picture = imaging::round_photo(imaging::fade_bottom(art), qRound(CARD_RADIUS * ratio));
+    picture.setDevicePixelRatio(ratio);
+    return picture;
 }
 
 int version_badge_width(const std::string& version_utf8) {

@@ -39,8 +39,10 @@ std::optional<std::filesystem::path> themed_file(
     const std::function<std::optional<std::filesystem::path>(const std::string& asset)>& find_asset);
 
 // The finished card picture (cover-cropped, faded, rounded) from the first of `sources` that
-// decodes (banner, then built-in picture), else the gradient of the card's position.
-QImage card_picture(const std::vector<std::filesystem::path>& sources, CardSize size, int position);
+// decodes (banner, then built-in picture), else the gradient of the card's position. Made at
+// `ratio` device pixels per pixel of `size` (and marked so), to stay sharp on scaled screens.
+QImage card_picture(const std::vector<std::filesystem::path>& sources, CardSize size, int position,
+                    qreal ratio = 1.0);
 
 // 18 + 8 per character, at least 70.
 int version_badge_width(const std::string& version_utf8);

@@ -111,6 +111,10 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     const qreal ratio = launcher->root()->devicePixelRatioF();
     EXPECT_EQ(mark->pixmap().size(), QSize(qRound(30 * ratio), qRound(30 * ratio)));
     EXPECT_EQ(mark->pixmap().devicePixelRatio(), ratio);
+    for (ServerCard* card : cards()) {
+        EXPECT_EQ(card->picture().size(), card->size() * ratio) << "card " << card->width();
+        EXPECT_EQ(card->picture().devicePixelRatio(), ratio);
+    }
     launcher->show_settings();
     QTest::qWait(100);
     expect_buttons_inside("settings");
