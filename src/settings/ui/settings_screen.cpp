@@ -52,6 +52,8 @@ SettingsScreen::SettingsScreen(QWidget* parent, SettingsValues& values, RamFacts
     layout->setContentsMargins(0, 0, 0, 0);
     _scroll = new QScrollArea(this);
     _scroll->setAccessibleName("Параметры");
+    // The column's own fields take the focus; the area itself would show no ring.
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
