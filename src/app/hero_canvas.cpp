@@ -20,10 +20,12 @@ void HeroCanvas::paint_hero_cover() {
     const int h = std::max(1, height());
     if (w < 80 || h < 80)
         return;
-    if (QSize(w, h) == _hero_size && !_hero_photo.isNull())
+    // In the pixels of the screen the canvas shows on, asked again when the window changes screen.
+    const qreal ratio = devicePixelRatioF();
+    if (QSize(w, h) == _hero_size && ratio == _hero_photo.devicePixelRatio() && !_hero_photo.isNull())
         return;
     if (!_painted) {
-        if (auto ready = _cover.cached(QSize(w, h))) {
+        if (auto ready = _cover.cached(QSize(w, h), ratio)) {
             _hero_photo = *ready;
             _hero_size = QSize(w, h);
             update();
@@ -31,13 +33,16 @@ void HeroCanvas::paint_hero_cover() {
         return;
     }
     QPointer<HeroCanvas> self(this);
-    auto cover = _cover.cover(QSize(w, h), [self](QSize size, QImage image) {
-        if (self && self->size() == size) {
-            self->_hero_photo = image;
-            self->_hero_size = size;
-            self->update();
-        }
-    });
+    auto cover = _cover.cover(
+        QSize(w, h),
+        [self](QSize size, QImage image) {
+            if (self && self->size() == size && self->devicePixelRatioF() == image.devicePixelRatio()) {
+                self->_hero_photo = image;
+                self->_hero_size = size;
+                self->update();
+            }
+        },
+        ratio);
     if (!cover)
         return;  // BG until it arrives; the size is not recorded, so the next change asks again
     _hero_photo = *cover;

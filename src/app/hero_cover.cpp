@@ -16,27 +16,34 @@ namespace fs = std::filesystem;
 // Bumped whenever cover_hero_photo draws differently, so no older cover is shown.
 constexpr int COVER_RECIPE = 1;
 
+// The cover's own pixels for a window of this size on a screen of this ratio.
+QSize pixel_size(QSize size, qreal ratio) {
+    return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
+}
+
 // Where the cover of this size of this very picture is kept: a changed picture or recipe names
 // another file.
-fs::path kept_cover(const fs::path& folder, const QString& hero_path, QSize size) {
+fs::path kept_cover(const fs::path& folder, const QString& hero_path, QSize size, qreal ratio) {
     const QFileInfo hero(hero_path);
     if (folder.empty() || !hero.exists())
         return {};
     const std::string name = "gate-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                             "-r" + std::to_string(COVER_RECIPE) + "-" + std::to_string(hero.size()) + "-" +
+                             "@" + QString::number(ratio).toStdString() + "-r" +
+                             std::to_string(COVER_RECIPE) + "-" + std::to_string(hero.size()) + "-" +
                              std::to_string(hero.lastModified().toMSecsSinceEpoch()) + ".png";
     return folder / name;
 }
 
-std::optional<QImage> read_kept_cover(const fs::path& file, QSize size) {
+std::optional<QImage> read_kept_cover(const fs::path& file, QSize size, qreal ratio) {
     if (file.empty())
         return std::nullopt;
     const auto bytes = read_file_bytes(file);
     if (!bytes)
         return std::nullopt;
     auto image = imaging::decode_image(*bytes);
-    if (!image || image->size() != size)
+    if (!image || image->size() != pixel_size(size, ratio))
         return std::nullopt;
+    image->setDevicePixelRatio(ratio);
     return image;
 }
 
@@ -65,16 +72,17 @@ HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool p
     _state->cache_dir = std::move(cache_dir);
 }
 
-std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QImage)> ready) {
+std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QImage)> ready, qreal ratio) {
     {
         std::lock_guard lock(_state->mutex);
         if (!_state->hero_path || _state->source_failed)
             return std::nullopt;
-        if (_state->cached_size == size && !_state->cached.isNull())
+        if (_state->cached_size == size && _state->cached_ratio == ratio && !_state->cached.isNull())
             return _state->cached;
-        if (_state->wanted != size)
+        if (_state->wanted != size || _state->wanted_ratio != ratio)
             _state->waiting.clear();  // they asked for a size the window has left
         _state->wanted = size;
+        _state->wanted_ratio = ratio;
         _state->waiting.push_back(std::move(ready));
         if (_state->building)
             return std::nullopt;
@@ -89,27 +97,32 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
     };
     ui::run_pooled(
         _pool, "cover",
-        [state = _state, post = _post, size] {
-            for (QSize target = size;;) {
-                const fs::path kept = kept_cover(state->cache_dir, *state->hero_path, target);
-                std::optional<QImage> built = read_kept_cover(kept, target);
+        [state = _state, post = _post, size, scale = ratio]() mutable {
+            for (QSize target = size, pixels;;) {
+                pixels = pixel_size(target, scale);
+                const fs::path kept = kept_cover(state->cache_dir, *state->hero_path, target, scale);
+                std::optional<QImage> built = read_kept_cover(kept, target, scale);
                 bool decoded = built.has_value();
                 const bool fresh = !built;
                 if (fresh) {
                     const QImage source(*state->hero_path);
                     decoded = !source.isNull();
                     if (decoded)
-                        built = imaging::cover_hero_photo(source, target.width(), target.height());
+                        built = imaging::cover_hero_photo(source, pixels.width(), pixels.height());
+                    if (built)
+                        built->setDevicePixelRatio(scale);
                 }  // the photo and the build's buffers are gone by here
                 {
                     std::lock_guard lock(state->mutex);
                     state->source_failed = !decoded;
                     if (built) {
                         state->cached_size = target;
+                        state->cached_ratio = scale;
                         state->cached = *built;
                     }
-                    if (built && state->wanted != target) {
+                    if (built && (state->wanted != target || state->wanted_ratio != scale)) {
                         target = state->wanted;  // the window moved on while this one was built
+                        scale = state->wanted_ratio;
                         ++state->builds;
                         continue;
                     }
@@ -137,9 +150,9 @@ void HeroCover::forget() {
     _state->cached_size = QSize();
 }
 
-std::optional<QImage> HeroCover::cached(QSize size) const {
+std::optional<QImage> HeroCover::cached(QSize size, qreal ratio) const {
     std::lock_guard lock(_state->mutex);
-    if (_state->cached_size == size && !_state->cached.isNull())
+    if (_state->cached_size == size && _state->cached_ratio == ratio && !_state->cached.isNull())
         return _state->cached;
     return std::nullopt;
 }

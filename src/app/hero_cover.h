@@ -17,9 +17,9 @@ namespace quillmar {
 // Builds the gates' cover picture off the UI thread and keeps the last one, so that moving
 // from one gate to the next (same window size) costs nothing. The hero file is decoded for each
 // build and dropped after it: sizes change rarely, and the decoded photo is twice the cover.
-// Each cover built is also kept in `cache_dir` (when given) under a name that holds the size,
-// the recipe's version and the picture's own size and time, so a later start reads a small
-// file of the display's size instead of building it again.
+// Each cover built is also kept in `cache_dir` (when given) under a name that holds the size and
+// the device pixel ratio, the recipe's version and the picture's own size and time, so a later start reads a
+// small file of the display's size instead of building it again.
 class HeroCover {
   public:
     // Builds run on `pool`.
@@ -29,14 +29,15 @@ class HeroCover {
     // The cover for this size if it is ready; otherwise has it built and calls `ready` on the
     // UI thread when done (not at all when the picture can't be made, or when a newer size was
     // asked for meanwhile). One build runs at a time: sizes asked for during it are coalesced
-    // into one more build, for the newest.
-    std::optional<QImage> cover(QSize size, std::function<void(QSize, QImage)> ready);
+    // into one more build, for the newest. The cover is made at `ratio` device pixels per pixel
+    // of `size` and carries that ratio, so it draws at `size` on a scaled screen.
+    std::optional<QImage> cover(QSize size, std::function<void(QSize, QImage)> ready, qreal ratio = 1.0);
 
     // Lets the finished cover go; a build under way still delivers to those waiting for it.
     void forget();
 
     // The cover for this size if it is ready; never starts a build.
-    std::optional<QImage> cached(QSize size) const;
+    std::optional<QImage> cached(QSize size, qreal ratio = 1.0) const;
 
     bool has_picture() const { return _state->hero_path.has_value(); }
     int builds_started() const;
@@ -48,9 +49,11 @@ class HeroCover {
         std::mutex mutex;
         bool source_failed = false;
         QSize cached_size;
+        qreal cached_ratio = 1.0;
         QImage cached;
         bool building = false;
-        QSize wanted;                                             // the newest size asked for
+        QSize wanted;  // the newest size asked for
+        qreal wanted_ratio = 1.0;
         std::vector<std::function<void(QSize, QImage)>> waiting;  // for `wanted`
         int builds = 0;                                           // started so far
     };

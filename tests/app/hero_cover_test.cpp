@@ -128,5 +128,53 @@ TEST(HeroCoverBuilds, ALaterStartReadsTheKeptCoverAndAChangedPictureIsBuiltAfres
     EXPECT_NE(middle(one_start()), middle(first)) << "the cover of the old picture was shown";
 }
 
+// On a scaled screen the cover is made in the screen's pixels and says so, whether built, kept
+// in memory or read back from the disk; a cover of another ratio is never handed out.
+TEST(HeroCoverBuilds, TheCoverIsMadeAtTheScreensRatioAndNeverOfAnotherOne) {
+    test::TempDir dir;
+    const QString hero = hero_file(dir, 1200, 800);
+    ASSERT_FALSE(hero.isEmpty());
+    const std::filesystem::path kept = dir / "covers";
+    const QSize size(500, 300);
+    const auto wait_cover = [&](HeroCover& cover, qreal ratio) {
+        std::optional<QImage> delivered;
+        if (auto ready = cover.cover(
+                size, [&](QSize, QImage image) { delivered = image; }, ratio))
+            return *ready;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+        return delivered.value_or(QImage());
+    };
+    struct Case {
+        qreal ratio;
+        QSize pixels;
+    };
+    for (const Case& c : {Case{1.0, {500, 300}}, Case{1.5, {750, 450}}, Case{2.0, {1000, 600}}}) {
+        QWidget target;
+        HeroCover cover(hero, UiPost(&target), WorkerPool(2), kept);
+        // the one before was of another ratio: it is not taken from the disk or the memory
+        for (const bool from_disk : {false, true}) {
+            const QImage image = wait_cover(cover, c.ratio);
+            EXPECT_EQ(image.size(), c.pixels) << c.ratio << (from_disk ? " again" : "");
+            EXPECT_EQ(image.devicePixelRatio(), c.ratio);
+            if (!from_disk) {
+                cover.forget();
+                // built again from the kept file, which must give the same ratio back
+                const std::string mark = "@" + QString::number(c.ratio).toStdString() + "-";
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        std::error_code error;
+                        for (std::filesystem::directory_iterator it(kept, error);
+                             !error && it != std::filesystem::directory_iterator(); it.increment(error))
+                            if (it->path().filename().string().find(mark) != std::string::npos)
+                                return true;
+                        return false;
+                    },
+                    60000));
+            }
+        }
+        EXPECT_FALSE(cover.cached(size, c.ratio == 1.0 ? 2.0 : 1.0)) << c.ratio;
+    }
+}
+
 }  // namespace
 }  // namespace quillmar

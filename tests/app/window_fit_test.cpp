@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QScrollArea>
 
+#include "app/hero_canvas.h"
 #include "app/launcher_fixture.h"
 #include "core/constants.h"
 #include "servers/ui/server_card.h"
@@ -97,6 +98,12 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     if (screen.width() >= WINDOW_WIDTH + 16 && screen.height() >= WINDOW_HEIGHT + 40)
         EXPECT_EQ(launcher->root()->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
     expect_buttons_inside("login");
+    // The gate's cover too is made in the screen's pixels.
+    auto* canvas = launcher->root()->findChild<HeroCanvas*>("hero_canvas");
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas->hero_photo().isNull(); }, 30000));
+    EXPECT_EQ(canvas->hero_photo().size(), canvas->size() * canvas->devicePixelRatioF());
+    EXPECT_EQ(canvas->hero_photo().devicePixelRatio(), canvas->devicePixelRatioF());
     launcher->show_connection_gate();
     expect_buttons_inside("connection");
 
