@@ -162,8 +162,9 @@ void ServerBrowser::select_server(const ServerInfo& server) {
                                                  _hooks.enter();
                                          }});
     _dialog = dialog;
-    prepare_dialog_picture();
-    if (_dialog_picture)
+    const qreal ratio = dialog->devicePixelRatioF();
+    prepare_dialog_picture(ratio);
+    if (_dialog_picture && _dialog_picture->devicePixelRatio() == ratio)
         dialog->show_picture(*_dialog_picture);
     dialog->open();
 
@@ -190,15 +191,17 @@ void ServerBrowser::select_server(const ServerInfo& server) {
 
 // Decoding and scaling the strip's picture would hold the UI loop for tens of milliseconds when
 // the first dialog opens: it is made on the pool then, and the dialog gets it when it comes.
-void ServerBrowser::prepare_dialog_picture() {
-    if (_dialog_picture_asked)
+void ServerBrowser::prepare_dialog_picture(qreal ratio) {
+    if (_dialog_picture_ratio == ratio)
         return;
-    _dialog_picture_asked = true;
-    ui::run_pooled(_services.pictures, "dialog picture", [reach = _reach.handle()] {
-        auto picture = dialog_picture();
+    _dialog_picture_ratio = ratio;
+    ui::run_pooled(_services.pictures, "dialog picture", [reach = _reach.handle(), ratio] {
+        auto picture = dialog_picture(ratio);
         if (!picture)
             return;
-        reach([picture = *picture](ServerBrowser& browser) {
+        reach([picture = *picture, ratio](ServerBrowser& browser) {
+            if (browser._dialog_picture_ratio != ratio)
+                return;  // the window has moved to another screen meanwhile
             browser._dialog_picture = picture;
             if (browser._dialog && !browser._dialog->dismissed())
                 browser._dialog->show_picture(picture);

@@ -43,7 +43,7 @@ class ServerBrowser {
   private:
     void paint_card(ServerCard* card, const ServerInfo& server);
     std::vector<QPointer<ServerCard>> take_card_job(const std::string& key);
-    void prepare_dialog_picture();
+    void prepare_dialog_picture(qreal ratio);
     void load_done(bool arrived);
 
     FlowServices _services;
@@ -56,9 +56,9 @@ class ServerBrowser {
     QPointer<ServerDialog> _dialog;
     int _dialog_serial = 0;  // which dialog a worker's figures are for
     // The dialogs' picture strip, made on the picture pool when the first dialog opens (nothing
-    // there yet: on its way, or there is none).
+    // there yet: on its way, or there is none), and again for a screen of another pixel ratio.
     std::optional<QImage> _dialog_picture;
-    bool _dialog_picture_asked = false;
+    std::optional<qreal> _dialog_picture_ratio;  // the one last asked for
     // A list came while a dialog was open; the play screen shows it once the dialog closes.
     bool _servers_waiting = false;
     int _loads = 0;    // list loads under way

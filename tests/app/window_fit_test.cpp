@@ -130,6 +130,11 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     QTest::mouseClick(cards()[0], Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("server_dialog"); }));
     expect_buttons_inside("server dialog");
+    auto* strip = launcher->root()->findChild<QLabel*>("dialog_picture");
+    ASSERT_TRUE(strip);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->pixmap().isNull(); }, 30000));
+    EXPECT_EQ(strip->pixmap().size(), strip->size() * ratio);
+    EXPECT_EQ(strip->pixmap().devicePixelRatio(), ratio);
 }
 
 }  // namespace

@@ -37,13 +37,12 @@ void fill(QWidget* widget, std::string_view colour) {
     widget->setAutoFillBackground(true);
 }
 
-// The picture file cover-cropped to the strip; nothing when it can't be read or scaled.
-std::optional<QImage> strip_picture(const QString& path) {
+// The picture file cover-cropped to w × h pixels; nothing when it can't be read or scaled.
+std::optional<QImage> strip_picture(const QString& path, int w, int h) {
     auto decoded = imaging::read_image(u8path(path.toStdString()));
     if (!decoded)
         return std::nullopt;
-    QImage picture =
-        imaging::cover_crop(imaging::to_rgb(*decoded), DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT);
+    QImage picture = imaging::cover_crop(imaging::to_rgb(*decoded), w, h);
     if (picture.isNull())
         return std::nullopt;
     return picture;
@@ -94,16 +93,20 @@ bool is_input(QEvent::Type type) {
 
 }  // namespace
 
-std::optional<QImage> dialog_picture() {
+std::optional<QImage> dialog_picture(qreal ratio) {
+    const int w = qRound(DIALOG_PICTURE_WIDTH * ratio);
+    const int h = qRound(DIALOG_PICTURE_HEIGHT * ratio);
     for (const char* name : {"assets/card-infinity-skyblock.png", "assets/quillmar-skyblock-infinity.png"}) {
         const QString path = resource_path(name);
         if (!QFileInfo::exists(path))
             continue;
-        if (auto picture = strip_picture(path))
-            return picture;
-        QImage flat(DIALOG_PICTURE_WIDTH, DIALOG_PICTURE_HEIGHT, QImage::Format_RGB32);
-        flat.fill(ui::color(PICTURE_FAILED));
-        return flat;
+        QImage picture = strip_picture(path, w, h).value_or(QImage());
+        if (picture.isNull()) {
+            picture = QImage(w, h, QImage::Format_RGB32);
+            picture.fill(ui::color(PICTURE_FAILED));
+        }
+        picture.setDevicePixelRatio(ratio);
+        return picture;
     }
     return std::nullopt;
 }
@@ -238,7 +241,9 @@ void ServerDialog::show_stats(const ServerStats& stats) {
 }
 
 void ServerDialog::show_picture(const QImage& picture) {
-    _picture->setPixmap(QPixmap::fromImage(picture));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(picture.devicePixelRatio());
+    _picture->setPixmap(pixmap);
 }
 
 // Only the launcher's own window is held: a box of its own (the diagnostics, a prompt) that

@@ -19,7 +19,7 @@ inline constexpr int DIALOG_PICTURE_HEIGHT = 118;
 // The strip's picture: the first built-in picture there is, cover-cropped; a flat dark green
 // when it can't be read or scaled; nothing without one (the strip stays plain). Decoding and
 // scaling take tens of milliseconds: call it on a worker.
-std::optional<QImage> dialog_picture();
+std::optional<QImage> dialog_picture(qreal ratio = 1.0);
 
 struct ServerDialogActions {
     std::function<void()> close;  // "НАЗАД" and Escape

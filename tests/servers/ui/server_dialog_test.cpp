@@ -109,9 +109,9 @@ class DialogPicture : public DialogTest {
     }
     void TearDown() override { qunsetenv("QUILLMAR_RESOURCE_ROOT"); }
     // The picture as a dialog's strip shows it.
-    QImage picture() {
+    QImage picture(qreal ratio = 1.0) {
         ServerDialog* dialog = open({{"name", "A"}});
-        if (auto made = dialog_picture())
+        if (auto made = dialog_picture(ratio))
             dialog->show_picture(*made);
         return dialog->findChild<QLabel*>("dialog_picture")->pixmap().toImage();
     }
@@ -139,6 +139,23 @@ TEST_F(DialogPicture, AnUnreadablePictureShowsAFlatStrip) {
     ASSERT_EQ(shown.size(), QSize(420, 118));
     EXPECT_EQ(shown.pixel(0, 0), qRgb(0x10, 0x20, 0x18));
     EXPECT_EQ(shown.pixel(419, 117), qRgb(0x10, 0x20, 0x18));
+}
+
+// On a scaled screen the strip is made in its pixels, the flat stand-in too, and still fills
+// the strip's 420 × 118.
+TEST_F(DialogPicture, OnAScaledScreenTheStripIsMadeInTheScreensPixels) {
+    fs::copy_file(ASSETS / "quillmar-skyblock-infinity.png",
+                  resources / "assets/quillmar-skyblock-infinity.png");
+    for (const bool readable : {true, false}) {
+        if (!readable)
+            test::write_text(resources / "assets/card-infinity-skyblock.png", "not a picture");
+        for (const qreal ratio : {1.5, 2.0}) {
+            const QImage shown = picture(ratio);
+            EXPECT_EQ(shown.size(), QSize(qRound(420 * ratio), qRound(118 * ratio))) << readable << ratio;
+            EXPECT_EQ(shown.devicePixelRatio(), ratio) << readable;
+            EXPECT_EQ(shown.deviceIndependentSize(), QSizeF(420, 118)) << readable << ratio;
+        }
+    }
 }
 
 }  // namespace
