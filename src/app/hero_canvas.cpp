@@ -1,5 +1,6 @@
 #include "app/hero_canvas.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPointer>
 
@@ -73,6 +74,14 @@ void HeroCanvas::resizeEvent(QResizeEvent*) {
         paint_hero_cover();
     else
         _settle.start();
+}
+
+// Moved to a screen of another pixel ratio: the cover is made again in its pixels.
+bool HeroCanvas::event(QEvent* event) {
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::ScreenChangeInternal && _painted)
+        paint_hero_cover();
+    return result;
 }
 
 }  // namespace quillmar

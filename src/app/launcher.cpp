@@ -114,6 +114,13 @@ Launcher::Launcher(Options options)
     _servers = std::make_unique<ServerBrowser>(services(), std::move(hooks));
     _cancel_key = std::make_unique<CancelKey>(*_root, _status);
     _root->on_close = [this] { _post.close(); };
+    _root->on_ratio_change = [this] {
+        if (!_shell)
+            return;  // the gates' cover follows by itself
+        _shell->remake_mark();
+        load_avatar();
+        _servers->ratio_changed();
+    };
 
     _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     ui::run_detached("state save", [ctx = _ctx, saving = _ctx->state.expect_save()] { ctx->state.save(); });
@@ -242,6 +249,10 @@ void Launcher::build_user_badge() {
     const std::string name = _ctx->state.with([](LauncherState& s) { return s.username; });
     _badge = new UserBadge(_shell->badge_slot(), QString::fromStdString(name));
     _shell->badge_slot()->layout()->addWidget(_badge);
+    load_avatar();
+}
+
+void Launcher::load_avatar() {
     ui::run_pooled(_pictures, "avatar", [ctx = _ctx, reach = _reach.handle()] {
         auto path = cached_avatar_path(ctx->state, *ctx->http, ctx->api_base, ctx->paths.avatar_cache_dir);
         if (!path)

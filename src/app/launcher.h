@@ -77,6 +77,8 @@ class Launcher {
 
     FlowServices services();
     void build_user_badge();
+    // Read from its cache (fetched when missing) and shown at the badge's pixel ratio.
+    void load_avatar();
     void apply_window_icon();
     void act_on_diagnosis(DoctorAction action);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCloseEvent>
+#include <QEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -45,8 +46,20 @@ class MainWindow : public QWidget {
     QScrollArea* scroll_area() const { return _scroll; }
 
     std::function<void()> on_close;
+    // The window has moved to a screen of another pixel ratio: pictures made for the old one blur.
+    std::function<void()> on_ratio_change;
 
   protected:
+    bool event(QEvent* event) override {
+        const bool result = QWidget::event(event);
+        if (event->type() == QEvent::ScreenChangeInternal && devicePixelRatioF() != _ratio) {
+            _ratio = devicePixelRatioF();
+            if (on_ratio_change)
+                on_ratio_change();
+        }
+        return result;
+    }
+
     void closeEvent(QCloseEvent* event) override {
         if (on_close)
             on_close();
@@ -54,6 +67,7 @@ class MainWindow : public QWidget {
     }
 
   private:
+    qreal _ratio = devicePixelRatioF();  // the one the pictures were made for
     QScrollArea* _scroll;
     QWidget* _page;
 };

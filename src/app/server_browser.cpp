@@ -101,6 +101,22 @@ void ServerBrowser::paint_card(ServerCard* card, const ServerInfo& server) {
         [reach, key] { reach([key](ServerBrowser& browser) { browser.take_card_job(key); }); });
 }
 
+void ServerBrowser::ratio_changed() {
+    if (_dialog && !_dialog->dismissed())
+        prepare_dialog_picture(_dialog->devicePixelRatioF());
+    if (!_shell || _shell->screen() != "play" || !_shell->content())
+        return;
+    auto* screen = _shell->content()->findChild<PlayScreen*>();
+    if (!screen)
+        return;
+    const ServerList servers = _services.ctx->servers.servers();
+    for (ServerCard* card : screen->cards()) {
+        const auto position = static_cast<size_t>(card->property("position").toInt());
+        if (position < servers.size())
+            paint_card(card, servers[position]);
+    }
+}
+
 std::vector<QPointer<ServerCard>> ServerBrowser::take_card_job(const std::string& key) {
     std::vector<QPointer<ServerCard>> waiting;
     if (auto job = _card_jobs.find(key); job != _card_jobs.end()) {

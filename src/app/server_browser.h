@@ -37,6 +37,10 @@ class ServerBrowser {
     bool dialog_open() const { return _dialog != nullptr; }
     // A list load is under way.
     bool loading() const { return _loads > 0; }
+    // The window now shows on a screen of another pixel ratio: the cards and an open dialog's
+    // strip are made again for it.
+    void ratio_changed();
+
     // A list load, a card picture or a dialog's figures are under way.
     bool busy() const { return _loads > 0 || _figures > 0 || !_card_jobs.empty(); }
 

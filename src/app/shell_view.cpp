@@ -32,7 +32,7 @@ ui::ButtonOptions nav_options(std::string_view foreground) {
 }  // namespace
 
 ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<QPixmap>& mark_photos)
-    : QWidget(parent) {
+    : QWidget(parent), _mark_photos(mark_photos) {
     setObjectName("shell");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -42,7 +42,8 @@ ShellView::ShellView(QWidget* parent, const ShellActions& actions, std::vector<Q
     auto* bar = new QHBoxLayout(top_bar);
     bar->setContentsMargins(22, 0, 18, 0);
     bar->setSpacing(0);
-    bar->addWidget(ui::brand_mark(top_bar, 30, theme::TOPBAR, mark_photos));
+    _mark = ui::brand_mark(top_bar, 30, theme::TOPBAR, mark_photos);
+    bar->addWidget(_mark);
     bar->addSpacing(10);
     auto* brand_first =
         ui::label(top_bar, "Quil", {.background = theme::TOPBAR, .font = ui::display_font(15)});
@@ -128,6 +129,14 @@ void ShellView::refresh_update_banner() {
     for (QWidget* child : _banner_slot->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         delete child;
     _banner_slot->setFixedHeight(1);
+}
+
+void ShellView::remake_mark() {
+    QWidget* bar = _mark->parentWidget();
+    QWidget* mark = ui::brand_mark(bar, 30, theme::TOPBAR, _mark_photos);
+    delete bar->layout()->replaceWidget(_mark, mark);
+    delete _mark;
+    _mark = mark;
 }
 
 }  // namespace quillmar

@@ -35,8 +35,12 @@ class ShellView : public QWidget {
     // Empties the content area; the top bar stays.
     void clear_content();
     void refresh_update_banner();
+    // Makes the brand mark again in the pixels of the screen the window is on now.
+    void remake_mark();
 
   private:
+    std::vector<QPixmap>& _mark_photos;
+    QWidget* _mark;
     QWidget* _content;
     QWidget* _banner_slot;
     QWidget* _badge_slot;

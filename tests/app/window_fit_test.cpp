@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QWindow>
 
 #include "app/hero_canvas.h"
 #include "app/launcher_fixture.h"
@@ -135,6 +137,79 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return !strip->pixmap().isNull(); }, 30000));
     EXPECT_EQ(strip->pixmap().size(), strip->size() * ratio);
     EXPECT_EQ(strip->pixmap().devicePixelRatio(), ratio);
+}
+
+// Moved to a screen of another pixel ratio, the window makes its pictures again in that
+// screen's pixels: the gates' cover, the mark, the avatar, the cards and an open dialog's strip.
+class ScreenChange : public test::LauncherTest {
+  protected:
+    // The test screen of the other ratio than the window's.
+    QScreen* other_screen() {
+        const qreal now = launcher->root()->devicePixelRatioF();
+        for (QScreen* screen : QGuiApplication::screens())
+            if (screen->devicePixelRatio() != now)
+                return screen;
+        return nullptr;
+    }
+    // Whether the picture is made for the window's ratio now, at this logical size.
+    bool sharp(const QImage& picture, QSize logical) {
+        const qreal ratio = launcher->root()->devicePixelRatioF();
+        return picture.devicePixelRatio() == ratio && picture.size() == logical * ratio;
+    }
+    void move_to(QScreen* screen) {
+        ASSERT_TRUE(screen);
+        const qreal before = launcher->root()->devicePixelRatioF();
+        launcher->root()->windowHandle()->setScreen(screen);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return launcher->root()->devicePixelRatioF() != before; }));
+    }
+};
+
+TEST_F(ScreenChange, PicturesAreMadeAgainInTheNewScreensPixels) {
+    start();
+    ASSERT_TRUE(wait_gate("Войди в Quillmar"));
+    auto* canvas = launcher->root()->findChild<HeroCanvas*>("hero_canvas");
+    ASSERT_TRUE(canvas);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sharp(canvas->hero_photo(), canvas->size()); }, 30000));
+    QScreen* first = launcher->root()->screen();
+    move_to(other_screen());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sharp(canvas->hero_photo(), canvas->size()); }, 30000))
+        << "the cover is of ratio " << canvas->hero_photo().devicePixelRatio();
+
+    launcher.reset();
+    start(valid_token());
+    ASSERT_TRUE(wait_shell());
+    ASSERT_TRUE(wait_cards(4));
+    const auto cards_sharp = [&] {
+        for (ServerCard* card : cards())
+            if (!sharp(card->picture(), card->size()))
+                return false;
+        return true;
+    };
+    const auto mark_sharp = [&] {
+        auto* mark = launcher->root()->findChild<QLabel*>("brand_mark");
+        return mark && sharp(mark->pixmap().toImage(), QSize(30, 30));
+    };
+    const auto avatar_sharp = [&] {
+        auto* avatar = launcher->root()->findChild<QLabel*>("avatar_picture");
+        return avatar && avatar->isVisible() && sharp(avatar->pixmap().toImage(), QSize(30, 30));
+    };
+    ASSERT_TRUE(QTest::qWaitFor(cards_sharp, 30000));
+    ASSERT_TRUE(mark_sharp());
+    ASSERT_TRUE(QTest::qWaitFor(avatar_sharp, 30000));
+    move_to(other_screen());
+    EXPECT_TRUE(QTest::qWaitFor(cards_sharp, 30000));
+    EXPECT_TRUE(mark_sharp());
+    EXPECT_TRUE(QTest::qWaitFor(avatar_sharp, 30000));
+
+    QTest::mouseClick(cards()[0], Qt::LeftButton);
+    auto* strip = static_cast<QLabel*>(nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return strip = launcher->root()->findChild<QLabel*>("dialog_picture"); }));
+    const auto strip_sharp = [&] { return sharp(strip->pixmap().toImage(), strip->size()); };
+    ASSERT_TRUE(QTest::qWaitFor(strip_sharp, 30000));
+    move_to(first);
+    EXPECT_TRUE(QTest::qWaitFor(strip_sharp, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(cards_sharp, 30000)) << "the cards under the dialog too";
 }
 
 }  // namespace

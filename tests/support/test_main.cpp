@@ -36,14 +36,17 @@ int main(int argc, char** argv) {
         // Written aside and renamed: tests running side by side read the same file.
         const auto config =
             std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) /
-            ("quillmar-screen-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
+            ("quillmar-screens-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
         auto aside = config;
         aside += "." + std::to_string(getpid());
         if (FILE* file = std::fopen(aside.c_str(), "w")) {
             std::fprintf(file,
                          R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %d, "height": %d,)"
-                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})",
-                         width, height);
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
+                         // beside it, one of twice the pixels, for moving the window to
+                         R"( {"name": "sharp", "x": %d, "y": 0, "width": %d, "height": %d,)"
+                         R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})",
+                         width, height, width, width, height);
             std::fclose(file);
             std::error_code ignored;
             std::filesystem::rename(aside, config, ignored);
