@@ -1,10 +1,15 @@
 #include "launch/doctor/crash_evidence.h"
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/file_links.h"
+#include "launch/doctor/crash_culprit.h"
 #include "launch/doctor/log_tail.h"
+#include "provision/pack/pack_record.h"
 
 namespace quillmar {
 
@@ -12,13 +17,44 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Oldest first, chat left out.
+constexpr std::size_t RECORD_LINES_MAX = 8;
+constexpr std::string_view FAILURE = "Failure message:";
+constexpr std::string_view EXCEPTION = "Exception message:";
+// The fields of a failed mod's record in Forge's report, and what ends one.
+constexpr std::array<std::string_view, 8> RECORD_BREAKS = {
+    "Mod Version:",     "Mod Issue URL:", "Exception message:", "Mod File:", "Stacktrace:", "--",
+    "Failure message:", "Details:"};
+
+bool breaks_record(const std::string& line) {
+    return std::any_of(RECORD_BREAKS.begin(), RECORD_BREAKS.end(),
+                       [&](std::string_view field) { return line.starts_with(field); });
+}
+
+// Oldest first, chat and the launcher's own line left out.
 std::vector<std::string> evidence_of(const std::vector<std::string>& tail) {
     std::vector<std::string> lines;
     for (auto line = tail.rbegin(); line != tail.rend(); ++line)
-        if (!is_chat_line(*line))
+        if (!is_chat_line(*line) && !line->starts_with(LAUNCH_LINE_PREFIX))
             lines.push_back(*line);
     return lines;
+}
+
+std::string capped(std::string line) {
+    if (line.size() > LOG_LINE_MAX_BYTES)
+        line.resize(LOG_LINE_MAX_BYTES);
+    return line;
+}
+
+std::optional<bool> listed_by_pack(const fs::path& game_dir, const std::string& file) {
+    if (file.empty())
+        return std::nullopt;
+    std::error_code ec;
+    if (!fs::is_regular_file(game_dir / PACK_RECORD_NAME, ec))
+        return std::nullopt;
+    const PackRecord record = PackRecord::load(game_dir);
+    if (record.files().size() == 0)
+        return std::nullopt;
+    return record.fingerprint("mods/" + file) != nullptr;
 }
 
 }  // namespace
@@ -26,7 +62,7 @@ std::vector<std::string> evidence_of(const std::vector<std::string>& tail) {
 std::vector<std::string> read_log_tail(const fs::path& path) {
     std::vector<std::string> lines;
     std::error_code ec;
-    if (path.empty() || !fs::is_regular_file(path, ec))
+    if (path.empty() || is_link(path) || !fs::is_regular_file(path, ec))
         return lines;
     std::size_t evidence = 0;
     try {
@@ -46,16 +82,61 @@ std::vector<std::string> latest_log_tail(const fs::path& game_dir) {
     return read_log_tail(game_dir / "logs" / "latest.log");
 }
 
-CrashEvidence collect_crash_evidence(const std::vector<std::string>& latest_log,
-                                     std::optional<std::int64_t> exit_code,
-                                     const std::optional<fs::path>& crash_report,
-                                     const fs::path& game_output) {
+std::vector<std::string> joined_evidence_lines(std::vector<std::string> lines) {
+    std::vector<std::string> joined;
+    joined.reserve(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        std::string line = std::move(lines[i]);
+        if (line.starts_with(FAILURE)) {
+            std::size_t next = i + 1;
+            for (; next < lines.size() && next - i <= RECORD_LINES_MAX && !breaks_record(lines[next]); ++next)
+                line += " " + lines[next];
+            for (std::size_t look = next; look < lines.size() && look - i <= RECORD_LINES_MAX; ++look) {
+                if (lines[look].starts_with(EXCEPTION)) {
+                    line += " " + lines[look];
+                    break;
+                }
+                if (lines[look].starts_with(FAILURE) || lines[look].starts_with("--"))
+                    break;
+            }
+            joined.push_back(capped(std::move(line)));
+            i = next - 1;
+            continue;
+        }
+        // The error screen and the log write the cause on the line after the mod's name.
+        if (line.ends_with("has failed to load correctly") && i + 1 < lines.size() &&
+            !log_level(lines[i + 1]) && !breaks_record(lines[i + 1])) {
+            joined.push_back(capped(line + " " + lines[i + 1]));
+            ++i;
+            continue;
+        }
+        joined.push_back(std::move(line));
+    }
+    return joined;
+}
+
+CrashEvidence collect_crash_evidence(const fs::path& game_dir, const std::vector<std::string>& latest_log,
+                                     std::optional<std::int64_t> exit_code, const EvidenceFiles& files) {
     CrashEvidence evidence;
     evidence.exit_code = exit_code;
-    if (crash_report)
-        evidence.crash_report = evidence_of(read_log_tail(*crash_report));
-    evidence.game_output = evidence_of(read_log_tail(game_output));
-    evidence.latest_log = evidence_of(latest_log);
+    if (files.crash_report)
+        evidence.crash_report = joined_evidence_lines(evidence_of(read_log_tail(*files.crash_report)));
+    if (files.fml_report)
+        evidence.fml_report = joined_evidence_lines(evidence_of(read_log_tail(*files.fml_report)));
+    evidence.game_output = joined_evidence_lines(evidence_of(read_log_tail(files.game_output)));
+    evidence.latest_log = joined_evidence_lines(evidence_of(latest_log));
+    if (!evidence.crash_report.empty()) {
+        // The jars are opened only when the report itself doesn't name the mod and its file.
+        std::optional<InstalledMods> installed;
+        auto jars = [&]() -> const InstalledMods& {
+            if (!installed)
+                installed = InstalledMods::read(game_dir / "mods", true);
+            return *installed;
+        };
+        evidence.culprit = crash_culprit(crash_mentions(evidence.crash_report), jars);
+        if (evidence.culprit)
+            evidence.culprit->in_pack = listed_by_pack(game_dir, evidence.culprit->file);
+    }
     return evidence;
 }
 
