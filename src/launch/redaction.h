@@ -9,11 +9,11 @@ namespace quillmar {
 // What a text handed to others must not show, as this player's values. Short values are left
 // alone: replacing every "ab" would only garble the text.
 struct Secrets {
-    std::vector<std::string> tokens;  // the game ticket, the access token, any other bearer token
-    std::string device_id;
-    std::string player_name;
-    std::string player_uuid;  // with hyphens; its plain 32-digit form is found too
-    std::vector<std::string> home_folders;
+    std::vector<std::string> tokens{};  // the game ticket, the access token, any other bearer token
+    std::string device_id{};
+    std::string player_name{};
+    std::string player_uuid{};  // with hyphens; its plain 32-digit form is found too
+    std::vector<std::string> home_folders{};
 };
 
 inline constexpr std::string_view REDACTED_TOKEN = "<token>";

@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
 
 #include "core/file_links.h"
+#include "core/text.h"
+#include "core/utf8.h"
 #include "launch/doctor/crash_culprit.h"
 #include "launch/doctor/log_tail.h"
 #include "provision/pack/pack_record.h"
@@ -78,6 +81,30 @@ std::vector<std::string> read_log_tail(const fs::path& path) {
     return lines;
 }
 
+std::vector<std::string> read_report_head(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::error_code ec;
+    if (path.empty() || is_link(path) || !fs::is_regular_file(path, ec))
+        return lines;
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes(LOG_TAIL_MAX_BYTES, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const bool cut = static_cast<std::size_t>(in.gcount()) == LOG_TAIL_MAX_BYTES;
+    for (std::size_t at = 0; at < bytes.size() && lines.size() < CRASH_EVIDENCE_LINES;) {
+        const std::size_t end = std::min(bytes.find_first_of("\r\n", at), bytes.size());
+        if (end == bytes.size() && cut)
+            break;  // a line the window cut off
+        const std::string_view raw =
+            std::string_view(bytes).substr(at, std::min(end - at, LOG_LINE_MAX_BYTES));
+        std::string line = trim(strip_format_characters(replace_invalid_utf8(raw)));
+        if (!line.empty() && !is_chat_line(line))
+            lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::vector<std::string> latest_log_tail(const fs::path& game_dir) {
     return read_log_tail(game_dir / "logs" / "latest.log");
 }
@@ -120,9 +147,9 @@ CrashEvidence collect_crash_evidence(const fs::path& game_dir, const std::vector
     CrashEvidence evidence;
     evidence.exit_code = exit_code;
     if (files.crash_report)
-        evidence.crash_report = joined_evidence_lines(evidence_of(read_log_tail(*files.crash_report)));
+        evidence.crash_report = joined_evidence_lines(read_report_head(*files.crash_report));
     if (files.fml_report)
-        evidence.fml_report = joined_evidence_lines(evidence_of(read_log_tail(*files.fml_report)));
+        evidence.fml_report = joined_evidence_lines(read_report_head(*files.fml_report));
     evidence.game_output = joined_evidence_lines(evidence_of(read_log_tail(files.game_output)));
     evidence.latest_log = joined_evidence_lines(evidence_of(latest_log));
     if (!evidence.crash_report.empty()) {

@@ -18,6 +18,11 @@ inline constexpr std::size_t CRASH_EVIDENCE_LINES = 5000;
 // chat. A file that is absent, a link or can't be read gives what was read of it, or nothing.
 std::vector<std::string> read_log_tail(const std::filesystem::path& path);
 
+// A report's beginning, where the game writes what went wrong: its non-blank lines oldest first,
+// within the same bounds as a log's tail (LOG_TAIL_MAX_BYTES, CRASH_EVIDENCE_LINES), each line
+// cut and cleaned as visit_lines_backwards does. Chat left out; a link gives nothing.
+std::vector<std::string> read_report_head(const std::filesystem::path& path);
+
 // game_dir/logs/latest.log's tail, which both the exit report's hint and the doctor read.
 std::vector<std::string> latest_log_tail(const std::filesystem::path& game_dir);
 
@@ -31,11 +36,11 @@ struct EvidenceFiles {
     std::filesystem::path game_output{};
 };
 
-// What the doctor reads after the game's end: the crash report, Forge's report of a failed
-// mod loading, the run's own output and latest.log's tail (latest_log_tail), with the mod the
-// crash report blames (its jar looked up in game_dir/mods and the pack's record when the report
-// alone can't tell). A file that is absent or can't be read gives nothing. Lines of the game's
-// chat are left out: other players write them.
+// What the doctor reads after the game's end: the crash report's and Forge's loading report's
+// beginnings (read_report_head), the run's own output and latest.log's tail (latest_log_tail), with the mod
+// the crash report blames (its jar looked up in game_dir/mods and the pack's record when the report alone
+// can't tell). A file that is absent or can't be read gives nothing. Lines of the game's chat are left out:
+// other players write them.
 CrashEvidence collect_crash_evidence(const std::filesystem::path& game_dir,
                                      const std::vector<std::string>& latest_log,
                                      std::optional<std::int64_t> exit_code, const EvidenceFiles& files);

@@ -7,6 +7,7 @@
 
 #include "core/utf8.h"
 #include "launch/doctor/crash_evidence.h"
+#include "launch/doctor/log_tail.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -388,6 +389,23 @@ TEST(CrashEvidence, AFailedModsRecordIsReadAsOneLine) {
         "[12:00:00] [main/INFO]: next",
     };
     EXPECT_EQ(joined, expected);
+}
+
+// A crash report says what went wrong at its top; a big pack's report runs to megabytes below it.
+TEST(CrashEvidence, AReportIsReadFromItsBeginning) {
+    test::TempDir game;
+    std::string report = "Description: Ticking entity\n\njava.lang.OutOfMemoryError: Java heap space\n";
+    while (report.size() < 3 * LOG_TAIL_MAX_BYTES)
+        report +=
+            "\tat net.minecraft.world.level.Level.m_46653_(Level.java:479) "
+            "{re:mixin,pl:mixin:APP:a.mixins.json:B}\n";
+    test::write_text(game / "crash.txt", report);
+    const CrashEvidence evidence =
+        collect_crash_evidence(game.path(), {}, 1, {.crash_report = game / "crash.txt"});
+    ASSERT_FALSE(evidence.crash_report.empty());
+    EXPECT_EQ(evidence.crash_report.front(), "Description: Ticking entity");
+    EXPECT_LE(evidence.crash_report.size(), CRASH_EVIDENCE_LINES);
+    EXPECT_EQ(rules_found(evidence), std::vector<std::string>{"java_heap"});
 }
 
 TEST(CrashEvidence, TheLaunchersOwnLineInTheRunLogIsNoEvidence) {
