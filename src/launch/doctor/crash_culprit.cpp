@@ -1,7 +1,7 @@
 #include "launch/doctor/crash_culprit.h"
 
 #include <algorithm>
-#include <array>
+#include <iterator>
 
 #include "core/text.h"
 
@@ -10,29 +10,29 @@ namespace quillmar {
 namespace {
 
 // Frames of these are the game's, Forge's, Java's or a library's, never a mod's own code.
-constexpr std::array<std::string_view, 22> NOT_MOD_PACKAGES = {"java.",
-                                                               "javax.",
-                                                               "jdk.",
-                                                               "sun.",
-                                                               "com.sun.",
-                                                               "net.minecraft.",
-                                                               "net.minecraftforge.",
-                                                               "cpw.mods.",
-                                                               "org.spongepowered.",
-                                                               "com.mojang.",
-                                                               "org.lwjgl.",
-                                                               "io.netty.",
-                                                               "com.google.",
-                                                               "it.unimi.",
-                                                               "org.apache.",
-                                                               "org.objectweb.",
-                                                               "com.llamalad7.mixinextras.",
-                                                               "net.fabricmc.",
-                                                               "kotlin.",
-                                                               "org.slf4j.",
-                                                               "oshi.",
-                                                               "com.electronwill.nightconfig."};
-constexpr std::array<std::string_view, 4> NOT_MOD_IDS = {"minecraft", "forge", "mixinextras", "none"};
+constexpr std::string_view NOT_MOD_PACKAGES[] = {"java.",
+                                                 "javax.",
+                                                 "jdk.",
+                                                 "sun.",
+                                                 "com.sun.",
+                                                 "net.minecraft.",
+                                                 "net.minecraftforge.",
+                                                 "cpw.mods.",
+                                                 "org.spongepowered.",
+                                                 "com.mojang.",
+                                                 "org.lwjgl.",
+                                                 "io.netty.",
+                                                 "com.google.",
+                                                 "it.unimi.",
+                                                 "org.apache.",
+                                                 "org.objectweb.",
+                                                 "com.llamalad7.mixinextras.",
+                                                 "net.fabricmc.",
+                                                 "kotlin.",
+                                                 "org.slf4j.",
+                                                 "oshi.",
+                                                 "com.electronwill.nightconfig."};
+constexpr std::string_view NOT_MOD_IDS[] = {"minecraft", "forge", "mixinextras", "none"};
 
 bool mod_id_like(std::string_view text) {
     return !text.empty() && text.size() <= 64 && std::all_of(text.begin(), text.end(), [](char c) {
@@ -41,7 +41,8 @@ bool mod_id_like(std::string_view text) {
 }
 
 bool not_a_mod(std::string_view mod_id) {
-    return std::find(NOT_MOD_IDS.begin(), NOT_MOD_IDS.end(), lower_ascii(mod_id)) != NOT_MOD_IDS.end();
+    return std::find(std::begin(NOT_MOD_IDS), std::end(NOT_MOD_IDS), lower_ascii(mod_id)) !=
+           std::end(NOT_MOD_IDS);
 }
 
 // "Ice and Fire (iceandfire)" or "Create (create), Version: 0.5.1.f": the name and the id.

@@ -1,8 +1,8 @@
 #include "launch/doctor/crash_evidence.h"
 
 #include <algorithm>
-#include <array>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -24,12 +24,12 @@ constexpr std::size_t RECORD_LINES_MAX = 8;
 constexpr std::string_view FAILURE = "Failure message:";
 constexpr std::string_view EXCEPTION = "Exception message:";
 // The fields of a failed mod's record in Forge's report, and what ends one.
-constexpr std::array<std::string_view, 8> RECORD_BREAKS = {
+constexpr std::string_view RECORD_BREAKS[] = {
     "Mod Version:",     "Mod Issue URL:", "Exception message:", "Mod File:", "Stacktrace:", "--",
     "Failure message:", "Details:"};
 
 bool breaks_record(const std::string& line) {
-    return std::any_of(RECORD_BREAKS.begin(), RECORD_BREAKS.end(),
+    return std::any_of(std::begin(RECORD_BREAKS), std::end(RECORD_BREAKS),
                        [&](std::string_view field) { return line.starts_with(field); });
 }
 

@@ -154,6 +154,26 @@ TEST(CrashFixtures, EachRealTextGetsItsCauseAndNoOther) {
     }
 }
 
+// Other players can write anything into the chat, a whole crash report included: every real
+// text, said in chat, proves nothing.
+TEST(CrashFixtures, EachRealTextQuotedInTheChatProvesNothing) {
+    for (const Fixture& fixture : all_fixtures()) {
+        SCOPED_TRACE(fixture.rule + "/" + fixture.name);
+        test::TempDir game;
+        std::string chat;
+        for (std::size_t at = 0; at < fixture.body.size();) {
+            const std::size_t end = std::min(fixture.body.find('\n', at), fixture.body.size());
+            chat += "[18:20:07] [Render thread/INFO] [minecraft/ChatComponent]: [CHAT] <griefer> " +
+                    fixture.body.substr(at, end - at) + "\n";
+            at = end + 1;
+        }
+        test::write_text(game / "logs" / "latest.log", chat);
+        const std::vector<Diagnosis> diagnoses =
+            diagnose_exit(game.path(), latest_log_tail(game.path()), 1, std::nullopt, std::nullopt, {});
+        EXPECT_TRUE(diagnoses.empty()) << described(diagnoses);
+    }
+}
+
 // Forge's error screen quits the game cleanly: a loading failure must still be reported.
 TEST(CrashFixtures, ALoadingFailureIsReportedAfterACleanExit) {
     std::set<std::string> loading;
@@ -162,6 +182,14 @@ TEST(CrashFixtures, ALoadingFailureIsReportedAfterACleanExit) {
             loading.insert(rule.id);
     std::size_t seen = 0;
     for (const Fixture& fixture : all_fixtures()) {
+        if (fixture.rule == NO_CAUSE) {
+            // And what only looks like one leaves a clean end clean.
+            const PlacedFixture placed(fixture);
+            const GameExitReport report = game_exit_report(placed.game.path(), 0, placed.output_log);
+            EXPECT_EQ(report.status, GAME_CLOSED_READY)
+                << fixture.name << ": " << described(report.diagnoses);
+            continue;
+        }
         if (!loading.count(fixture.rule) || fixture.name.ends_with(".crash.txt"))
             continue;
         SCOPED_TRACE(fixture.rule + "/" + fixture.name);
