@@ -239,7 +239,6 @@ TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
     const QImage drawn = box->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(2, 2), ui::color(theme::PANEL));
     EXPECT_EQ(drawn.pixelColor(2, drawn.height() - 3), ui::color(theme::PANEL));
-    QPointer<QMessageBox> open_box = box;
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open_box || !open_box->isVisible(); }));
 }
