@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CrashEvidence evidence;
     evidence.exit_code = CODES[data[0] % std::size(CODES)];
     std::vector<std::string>* sources[] = {&evidence.game_output, &evidence.latest_log,
-                                           &evidence.crash_report};
+                                           &evidence.crash_report, &evidence.fml_report};
     std::vector<std::string>& lines = *sources[(data[0] >> 3) % std::size(sources)];
     const std::string text = replace_invalid_utf8(fuzz::text_of(data + 1, size - 1));
     for (std::size_t at = 0; at <= text.size();) {
@@ -23,6 +23,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         lines.push_back(text.substr(at, end - at));
         at = end + 1;
     }
+    // The blamed mod's name comes from the report as well: it must come out as tamed as a capture.
+    if (data[0] & 0x80)
+        evidence.culprit =
+            Culprit{.mod_id = "a\x01mod", .name = text.substr(0, 300), .file = "x.jar", .in_pack = true};
     const std::vector<Diagnosis> diagnoses = diagnose(crash_rules(), evidence);
     fuzz::check(diagnoses.size() <= DIAGNOSES_MAX, "more causes than the report may name", text);
     for (const Diagnosis& diagnosis : diagnoses) {

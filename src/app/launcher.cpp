@@ -87,9 +87,15 @@ Launcher::Launcher(Options options)
         return sources.search_in(runtime_dir);
     });
     _repair = std::make_unique<RepairFlow>(services(), sources);
+    _support = std::make_unique<SupportFlow>(services(), [sources, runtime_dir = _ctx->paths.runtime_dir] {
+        return sources.search_in(runtime_dir);
+    });
+    _settings->set_support(
+        [this](const std::string& diagnostics) { _support->copy_with_diagnostics(diagnostics); });
     _play = std::make_unique<PlayFlow>(
         services(), std::move(sources), _settings->values(), [this] { show_login_gate(); },
         [this](DoctorAction action) { act_on_diagnosis(action); });
+    _play->set_support([this](const GameExitReport& report) { _support->copy_after_game(report); });
     // The file check and a play write the same files: one waits for the other.
     _play->set_guard([this]() -> std::optional<std::string> {
         if (_repair->running())

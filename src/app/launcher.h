@@ -20,6 +20,7 @@
 #include "app/shell_view.h"
 #include "app/sign_in_flow.h"
 #include "app/status_line.h"
+#include "app/support_flow.h"
 #include "app/toaster.h"
 #include "core/worker_pool.h"
 #include "launch/play_setup.h"
@@ -102,6 +103,7 @@ class Launcher {
     std::unique_ptr<SettingsFlow> _settings;
     std::unique_ptr<PlayFlow> _play;
     std::unique_ptr<RepairFlow> _repair;
+    std::unique_ptr<SupportFlow> _support;
     std::unique_ptr<ServerBrowser> _servers;
     Reachable<Launcher> _reach;
 };

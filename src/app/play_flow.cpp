@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "app/support_flow.h"
 #include "core/user_error.h"
 #include "launch/play_pipeline.h"
 #include "session/server_list.h"
@@ -216,6 +217,9 @@ std::vector<StatusAction> PlayFlow::report_actions(const GameExitReport& report)
                                    QUrl::fromLocalFile(QString::fromStdU16String(log.u16string())));
                            },
                            "game_output_log"});
+    if (_support)
+        actions.push_back(
+            {SUPPORT_BUNDLE_LABEL, [copy = _support, report] { copy(report); }, "support_bundle"});
     return actions;
 }
 

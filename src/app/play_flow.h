@@ -37,6 +37,8 @@ class PlayFlow {
     void cancel();
     // Asked before every request: a sentence when the game folder is busy with other work.
     void set_guard(std::function<std::optional<std::string>()> refusal) { _guard = std::move(refusal); }
+    // "Скопировать отчёт для поддержки" beside an exit report hands it to `copy`.
+    void set_support(std::function<void(const GameExitReport&)> copy) { _support = std::move(copy); }
     // Puts the running request's progress on a newly built play screen at once.
     void show_progress() { _show.render(); }
     bool game_running() const { return _game && _game->running(); }
@@ -59,6 +61,7 @@ class PlayFlow {
     std::function<void()> _signed_out;
     std::function<void(DoctorAction)> _act;
     std::function<std::optional<std::string>()> _guard;
+    std::function<void(const GameExitReport&)> _support;
 
     // The newest request; a report about an earlier one is dropped.
     std::shared_ptr<PlayRun> _run;

@@ -3,9 +3,11 @@
 #include <QDesktopServices>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
 #include <filesystem>
 
+#include "app/support_flow.h"
 #include "core/user_error.h"
 #include "launch/diagnostics.h"
 #include "launch/memory_policy.h"
@@ -112,6 +114,13 @@ void SettingsFlow::diagnostics_ready(const std::string& report) {
                                 QString::fromStdString(report));
     box->setObjectName("diagnostics_box");
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (_support) {
+        QPushButton* copy = box->addButton(SUPPORT_BUNDLE_LABEL, QMessageBox::ActionRole);
+        copy->setObjectName("support_bundle");
+        // An action button would close the box; the player may still want to read it.
+        copy->disconnect();
+        QObject::connect(copy, &QPushButton::clicked, box, [support = _support, report] { support(report); });
+    }
     box->open();
 }
 

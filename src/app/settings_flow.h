@@ -26,6 +26,8 @@ class SettingsFlow {
     // "Проверить файлы" starts `start`; `running` tells a screen built meanwhile how to show it.
     void set_repair(std::function<void()> start, std::function<bool()> running);
     void show_repair_running(bool running);
+    // The hardware report's box offers "Скопировать отчёт для поддержки", handing it to `copy`.
+    void set_support(std::function<void(const std::string& diagnostics)> copy) { _support = std::move(copy); }
 
     // The values as the screen shows them; a play and "Сохранить" save them.
     SettingsValues& values() { return _values; }
@@ -40,6 +42,7 @@ class SettingsFlow {
     bool _diagnostics_busy = false;
     std::function<void()> _repair;
     std::function<bool()> _repair_running;
+    std::function<void(const std::string&)> _support;
     Reachable<SettingsFlow> _reach;
 };
 

@@ -8,6 +8,7 @@
 #include "core/text.h"
 #include "core/utf8.h"
 #include "launch/doctor/crash_evidence.h"
+#include "launch/doctor/exit_diagnosis.h"
 #include "launch/doctor/log_tail.h"
 
 namespace quillmar {
@@ -26,6 +27,19 @@ bool crash_report_name(std::string_view name) {
 bool holds_marker(const std::string& line) {
     return std::any_of(LOG_ERROR_MARKERS.begin(), LOG_ERROR_MARKERS.end(),
                        [&](std::string_view marker) { return line.find(marker) != std::string::npos; });
+}
+
+GameExitReport failed_exit_report(std::int64_t code, const std::optional<fs::path>& crash_report,
+                                  const std::string& hint) {
+    std::string message = "Minecraft завершился (код " + exit_code_shown(code) + ").";
+    if (crash_report)
+        message += " Crash-report: " + path_utf8(crash_report->filename());
+    if (!hint.empty())
+        message += " " + hint;
+    std::string toast = message;
+    if (crash_report)
+        toast += " · " + path_utf8(*crash_report);
+    return {message, Tone::err, toast};
 }
 
 std::string hint_of(const std::string& line) {
@@ -93,37 +107,41 @@ GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
     const std::int64_t code = exit_code.value_or(0);
     if (code == 0 && !crash_report && hint.empty())
         return {std::string(GAME_CLOSED_READY), Tone::muted, std::nullopt};
-    std::string message = "Minecraft завершился (код " + std::to_string(code) + ").";
-    if (crash_report)
-        message += " Crash-report: " + path_utf8(crash_report->filename());
-    if (!hint.empty())
-        message += " " + hint;
-    std::string toast = message;
-    if (crash_report)
-        toast += " · " + path_utf8(*crash_report);
-    return {message, Tone::err, toast};
+    return failed_exit_report(code, crash_report, hint);
 }
 
 GameExitReport game_exit_report(const fs::path& game_dir, std::optional<std::int64_t> exit_code,
                                 const fs::path& output_log) {
     std::optional<fs::path> crash_report;
+    std::optional<fs::path> fml_report;
     std::vector<std::string> latest_log;  // read once, for the hint and the doctor
     try {
         crash_report = newest_crash_report(game_dir);
+        fml_report = run_fml_report(game_dir, output_log);
         latest_log = latest_log_tail(game_dir);
     } catch (const std::exception&) {
         // Out of memory or a path that can't be told: the exit code alone still says something.
     }
-    GameExitReport report = game_exit_report(exit_code, crash_report, log_error_hint(latest_log));
+    const std::string hint = log_error_hint(latest_log);
+    // Forge's report of a failed loading may be older than a crash report's few minutes.
+    const std::optional<fs::path> shown_report = crash_report ? crash_report : fml_report;
+    GameExitReport report = game_exit_report(exit_code, shown_report, hint);
     report.output_log = output_log;
-    if (report.tone != Tone::err)
-        return report;
+    std::vector<Diagnosis> diagnoses;
     try {
-        report.diagnoses =
-            diagnose(crash_rules(), collect_crash_evidence(latest_log, exit_code, crash_report, output_log));
+        diagnoses = diagnose_exit(game_dir, latest_log, exit_code, crash_report, fml_report, output_log);
     } catch (const std::exception&) {
         // The report without a diagnosis is still the report.
     }
+    if (report.tone != Tone::err) {
+        // Forge's error screen quits cleanly: a mod loading that failed still ended the game.
+        std::erase_if(diagnoses, [](const Diagnosis& diagnosis) { return !diagnosis.loading_failure; });
+        if (diagnoses.empty())
+            return report;
+        report = failed_exit_report(exit_code.value_or(0), shown_report, hint);
+        report.output_log = output_log;
+    }
+    report.diagnoses = std::move(diagnoses);
     return report;
 }
 

@@ -56,15 +56,17 @@ struct GameExitReport {
 };
 
 // A clean end (code 0 or none, no crash report, no hint) reads GAME_CLOSED_READY; anything else
-// names the code, the crash report's file name and the hint, and the toast adds the report's
-// full path.
+// names the code (as exit_code_shown writes it), the crash report's file name and the hint, and
+// the toast adds the report's full path.
 GameExitReport game_exit_report(std::optional<std::int64_t> exit_code,
                                 const std::optional<std::filesystem::path>& crash_report,
                                 const std::string& hint);
 
 // The same from what the game left in its folder and in `output_log`, read now, with the crash
-// doctor's diagnoses when the end wasn't clean. Never throws: what can't be read is left out.
-// Reads files, so it runs on a worker.
+// doctor's diagnoses when the end wasn't clean; after a clean end, a mod loading that failed
+// (Forge's error screen quits normally) still makes it one. The run's fml report stands for the
+// crash report when there is none. Never throws: what can't be read is left out. Reads files,
+// so it runs on a worker.
 GameExitReport game_exit_report(const std::filesystem::path& game_dir, std::optional<std::int64_t> exit_code,
                                 const std::filesystem::path& output_log = {});
 

@@ -111,6 +111,7 @@ std::shared_ptr<platform::GameProcess> launch_game(Context& ctx, gamelib::GameLi
         command.emplace_back("--fullscreen");
 
     const platform::GameProcessSpec spec = game_process_spec(command, java, game_dir, settings);
+    note_launch_command(spec.output_file, command);
     // The ticket lives only as long as the game: the watch removes it before reporting the end.
     auto watch = [game_dir, ticket = ticket.ticket(), output = spec.output_file,
                   on_exit = std::move(on_exit)](platform::ExitCode code) {

@@ -8,6 +8,7 @@
 
 #include "core/local_time.h"
 #include "core/paths.h"
+#include "launch/doctor/crash_evidence.h"
 #include "platform/owned_file.h"
 
 namespace quillmar {
@@ -23,7 +24,34 @@ bool run_log_name(const std::string& name) {
            name.ends_with(".log");
 }
 
+std::string shown_argument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+        return argument;
+    std::string quoted = "\"";
+    for (const char c : argument)
+        quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
 }  // namespace
+
+void note_launch_command(const fs::path& output_log, const std::vector<std::string>& command) {
+    if (output_log.empty())
+        return;
+    std::string line(LAUNCH_LINE_PREFIX);
+    bool token_next = false;
+    for (const std::string& argument : command) {
+        line += " " + (token_next ? std::string("<access token>") : shown_argument(argument));
+        token_next = argument == "--accessToken";
+    }
+    try {
+        platform::OwnedFile log = platform::OwnedFile::open_append(output_log);
+        log.write(line + "\n");
+        log.close();
+    } catch (const fs::filesystem_error&) {
+        // The game still starts; its log only lacks the line.
+    }
+}
 
 void prune_game_output_logs(const fs::path& folder, std::size_t keep) {
     std::vector<std::pair<fs::file_time_type, fs::path>> logs;

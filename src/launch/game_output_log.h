@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace quillmar {
 
@@ -20,6 +22,11 @@ inline constexpr std::string_view GAME_OUTPUT_LOG_PREFIX = "game-output-";
 std::filesystem::path new_game_output_log(
     const std::filesystem::path& game_dir,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// Writes the run log's first line, LAUNCH_LINE_PREFIX and the command the game starts with, for
+// whoever reads the log later; the access token's value is left out. A log that can't be
+// written to only lacks the line.
+void note_launch_command(const std::filesystem::path& output_log, const std::vector<std::string>& command);
 
 // Only the newest `keep` run logs stay in `folder`, by modification time, however many other
 // files lie beside them (the game keeps a log a day); other files are left alone. Failures are

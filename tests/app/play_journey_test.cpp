@@ -2,9 +2,14 @@
 // game (a Java program the stand-in serves as the game's client).
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <fstream>
+#include <map>
 
 #include "app/launcher_fixture.h"
+#include "core/archive.h"
+#include "core/paths.h"
 #include "devserver/java_runtime.h"
 #include "launch/game_output_log.h"
 #include "platform/owned_file.h"
@@ -125,6 +130,35 @@ TEST_F(PlayJourney, FromTheCardToTheGameAndBack) {
         }
     EXPECT_EQ(with_the_frame, 1u);
     EXPECT_EQ(run_logs, 4u) << "one per run so far";
+
+    // The report for staff, from the same line: a zip in the game's logs, its path on the
+    // clipboard, nothing of the session in it.
+    ASSERT_NE(button("Скопировать отчёт для поддержки"), nullptr);
+    QTest::mouseClick(button("Скопировать отчёт для поддержки"), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return toast_text().startsWith("Отчёт для поддержки сохранён: "); }, 60000))
+        << toast_text().toStdString();
+    const QStringList copied = QGuiApplication::clipboard()->text().split('\n');
+    ASSERT_EQ(copied.size(), 2);
+    EXPECT_TRUE(copied[0].startsWith("Quillmar 1.8.74 · Minecraft завершился (код 1)."))
+        << copied[0].toStdString();
+    const fs::path bundle = u8path(copied[1].toStdString());
+    EXPECT_EQ(bundle.parent_path(), game_dir() / "logs");
+    std::map<std::string, std::string> members;
+    ArchiveReader reader(bundle);
+    while (const auto member = reader.next())
+        members[member->name] = reader.read();
+    EXPECT_NE(members["game-output.log"].find("[atio6axx.dll+0x1a2b3c]"), std::string::npos);
+    EXPECT_NE(members["verdict.txt"].find("драйвер видеокарты"), std::string::npos);
+    EXPECT_TRUE(members["launch-command.txt"].starts_with("Quillmar launch: "))
+        << members["launch-command.txt"];
+    EXPECT_NE(members["launch-command.txt"].find("--accessToken <access token>"), std::string::npos);
+    const std::string token = launcher->context().auth_token();
+    ASSERT_FALSE(token.empty());
+    for (const auto& [name, text] : members) {
+        EXPECT_EQ(text.find(token), std::string::npos) << name;
+        EXPECT_EQ(text.find("--username Steve "), std::string::npos) << name;
+    }
     ASSERT_NE(button("Режим видеокарты"), nullptr);
     QTest::mouseClick(button("Режим видеокарты"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return launcher->root()->findChild<QWidget*>("settings_screen"); },

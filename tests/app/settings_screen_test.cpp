@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollBar>
 #include <QUrl>
 
 #include "app/launcher_fixture.h"
+#include "core/archive.h"
+#include "core/paths.h"
 #include "launch/memory_policy.h"
 #include "settings/settings_layout.h"
 #include "settings/ui/settings_screen.h"
@@ -206,8 +210,27 @@ TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
     EXPECT_EQ(lines[5].toStdString(), "Папка игры: нет — " + path_utf8(paths.game_dir));
     EXPECT_TRUE(
         lines[6].startsWith("Журналы игры: " + QString::fromStdString(path_utf8(paths.game_dir / "logs"))));
-    ASSERT_EQ(box->buttons().size(), 1);
-    EXPECT_EQ(box->buttons().front()->text(), "ОК") << "Qt's own texts load in Russian";
+    ASSERT_EQ(box->buttons().size(), 2);
+    auto* ok = box->button(QMessageBox::Ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ok->text(), "ОК") << "Qt's own texts load in Russian";
+    // The report for staff goes with the box's own figures, and the box stays open to be read.
+    auto* copy = box->findChild<QPushButton*>("support_bundle");
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->text(), "Скопировать отчёт для поддержки");
+    QPointer<QMessageBox> open_box(box);
+    QTest::mouseClick(copy, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast_text().startsWith("Отчёт для поддержки сохранён: "); },
+                                test::UI_WAIT_MS));
+    EXPECT_FALSE(open_box.isNull());
+    const fs::path bundle = u8path(QGuiApplication::clipboard()->text().split('\n').last().toStdString());
+    ASSERT_TRUE(fs::is_regular_file(bundle));
+    std::string bundled;
+    ArchiveReader reader(bundle);
+    while (const auto member = reader.next())
+        if (member->name == "diagnostics.txt")
+            bundled = reader.read();
+    EXPECT_NE(bundled.find("Java: не найдена"), std::string::npos) << bundled;
     QPushButton* diagnostics = named<QPushButton>("diagnostics_button");
     ASSERT_TRUE(diagnostics);
     EXPECT_TRUE(diagnostics->isEnabled());
@@ -216,7 +239,6 @@ TEST_F(SettingsScreenFlow, DiagnosticsOpenWhenGatheredAndSpeakRussian) {
     const QImage drawn = box->grab().toImage();
     EXPECT_EQ(drawn.pixelColor(2, 2), ui::color(theme::PANEL));
     EXPECT_EQ(drawn.pixelColor(2, drawn.height() - 3), ui::color(theme::PANEL));
-    QPointer<QMessageBox> open_box = box;
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !open_box || !open_box->isVisible(); }));
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "launch/doctor/exit_diagnosis.h"
 #include "launch/doctor/log_tail.h"
 #include "support/temp_dir.h"
 
@@ -178,11 +179,15 @@ TEST_F(ExitReportTest, WhatThePlayerIsTold) {
          "Minecraft завершился (код 0). Failed to load mod quillmarhub", Tone::err,
          "Minecraft завершился (код 0). Failed to load mod quillmarhub"},
         {1, std::nullopt, "", "Minecraft завершился (код 1).", Tone::err, "Minecraft завершился (код 1)."},
+        // Windows reports the access violation's status as an unsigned DWORD: it reads as the
+        // status it is, and the game's System.exit(-1) as -1.
         {3221225477, report, "",
-         "Minecraft завершился (код 3221225477). Crash-report: crash-2026-03-01_18.22.04-client.txt",
+         "Minecraft завершился (код 0xC0000005). Crash-report: crash-2026-03-01_18.22.04-client.txt",
          Tone::err,
-         "Minecraft завершился (код 3221225477). Crash-report: crash-2026-03-01_18.22.04-client.txt · " +
+         "Minecraft завершился (код 0xC0000005). Crash-report: crash-2026-03-01_18.22.04-client.txt · " +
              report.string()},
+        {4294967295, std::nullopt, "", "Minecraft завершился (код -1).", Tone::err,
+         "Minecraft завершился (код -1)."},
         {-9, report, "Game crashed",
          "Minecraft завершился (код -9). Crash-report: crash-2026-03-01_18.22.04-client.txt Game crashed",
          Tone::err,
@@ -213,6 +218,51 @@ TEST_F(ExitReportTest, ReportFromTheGameFolder) {
     EXPECT_EQ(told.status, "Игра закрыта. Готов к запуску.");
     EXPECT_EQ(told.tone, Tone::muted);
     EXPECT_EQ(told.toast, std::nullopt);
+}
+
+// Forge writes its report when the error screen opens; the player may quit it much later, with
+// exit code 0. The report of this run counts however old, one of an earlier run never.
+TEST_F(ExitReportTest, TheRunsFmlReportIsReadAfterItsErrorScreen) {
+    const fs::path output = game / "logs" / "game-output-2026-03-01_18-20-00.log";
+    fs::create_directories(output.parent_path());
+    test::write_text(output, "");
+    struct Case {
+        const char* name;
+        std::chrono::seconds age;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"crash-2026-03-01_18.21.10-fml.txt", 3600s, true},
+        {"crash-2026-03-01_18.19.59-fml.txt", 5s, false},  // the run before this one
+        {"crash-2026-03-01_18.21.10-client.txt", 5s, false},
+        {"fml-2026-03-01_18.21.10.txt", 5s, false},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(game / "crash-reports");
+        const fs::path path = crash(c.name, c.age);
+        const auto found = run_fml_report(game.path(), output, CRASH_REPORT_MAX_AGE, now);
+        EXPECT_EQ(found, c.counts ? std::optional(path) : std::nullopt) << c.name;
+    }
+    // Without a run log, only a fresh one.
+    fs::remove_all(game / "crash-reports");
+    const fs::path fresh = crash("crash-2026-03-01_18.21.10-fml.txt", 10s);
+    EXPECT_EQ(run_fml_report(game.path(), {}, CRASH_REPORT_MAX_AGE, now), fresh);
+    fs::last_write_time(fresh, now - 600s);
+    EXPECT_EQ(run_fml_report(game.path(), {}, CRASH_REPORT_MAX_AGE, now), std::nullopt);
+
+    // An hour on the error screen, then Quit: the report names Forge's report and what it says.
+    fs::remove_all(game / "crash-reports");
+    const fs::path fml = crash("crash-2026-03-01_18.21.10-fml.txt", 3600s);
+    test::write_text(fml,
+                     "Description: Mod loading error has occurred\n"
+                     "\tFailure message: Mod carryon requires forge 47.1.3 or above\n"
+                     "\t\tCurrently, forge is 47.1.0\n");
+    fs::last_write_time(fml, now - 3600s);
+    const GameExitReport told = game_exit_report(game.path(), 0, output);
+    EXPECT_EQ(told.status, "Minecraft завершился (код 0). Crash-report: crash-2026-03-01_18.21.10-fml.txt");
+    ASSERT_EQ(told.diagnoses.size(), 1u);
+    EXPECT_EQ(told.diagnoses[0].rule, "mod_for_other_version");
+    EXPECT_NE(told.diagnoses[0].text.find("«carryon»"), std::string::npos) << told.diagnoses[0].text;
 }
 
 }  // namespace

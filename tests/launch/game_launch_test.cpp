@@ -11,6 +11,7 @@
 #include "core/constants.h"
 #include "core/paths.h"
 #include "core/uuid.h"
+#include "launch/doctor/crash_evidence.h"
 #include "launch/memory_policy.h"
 #include "provision/client_options.h"
 #include "provision/game_ticket.h"
@@ -114,9 +115,17 @@ TEST_F(GameLaunchTest, GameStartsWithTheBuildersCommandAndTheServerToJoin) {
     EXPECT_TRUE(fs::exists(game_dir() / "options.txt"));
     EXPECT_FALSE(fs::exists(game_dir() / "mods" / "fancymenu_forge_3.1.jar"));
     EXPECT_FALSE(fs::exists(single_player_flag_path(game_dir())));
-    // Both of the game's streams went to its run log, which the end names.
+    // Both of the game's streams went to its run log, which the end names, after the launcher's
+    // note of the command.
     EXPECT_EQ(output_log.parent_path(), game_dir() / "logs");
-    EXPECT_EQ(test::read_lines(output_log), (Lines{"to the output", "to the errors"}));
+    Lines logged = test::read_lines(output_log);
+    ASSERT_FALSE(logged.empty());
+    EXPECT_TRUE(logged.front().starts_with(std::string(LAUNCH_LINE_PREFIX) + " /bin/sh -c "))
+        << logged.front();
+    EXPECT_TRUE(logged.front().ends_with(" game --server mc.quillmar.net --port 25565 --fullscreen"))
+        << logged.front();
+    logged.erase(logged.begin());
+    EXPECT_EQ(logged, (Lines{"to the output", "to the errors"}));
 
     ASSERT_EQ(library.builds.size(), 1u);
     const auto& [version, options] = library.builds[0];

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "core/paths.h"
+#include "launch/doctor/crash_evidence.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -66,6 +67,21 @@ TEST(GameOutputLog, RunLogsArePrunedBesideAYearOfTheGamesOwnLogs) {
                                               "game-output-run-109.log", "game-output-run-110.log",
                                               "game-output-run-111.log"}));
     EXPECT_EQ(names_in(logs).size(), 1500u + GAME_OUTPUT_LOGS_KEPT);
+}
+
+// The note is for whoever reads the log: the command as it could be typed, without the session.
+TEST(GameOutputLog, TheLaunchNoteLeavesTheAccessTokenOut) {
+    test::TempDir game;
+    const fs::path log = game / "run.log";
+    test::write_text(log, "");
+    note_launch_command(log, {"java", "-Dpath=C:/Program Files/x", "say \"hi\"", "--accessToken",
+                              "s3cr3t-token", "--version", "1.20.1"});
+    EXPECT_EQ(test::read_text(log),
+              std::string(LAUNCH_LINE_PREFIX) +
+                  " java \"-Dpath=C:/Program Files/x\" \"say \\\"hi\\\"\" --accessToken "
+                  "<access token> --version 1.20.1\n");
+    note_launch_command(game / "absent" / "run.log", {"java"});  // no file: no line, no failure
+    EXPECT_FALSE(fs::exists(game / "absent"));
 }
 
 TEST(GameOutputLog, AFolderThatCantBeMadeGivesNoFile) {

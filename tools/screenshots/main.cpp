@@ -1,5 +1,6 @@
-// Renders each gate, the shell, the play screen, the server dialog and a play (mid-download and
-// its exit report) of the launcher, at the size it takes on the given screen, into PNG files.
+// Renders each gate, the shell, the play screen, the server dialog and a play (mid-download, its
+// exit report and the support bundle made from it) of the launcher, at the size it takes on the
+// given screen, into PNG files.
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -199,6 +201,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "play-exit-diagnosis.png: no diagnosis (%s)\n", qPrintable(status()));
     QTest::qWait(600);
     ok = save(*player, folder, "play-exit-diagnosis.png") && diagnosed && ok;
+
+    // The same report handed to staff: the bundle written, its path on the clipboard.
+    auto* copy = player->root()->findChild<QPushButton*>("support_bundle");
+    if (copy)
+        QTest::mouseClick(copy, Qt::LeftButton);
+    const bool bundled =
+        copy && QTest::qWaitFor(
+                    [&] {
+                        auto* toast = player->root()->findChild<QLabel*>("toast_text");
+                        return toast && toast->text().startsWith("Отчёт для поддержки сохранён");
+                    },
+                    60000);
+    if (!bundled)
+        std::fprintf(stderr, "play-support-bundle.png: no bundle was written\n");
+    QTest::qWait(600);
+    ok = save(*player, folder, "play-support-bundle.png") && bundled && ok;
 
     ok = rescue_shots(server, appdata, folder) && ok;
 

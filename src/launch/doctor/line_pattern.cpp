@@ -10,6 +10,10 @@ bool word_char(char c) {
     return c != ' ' && c != '\t' && c != '\r' && c != '\n' && c != '\'' && c != '"';
 }
 
+bool number_char(char c) {
+    return (c >= '0' && c <= '9') || c == '.';
+}
+
 }  // namespace
 
 LinePattern::LinePattern(std::string_view pattern) {
@@ -26,24 +30,26 @@ LinePattern::LinePattern(std::string_view pattern) {
         if (close == std::string_view::npos)
             throw std::invalid_argument("unclosed capture in a line pattern");
         std::string name(pattern.substr(open + 1, close - open - 1));
-        const bool any_text = !name.empty() && name.back() == '*';
-        if (any_text)
+        Kind kind = Kind::word;
+        if (!name.empty() && (name.back() == '*' || name.back() == '#')) {
+            kind = name.back() == '*' ? Kind::text : Kind::number;
             name.pop_back();
+        }
         if (name.empty())
             throw std::invalid_argument("a capture without a name in a line pattern");
-        if (_pieces.empty() || _pieces.back().capture)
+        if (_pieces.empty() || _pieces.back().kind != Kind::literal)
             throw std::invalid_argument("a line pattern's capture must follow literal text");
-        _pieces.push_back({std::move(name), true, any_text});
+        _pieces.push_back({std::move(name), kind});
         at = close + 1;
     }
-    if (_pieces.empty() || _pieces.front().capture)
+    if (_pieces.empty() || _pieces.front().kind != Kind::literal)
         throw std::invalid_argument("a line pattern must begin with literal text");
 }
 
 std::vector<std::string> LinePattern::capture_names() const {
     std::vector<std::string> names;
     for (const Piece& piece : _pieces)
-        if (piece.capture)
+        if (piece.kind != Kind::literal)
             names.push_back(piece.text);
     return names;
 }
@@ -63,17 +69,21 @@ std::optional<LinePattern::Captures> LinePattern::match_at(std::string_view line
     Captures captures;
     for (std::size_t i = 0; i < _pieces.size(); ++i) {
         const Piece& piece = _pieces[i];
-        if (!piece.capture) {
+        if (piece.kind == Kind::literal) {
             if (line.substr(at, piece.text.size()) != piece.text)
                 return std::nullopt;
             at += piece.text.size();
             continue;
         }
-        const std::size_t limit = piece.any_text ? MAX_TEXT : MAX_WORD;
+        const bool any_text = piece.kind == Kind::text;
+        const auto takes = [&](char c) {
+            return any_text || (piece.kind == Kind::number ? number_char(c) : word_char(c));
+        };
+        const std::size_t limit = any_text ? MAX_TEXT : MAX_WORD;
         const std::string* next = i + 1 < _pieces.size() ? &_pieces[i + 1].text : nullptr;
         std::size_t end = at;
         bool found = false;
-        while (end < line.size() && end - at < limit && (piece.any_text || word_char(line[end]))) {
+        while (end < line.size() && end - at < limit && takes(line[end])) {
             ++end;
             if (next && line.substr(end, next->size()) == *next) {
                 found = true;
@@ -82,7 +92,7 @@ std::optional<LinePattern::Captures> LinePattern::match_at(std::string_view line
         }
         if (end == at || (next && !found))
             return std::nullopt;
-        if (!next && end < line.size() && !piece.any_text && word_char(line[end]))
+        if (!next && end < line.size() && !any_text && takes(line[end]))
             return std::nullopt;  // a word longer than a capture may hold
         captures.emplace_back(piece.text, std::string(line.substr(at, end - at)));
         at = end;

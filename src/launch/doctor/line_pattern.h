@@ -10,8 +10,9 @@
 namespace quillmar {
 
 // A pattern for one line of a game's log: literal text with named captures. "{name}" takes a
-// word (no blank, no quote) and "{name*}" any text; each takes as little as lets the literal
-// after it follow, or what remains of the line when it is last. A pattern begins with literal
+// word (no blank, no quote), "{name#}" a number (digits and dots, as a version or a class-file
+// version is written) and "{name*}" any text; each takes as little as lets the literal after it
+// follow, or what remains of the line when it is last. A pattern begins with literal
 // text. Lines come from other players' chat as much as from the game, so matching is bounded:
 // captures are short and only the first few places where the pattern could begin are tried.
 class LinePattern {
@@ -30,10 +31,10 @@ class LinePattern {
     static constexpr std::size_t MAX_STARTS = 32;
 
   private:
+    enum class Kind { literal, word, number, text };
     struct Piece {
         std::string text;  // the literal, or the capture's name
-        bool capture = false;
-        bool any_text = false;
+        Kind kind = Kind::literal;
     };
     std::optional<Captures> match_at(std::string_view line, std::size_t at) const;
 

@@ -42,6 +42,43 @@ bool is_chat_line(std::string_view line) {
     return line.find("[CHAT]") != std::string_view::npos;
 }
 
+std::optional<std::string_view> log_level(std::string_view line) {
+    // A launcher may put its own prefix before the logger's ("[J] ", "info: "): the level is
+    // looked for among the first few bracketed groups near the start.
+    constexpr std::size_t LOOK_CHARS = 120;
+    constexpr int GROUPS = 4;
+    struct Word {
+        std::string_view text;
+        std::string_view level;
+    };
+    static constexpr Word WORDS[] = {{"TRACE", "TRACE"},  {"DEBUG", "DEBUG"},  {"INFO", "INFO"},
+                                     {"WARN", "WARN"},    {"WARNING", "WARN"}, {"ERROR", "ERROR"},
+                                     {"SEVERE", "ERROR"}, {"FATAL", "FATAL"}};
+    const std::string_view head = line.substr(0, LOOK_CHARS);
+    std::optional<std::string_view> level;
+    std::size_t at = 0;
+    for (int group = 0; group < GROUPS; ++group) {
+        const std::size_t open = head.find('[', at);
+        if (open == std::string_view::npos)
+            break;
+        const std::size_t close = head.find(']', open);
+        if (close == std::string_view::npos)
+            break;
+        const std::string_view inside = head.substr(open + 1, close - open - 1);
+        if (level && (inside == "STDERR/" || inside == "STDERR"))
+            return "ERROR";
+        if (!level) {
+            const std::size_t split = inside.find_last_of("/ ");
+            const std::string_view word = split == std::string_view::npos ? inside : inside.substr(split + 1);
+            for (const Word& w : WORDS)
+                if (word == w.text)
+                    level = w.level;
+        }
+        at = close + 1;
+    }
+    return level;
+}
+
 void visit_lines_backwards(const fs::path& path, const std::function<bool(const std::string&)>& visit,
                            std::size_t block_bytes, std::size_t max_bytes) {
     std::ifstream in(path, std::ios::binary);

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,13 @@ inline constexpr std::size_t LOG_LINE_MAX_BYTES = 4096;
 
 // A line of the game's chat: other players' words, never evidence of how the game ended.
 bool is_chat_line(std::string_view line);
+
+// The level of a line the game's logger wrote ("[12:00:01] [main/ERROR] [logger/]: …",
+// "[19:52:19 ERROR]: …"): one of TRACE, DEBUG, INFO, WARN, ERROR, FATAL, with WARNING read as
+// WARN and SEVERE as ERROR. What the game's error stream printed through the logger
+// ("[main/INFO] [STDERR/]: …") is ERROR whatever level it was logged at. Nothing for a line the
+// logger didn't start: a stack trace's, the JVM's own.
+std::optional<std::string_view> log_level(std::string_view line);
 
 // Hands the non-blank lines of the file's last `max_bytes` to `visit`, newest first, until it
 // returns false or that window's start is reached; a line that began before the window is not

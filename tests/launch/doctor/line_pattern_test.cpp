@@ -30,6 +30,12 @@ TEST(LinePattern, MatchesAndCaptures) {
         {"modid {m}", "for modid create extra", Captures{{"m", "create"}}},
         {"modid {m}", "for modid " + std::string(LinePattern::MAX_WORD + 1, 'x'), std::nullopt},
         {"modid {m}", "for modid ", std::nullopt},
+        // A number stops where its digits and dots do: the bracket after it is no part of it.
+        {"major version {v#}", "(IllegalArgumentException: Unsupported class file major version 60)",
+         Captures{{"v", "60"}}},
+        {"version {v#}), only", "file version 65.0), only recognizes", Captures{{"v", "65.0"}}},
+        {"version {v#}", "major version sixty", std::nullopt},
+        {"version {v#} or", "version 47.1.3-beta or above", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(LinePattern(c.pattern).match(c.line), c.expected) << c.pattern << " on " << c.line;
