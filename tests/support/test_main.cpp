@@ -15,6 +15,13 @@
 #include <QApplication>
 #endif
 
+namespace {
+
+// This process's offscreen screens, removed at its end.
+std::filesystem::path screens_file;
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // libarchive needs a UTF-8 locale for non-ASCII member names.
     const char* locale = std::setlocale(LC_ALL, "");
@@ -33,13 +40,12 @@ int main(int argc, char** argv) {
         int width = 1920, height = 1080;
         if (const char* screen = std::getenv("QUILLMAR_TEST_SCREEN"))
             std::sscanf(screen, "%dx%d", &width, &height);
-        // Written aside and renamed: tests running side by side read the same file.
-        const auto config =
-            std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) /
-            ("quillmar-screens-" + std::to_string(width) + "x" + std::to_string(height) + ".json");
-        auto aside = config;
-        aside += "." + std::to_string(getpid());
-        if (FILE* file = std::fopen(aside.c_str(), "w")) {
+        // One file a process: a file shared by tests running side by side was once not there
+        // when one of them looked.
+        static const auto config = std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) /
+                                   ("quillmar-screens-" + std::to_string(width) + "x" +
+                                    std::to_string(height) + "-" + std::to_string(getpid()) + ".json");
+        if (FILE* file = std::fopen(config.c_str(), "w")) {
             std::fprintf(file,
                          R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": %d, "height": %d,)"
                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},)"
@@ -48,8 +54,7 @@ int main(int argc, char** argv) {
                          R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 2}]})",
                          width, height, width, width, height);
             std::fclose(file);
-            std::error_code ignored;
-            std::filesystem::rename(aside, config, ignored);
+            screens_file = config;
         }
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
     }
@@ -68,5 +73,9 @@ int main(int argc, char** argv) {
     // As the launcher does: end at once, without waiting for workers a test left running
     // (static destructors would pull libraries out from under them).
     std::fflush(nullptr);
+    if (!screens_file.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove(screens_file, ignored);  // Qt has read it long since
+    }
     std::_Exit(result);
 }
