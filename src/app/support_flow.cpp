@@ -4,7 +4,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <exception>
+#include <filesystem>
+#include <iostream>
 
+#include "core/disk_space.h"
 #include "core/paths.h"
 #include "core/user_error.h"
 #include "core/uuid.h"
@@ -84,8 +87,16 @@ void SupportFlow::start(std::string verdict, std::filesystem::path output_log,
                        true);
             } catch (const UserError& refusal) {
                 finish({}, refusal.what(), false);
+            } catch (const std::filesystem::filesystem_error& error) {
+                // The player reads the launcher's words; the system's go to the log.
+                std::cerr << "quillmar: support bundle: " << error.what() << std::endl;
+                finish({},
+                       is_disk_full(error.code()) ? std::string(DISK_FULL)
+                                                  : std::string(SUPPORT_BUNDLE_FAILED) + "файл не записался.",
+                       false);
             } catch (const std::exception& error) {
-                finish({}, std::string(SUPPORT_BUNDLE_FAILED) + error.what(), false);
+                std::cerr << "quillmar: support bundle: " << error.what() << std::endl;
+                finish({}, std::string(SUPPORT_BUNDLE_FAILED) + "внутренняя ошибка.", false);
             }
         },
         [finish] { finish({}, std::string(SUPPORT_BUNDLE_FAILED) + "нет памяти.", false); });
