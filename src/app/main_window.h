@@ -29,7 +29,8 @@ class MainWindow : public QWidget {
             "#root_scroll QScrollBar { background: #050b10; border: none; width: 10px; height: 10px; }"
             "#root_scroll QScrollBar::handle { background: #1e3540; min-width: 30px; min-height: 30px; }"
             "#root_scroll QScrollBar::add-line, #root_scroll QScrollBar::sub-line { width: 0; height: 0; }"
-            "#root_scroll QScrollBar::add-page, #root_scroll QScrollBar::sub-page { background: none; }");
+            "#root_scroll QScrollBar::add-page, #root_scroll QScrollBar::sub-page { background: none; }"
+            "#root_scroll::corner { background: #050b10; }");
         _page = new QWidget(_scroll);
         _page->setObjectName("root_page");
         auto* page_layout = new QVBoxLayout(_page);

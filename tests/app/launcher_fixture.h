@@ -58,9 +58,13 @@ class LauncherTest : public StandInTest {
                                   .api_base = api_base,
                                   .delay_scale = 0.01,
                                   .totp_limit = 20s};
-        if (stand_in_play)
-            options.play_sources =
-                PlaySources{server.base_url(), server.game_endpoints(), installed_java_only};
+        if (stand_in_play) {
+            PlaySources sources;
+            sources.java_vendor_base = server.base_url();
+            sources.game = server.game_endpoints();
+            sources.java_search = installed_java_only;
+            options.play_sources = std::move(sources);
+        }
         launcher = std::make_unique<Launcher>(std::move(options));
         launcher->root()->show();
     }

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 
 #include "app/hero_canvas.h"
@@ -97,8 +98,9 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     start();
     ASSERT_TRUE(wait_gate("Войди в Quillmar"));
     const QSize screen = launcher->root()->screen()->availableGeometry().size();
-    if (screen.width() >= WINDOW_WIDTH + 16 && screen.height() >= WINDOW_HEIGHT + 40)
+    if (screen.width() >= WINDOW_WIDTH + 16 && screen.height() >= WINDOW_HEIGHT + 40) {
         EXPECT_EQ(launcher->root()->size(), QSize(WINDOW_WIDTH, WINDOW_HEIGHT));
+    }
     expect_buttons_inside("login");
     // The gate's cover too is made in the screen's pixels.
     auto* canvas = launcher->root()->findChild<HeroCanvas*>("hero_canvas");
@@ -114,6 +116,14 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     ASSERT_TRUE(wait_shell());
     ASSERT_TRUE(wait_cards(4));
     expect_buttons_inside("play");
+    // Where both bars show, the square between them is as dark as the bars, not the system's grey.
+    auto* scroll = launcher->root()->findChild<QScrollArea*>("root_scroll");
+    ASSERT_TRUE(scroll);
+    if (scroll->horizontalScrollBar()->isVisible() && scroll->verticalScrollBar()->isVisible()) {
+        const QImage drawn = scroll->grab().toImage();
+        const QColor corner = drawn.pixelColor(drawn.width() - 2, drawn.height() - 2);
+        EXPECT_LT(corner.lightness(), 40) << corner.name().toStdString();
+    }
     // The mark is drawn in the screen's pixels, not blown up from 1×.
     auto* mark = launcher->root()->findChild<QLabel*>("brand_mark");
     ASSERT_TRUE(mark);
