@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "ui/widget_kit.h"
+
 namespace quillmar {
 
 // The launcher's one top-level window. It holds exactly one screen (a gate or the shell) in a
@@ -25,12 +27,7 @@ class MainWindow : public QWidget {
         _scroll->setWidgetResizable(true);
         _scroll->setFocusPolicy(Qt::NoFocus);
         // Only seen on a screen too small for the screens: in the dark look like the rest.
-        _scroll->setStyleSheet(
-            "#root_scroll QScrollBar { background: #050b10; border: none; width: 10px; height: 10px; }"
-            "#root_scroll QScrollBar::handle { background: #1e3540; min-width: 30px; min-height: 30px; }"
-            "#root_scroll QScrollBar::add-line, #root_scroll QScrollBar::sub-line { width: 0; height: 0; }"
-            "#root_scroll QScrollBar::add-page, #root_scroll QScrollBar::sub-page { background: none; }"
-            "#root_scroll::corner { background: #050b10; }");
+        _scroll->setStyleSheet(ui::scroll_bar_style("#root_scroll"));
         _page = new QWidget(_scroll);
         _page->setObjectName("root_page");
         auto* page_layout = new QVBoxLayout(_page);

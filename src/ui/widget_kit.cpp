@@ -2,10 +2,13 @@
 
 #include <QAbstractItemView>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <QStyleOptionComboBox>
+#include <QTimer>
 
 #include "core/imaging.h"
 #include "ui/resources.h"
@@ -108,6 +111,45 @@ void dress_dialog(QDialog* dialog) {
         button_style(primary, 18, 8).replace("QPushButton", "QPushButton:default"));
 }
 
+namespace {
+
+// A message box wraps its text at half the screen's width, however low the screen: when it comes
+// out taller than the screen's free area, its text takes the screen's width instead, so that its
+// buttons stay on the screen.
+class BoxFit : public QObject {
+  public:
+    explicit BoxFit(QMessageBox* box) : QObject(box), _box(box) { box->installEventFilter(this); }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { fit(); });
+        return false;
+    }
+
+  private:
+    void fit() {
+        QScreen* screen = _box->screen();
+        auto* label = _box->findChild<QLabel*>("qt_msgbox_label");
+        if (!screen || !label)
+            return;
+        const QRect free = screen->availableGeometry();
+        if (_box->frameGeometry().height() <= free.height())
+            return;
+        const int beside = _box->frameGeometry().width() - label->width();
+        label->setMinimumWidth(std::max(label->width(), free.width() - beside));
+        _box->setText(_box->text());  // sizes the box again
+        QRect placed = _box->frameGeometry();
+        placed.moveCenter(free.center());
+        placed.moveTop(std::max(free.top(), placed.top()));
+        placed.moveLeft(std::max(free.left(), placed.left()));
+        _box->move(placed.topLeft());
+    }
+
+    QMessageBox* _box;
+};
+
+}  // namespace
+
 QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
     auto* box = new QMessageBox(icon, title, QString(), QMessageBox::Ok, parent);
     box->setTextFormat(Qt::PlainText);
@@ -117,6 +159,7 @@ QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString&
     box->setDefaultButton(QMessageBox::Ok);
     box->setEscapeButton(QMessageBox::Ok);
     dress_dialog(box);
+    new BoxFit(box);
     return box;
 }
 
@@ -126,6 +169,16 @@ QInputDialog* input_box(QWidget* parent, const QString& title, const QString& la
     dialog->setLabelText(label);
     dress_dialog(dialog);
     return dialog;
+}
+
+QString scroll_bar_style(const QString& owner) {
+    return QString(
+               "%1 QScrollBar { background: %2; border: none; width: 10px; height: 10px; }"
+               "%1 QScrollBar::handle { background: %3; min-width: 30px; min-height: 30px; }"
+               "%1 QScrollBar::add-line, %1 QScrollBar::sub-line { width: 0; height: 0; }"
+               "%1 QScrollBar::add-page, %1 QScrollBar::sub-page { background: none; }"
+               "%1::corner { background: %2; }")
+        .arg(owner, text(theme::BG), text(theme::LINE));
 }
 
 ButtonColors button_colors(const ButtonOptions& options) {

@@ -50,6 +50,10 @@ void dress_dialog(QDialog* dialog);
 // A message box with an OK button that shows its text as it is, in the launcher's look.
 QMessageBox* message_box(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
 
+// Thin bars in the dark look for the scroll areas under `owner` (a selector), with the corner
+// between them.
+QString scroll_bar_style(const QString& owner);
+
 // A one-line text prompt with OK and Cancel, in the launcher's look.
 QInputDialog* input_box(QWidget* parent, const QString& title, const QString& label);
 

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -137,6 +139,22 @@ TEST_F(WindowFit, EveryButtonOfEveryScreenIsInsideTheWindowAndTheScreen) {
     launcher->show_settings();
     QTest::qWait(100);
     expect_buttons_inside("settings");
+    // The report, however long for the screen, keeps its buttons on it: its text scrolls instead.
+    for (auto* button : launcher->root()->findChildren<QPushButton*>())
+        if (button->text() == "Диагностика ПК")
+            QTest::mouseClick(button, Qt::LeftButton);
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (box = launcher->root()->findChild<QMessageBox*>("diagnostics_box")); },
+                        test::UI_WAIT_MS));
+    QTest::qWait(50);
+    const QRect free = box->screen()->availableGeometry();
+    EXPECT_TRUE(free.contains(box->frameGeometry())) << "box " << rect_text(box->frameGeometry());
+    for (QAbstractButton* button : box->buttons())
+        EXPECT_TRUE(free.contains(QRect(button->mapToGlobal(QPoint()), button->size())))
+            << button->text().toStdString() << " at "
+            << rect_text(QRect(button->mapToGlobal(QPoint()), button->size()));
+    box->close();
     launcher->show_play();
     ASSERT_TRUE(wait_cards(4));
     QTest::mouseClick(cards()[0], Qt::LeftButton);

@@ -149,8 +149,10 @@ int main(int argc, char** argv) {
         QPixmap picture = chosen->root()->grab();
         QPainter painter(&picture);
         const QPixmap plate = box->grab();
-        painter.drawPixmap((picture.width() - plate.width()) / 2, (picture.height() - plate.height()) / 2,
-                           plate);
+        const QSizeF room = picture.deviceIndependentSize(), plate_size = plate.deviceIndependentSize();
+        painter.drawPixmap(
+            QPointF((room.width() - plate_size.width()) / 2, (room.height() - plate_size.height()) / 2),
+            plate);
         painter.end();
         const QString path = QDir(folder).filePath("settings-diagnostics.png");
         const bool saved = picture.save(path);
