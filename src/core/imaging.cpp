@@ -113,7 +113,7 @@ QImage to_rgb(const QImage& image) {
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
+        for (int x = 0, width = out.width(); x < width; ++x)
             line[x] |= 0xff000000u;
     }
     out.reinterpretAsFormat(QImage::Format_RGB32);
@@ -155,10 +155,10 @@ std::optional<QImage> cover_hero_photo(const QImage& hero, int w, int h) {
         return std::nullopt;
     QImage picture = cover_scale_crop(to_rgb(hero), w, h);
     // Small covers stay sharp: the blur would only smear what little detail is left.
-    if (w >= 400)
-        picture = brightness(gaussian_blur(picture, 1.2), 1.05);
-    picture = contrast(picture, 1.05);
-    return to_rgb(tint(picture, BG_TINT, 36));
+    const bool blurred = w >= 400;
+    if (blurred)
+        picture = gaussian_blur(picture, 1.2);
+    return graded(picture, blurred ? 1.05 : 1.0, 1.05, BG_TINT, 36);
 }
 
 QImage cover_crop(const QImage& image, int w, int h) {

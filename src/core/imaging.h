@@ -52,6 +52,10 @@ int mean_luminance(const QImage& image);
 // A solid layer of `colour` at opacity `alpha` (0..255) composited over the whole picture.
 QImage tint(const QImage& image, QRgb colour, int alpha);
 
+// tint(contrast(brightness(image, bright), contrasted), colour, alpha) for an opaque picture,
+// to the same pixels, in one pass over it with one table a channel instead of five passes.
+QImage graded(const QImage& opaque, double bright, double contrasted, QRgb colour, int alpha);
+
 // --- Crops ---
 
 // Pixels of `rect` outside the picture come back as zero: black, or transparent with alpha.

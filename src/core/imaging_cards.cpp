@@ -69,7 +69,7 @@ QImage fade_bottom(const QImage& image) {
     for (int y = 0; y < out.height(); ++y) {
         const int alpha = fade_opacity(out.height(), y);
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; alpha > 0 && x < out.width(); ++x)
+        for (int x = 0, width = out.width(); alpha > 0 && x < width; ++x)
             line[x] = detail::over(line[x], BG_TINT, alpha);
     }
     return out;

@@ -116,7 +116,7 @@ QImage map_channels(const QImage& image, const Table& red, const Table& green, c
     QImage out = image.hasAlphaChannel() ? to_rgba(image) : to_rgb(image);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) {
+        for (int x = 0, width = out.width(); x < width; ++x) {
             const QRgb p = line[x];
             line[x] = qRgba(red[qRed(p)], green[qGreen(p)], blue[qBlue(p)], qAlpha(p));
         }
@@ -157,7 +157,7 @@ int mean_luminance(const QImage& image) {
     for (int y = 0; y < rgb.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
         std::uint64_t row = 0;
-        for (int x = 0; x < rgb.width(); ++x)
+        for (int x = 0, width = rgb.width(); x < width; ++x)
             row += luminance(line[x]);
         sum += double(row);
     }
@@ -184,10 +184,39 @@ QImage tint(const QImage& image, QRgb colour, int alpha) {
     QImage out = to_rgba(image);
     for (int y = 0; y < out.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x)
+        for (int x = 0, width = out.width(); x < width; ++x)
             line[x] = detail::over(line[x], colour, alpha);
     }
     return out;
+}
+
+QImage graded(const QImage& opaque, double bright, double contrasted, QRgb colour, int alpha) {
+    if (opaque.isNull() || opaque.hasAlphaChannel())
+        return tint(contrast(brightness(opaque, bright), contrasted), colour, alpha);
+    const QImage rgb = to_rgb(opaque);
+    const Table brighter = blend_table(0, bright);
+    // The contrast's mean is that of the brightened picture, summed as mean_luminance sums it.
+    double sum = 0.0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        std::uint64_t row = 0;
+        for (int x = 0, width = rgb.width(); x < width; ++x)
+            row +=
+                luminance(qRgb(brighter[qRed(line[x])], brighter[qGreen(line[x])], brighter[qBlue(line[x])]));
+        sum += double(row);
+    }
+    const int mean =
+        rgb.width() && rgb.height() ? static_cast<int>(sum / (double(rgb.width()) * rgb.height()) + 0.5) : 0;
+    const Table spread = blend_table(mean, contrasted);
+    Table red, green, blue;
+    for (int v = 0; v < 256; ++v) {
+        const int c = spread[brighter[v]];
+        const QRgb mixed = detail::over(qRgb(c, c, c), colour, alpha);
+        red[v] = qRed(mixed);
+        green[v] = qGreen(mixed);
+        blue[v] = qBlue(mixed);
+    }
+    return map_channels(rgb, red, green, blue);
 }
 
 }  // namespace quillmar::imaging

@@ -116,8 +116,9 @@ TEST(GaussianBlur, RadiusIsTheStandardDeviationAndTheLightIsKept) {
         for (int i = 0; i + 1 < int(edge.size()); ++i) {
             const int step = edge[i + 1] - edge[i];
             const int offset = i - 39;  // the edge lies between pixels 39 and 40
-            if (offset < 40)            // the last step's mirror would lie before the line
+            if (offset < 40) {          // the last step's mirror would lie before the line
                 ASSERT_EQ(step, edge[39 - offset + 1] - edge[39 - offset]) << radius << " at " << offset;
+            }
             total += step;
             variance += step * double(offset) * offset;
         }
@@ -183,6 +184,24 @@ TEST(Enhance, BrightnessAndContrastBlendAsPilDoes) {
 
     const QImage see_through = filled(2, 1, qRgba(100, 100, 100, 80));
     EXPECT_EQ(qAlpha(brightness(see_through, 1.5).pixel(0, 0)), 80);
+}
+
+TEST(Graded, GivesThePixelsOfBrightnessThenContrastThenTint) {
+    // Every channel value, in pixels whose mean the brightening moves.
+    QImage image(256, 3, QImage::Format_RGB32);
+    for (int x = 0; x < 256; ++x) {
+        image.setPixel(x, 0, qRgb(x, 255 - x, (x * 7) % 256));
+        image.setPixel(x, 1, qRgb((x * 13) % 256, x, 0));
+        image.setPixel(x, 2, qRgb(250, (x * 31) % 256, 255 - x));
+    }
+    for (double bright : {1.0, 1.05, 1.4})
+        for (double spread : {1.05, 0.6})
+            EXPECT_EQ(graded(image, bright, spread, BG_TINT, 36),
+                      tint(contrast(brightness(image, bright), spread), BG_TINT, 36))
+                << bright << " " << spread;
+    const QImage see_through = filled(3, 2, qRgba(100, 150, 200, 90));
+    EXPECT_EQ(graded(see_through, 1.05, 1.05, BG_TINT, 36),
+              tint(contrast(brightness(see_through, 1.05), 1.05), BG_TINT, 36));
 }
 
 TEST(Tint, CompositesTheLayerOverEveryPixel) {
