@@ -128,6 +128,10 @@ Launcher::Launcher(Options options)
         _servers->ratio_changed();
     };
 
+    // Making the cover takes longer than the first frame: begun now, beside it, it is there sooner.
+    _hero_cover->cover(
+        _root->size().expandedTo({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT}), [](QSize, QImage) {},
+        _root->devicePixelRatioF());
     _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     ui::run_detached("state save", [ctx = _ctx, saving = _ctx->state.expect_save()] { ctx->state.save(); });
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.

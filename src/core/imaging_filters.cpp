@@ -75,19 +75,27 @@ class LineBlur {
         }
     }
 
+    // The four bytes of a pixel side by side, so they go through the sums together. 32 bits
+    // hold every sum: a full window's weights add up to at most 1 << 24, times 255.
     void one_pass(const std::vector<std::uint8_t>& in, std::vector<std::uint8_t>& out, int n) const {
         const int w = _box.whole;
-        for (int c = 0; c < 4; ++c) {
-            auto at = [&](int i) -> std::uint64_t { return in[std::size_t(_pad + i) * 4 + c]; };
-            std::uint64_t sum = 0;
-            for (int k = -w; k <= w; ++k)
-                sum += at(k);
-            for (int x = 0; x < n; ++x) {
-                const std::uint64_t ends = at(x - w - 1) + at(x + w + 1);
-                out[std::size_t(_pad + x) * 4 + c] =
-                    static_cast<std::uint8_t>((sum * _box.inner + ends * _box.outer + (1u << 23)) >> 24);
-                sum += at(x + w + 1);
-                sum -= at(x - w);
+        const auto inner = static_cast<std::uint32_t>(_box.inner);
+        const auto outer = static_cast<std::uint32_t>(_box.outer);
+        const std::uint8_t* line = in.data() + std::ptrdiff_t(_pad) * 4;
+        std::uint8_t* target = out.data() + std::ptrdiff_t(_pad) * 4;
+        std::uint32_t sum[4] = {0, 0, 0, 0};
+        for (int k = -w; k <= w; ++k)
+            for (int c = 0; c < 4; ++c)
+                sum[c] += line[k * 4 + c];
+        for (int x = 0; x < n; ++x) {
+            const std::uint8_t* before = line + std::ptrdiff_t(x - w - 1) * 4;
+            const std::uint8_t* after = line + std::ptrdiff_t(x + w + 1) * 4;
+            const std::uint8_t* leaving = line + std::ptrdiff_t(x - w) * 4;
+            for (int c = 0; c < 4; ++c) {
+                target[x * 4 + c] = static_cast<std::uint8_t>(
+                    (sum[c] * inner + std::uint32_t(before[c] + after[c]) * outer + (1u << 23)) >> 24);
+                sum[c] += after[c];
+                sum[c] -= leaving[c];
             }
         }
     }
@@ -135,7 +143,8 @@ QImage gaussian_blur(const QImage& image, double radius) {
     if (image.isNull())
         return {};
     Pixels pixels = detail::unpack(image, true);
-    LineBlur blur(make_box(std::max(0.0, radius)));
+    const Box box = make_box(std::max(0.0, radius));
+    LineBlur blur(box);
     // All passes along x, then all along y, each pass rounded to bytes as PIL rounds them.
     for (int y = 0; y < pixels.height; ++y)
         blur.run(pixels.at(0, y), 4, pixels.width);
