@@ -61,6 +61,12 @@ Launcher::Launcher(Options options)
     _root->setWindowTitle(ui::text(WINDOW_TITLE));
     _root->set_screens_minimum({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
     fit_to_screen();
+    // Making the cover takes longer than the first frame: begun now, beside it, the login gate has
+    // it sooner. A stored session most often leads past the gates before it would be done.
+    if (_ctx->auth_token().empty())
+        _hero_cover->cover(
+            _root->size().expandedTo({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT}), [](QSize, QImage) {},
+            _root->devicePixelRatioF());
     _root->setAttribute(Qt::WA_StyledBackground);
     _root->setStyleSheet(QString("#root { background: %1; }").arg(ui::text(theme::BG)));
     QPalette palette = _root->palette();
@@ -128,10 +134,6 @@ Launcher::Launcher(Options options)
         _servers->ratio_changed();
     };
 
-    // Making the cover takes longer than the first frame: begun now, beside it, it is there sooner.
-    _hero_cover->cover(
-        _root->size().expandedTo({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT}), [](QSize, QImage) {},
-        _root->devicePixelRatioF());
     _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     ui::run_detached("state save", [ctx = _ctx, saving = _ctx->state.expect_save()] { ctx->state.save(); });
     // The launcher never updates itself: the start-up worker only hands over to the UI loop.

@@ -109,8 +109,6 @@ std::string encode_png(const QImage& image) {
 QImage to_rgb(const QImage& image) {
     if (image.isNull())
         return {};
-    if (image.format() == QImage::Format_RGB32)
-        return image;  // its alpha bytes are 255 already
     // Straight colours first: PIL drops alpha on the way to RGB rather than compositing.
     QImage out = image.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < out.height(); ++y) {
