@@ -32,7 +32,7 @@ void check_repaired(const LauncherState& state) {
                 "height out of range");
     fuzz::check(known_gpu_mode(settings.gpu_preference), "gpu_preference is not a known mode");
     fuzz::check(state.soft_update.dismissed_version.empty(), "soft_update not reset");
-    fuzz::check(is_valid_utf8(state.auth_token), "token is not UTF-8");
+    fuzz::check(is_valid_utf8(state.auth_token()), "token is not UTF-8");
 }
 
 // The file a load wrote: the repaired settings in their proper types, no plain token.

@@ -15,7 +15,7 @@ TEST_F(WindowsTest, StateFileKeepsTheTokenSealedWithDpapiAndReadsItBack) {
     const std::string token = "7c1e0f4a-session-\xd1\x82\xd0\xbe\xd0\xba\xd0\xb5\xd0\xbd";  // …-токен
     LauncherState state = load_state(paths, crypter);
     state.username = "Steve";
-    state.auth_token = token;
+    state.set_auth_token(token);
     save_state(state, paths, crypter);
 
     const std::string file = read_text(paths.state_path);
@@ -28,7 +28,7 @@ TEST_F(WindowsTest, StateFileKeepsTheTokenSealedWithDpapiAndReadsItBack) {
     EXPECT_EQ(platform::dpapi_crypt(*blob, platform::CryptDirection::unprotect), token);
 
     const LauncherState loaded = load_state(paths, crypter);
-    EXPECT_EQ(loaded.auth_token, token);
+    EXPECT_EQ(loaded.auth_token(), token);
     EXPECT_EQ(loaded.username, "Steve");
 }
 
