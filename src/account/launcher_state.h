@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "account/token_protection.h"
 #include "core/json_rules.h"
