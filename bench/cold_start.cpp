@@ -297,7 +297,7 @@ class SignedInLauncher {
         const Json reply = perform_login(_http, _server.base_url(), "Steve", "creeper123", device,
                                          [] { return std::string(); });
         if (!store.update([&](LauncherState& s) {
-                s.auth_token = reply["token"].get<std::string>();
+                s.set_auth_token(reply["token"].get<std::string>());
                 s.username = reply["username"].get<std::string>();
                 store_avatar_meta(s, reply);
             }))
@@ -351,7 +351,7 @@ int main(int argc, char** argv) {
     const RunSetup offline{.env = {"QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(closed.port)}};
     std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio, play_rss,
         play_ratio, ready_gate, ready_play, ready_bare, ready_label, ready_gate_ratio, ready_play_ratio,
-        idle_cpu_gate, idle_cpu_play, idle_wake_gate, idle_wake_play;
+        idle_cpu_gate, idle_cpu_play, idle_wake_gate, idle_wake_play, play_start;
     try {
         for (int i = 0; i < pairs; ++i) {
             Run launcher, bare, label, play;
@@ -378,6 +378,7 @@ int main(int argc, char** argv) {
             idle_cpu_gate.push_back(launcher.idle_cpu_ms);
             idle_wake_gate.push_back(static_cast<double>(launcher.idle_wakeups));
             if (with_play_screen) {
+                play_start.push_back(play.start_ms);
                 ready_play.push_back(play.ready_ms);
                 ready_play_ratio.push_back(play.ready_ms / label.ready_ms);
                 idle_cpu_play.push_back(play.idle_cpu_ms);
@@ -420,6 +421,7 @@ int main(int argc, char** argv) {
     if (with_play_screen)
         std::cout << "rss_play_screen_mib: " << median(play_rss) << "\n"
                   << "rss_play_screen_vs_bare_qt: " << median(play_ratio) << "\n"
+                  << "cold_start_signed_in_ms: " << median(play_start) << "\n"
                   << "ready_play_screen_ms: " << median(ready_play) << "\n"
                   << "ready_play_screen_vs_one_label: " << median(ready_play_ratio) << "\n"
                   << "idle_cpu_play_screen_ms: " << median(idle_cpu_play) << "\n"

@@ -49,7 +49,7 @@ std::shared_ptr<Context> signed_in(devserver::DevServer& server, const fs::path&
     const std::string device = "0d6c6f7e-1111-4222-8333-944455556666";
     LauncherState state;
     state.device_id = device;
-    state.auth_token = server.sessions().open("Steve", device);
+    state.set_auth_token(server.sessions().open("Steve", device));
     state.username = "Steve";
     auto http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string());
     return std::make_shared<Context>(

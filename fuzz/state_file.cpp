@@ -1,5 +1,6 @@
 // The state file as found on disk: whatever it holds, loading gives a repaired record, and the
-// file written by that load is a fixed point (loading it again writes the very same bytes).
+// file written by that load is a fixed point (loading it again, or reading it with the token
+// left sealed, writes the very same bytes).
 #include <algorithm>
 
 #include "account/launcher_state.h"
@@ -32,7 +33,7 @@ void check_repaired(const LauncherState& state) {
                 "height out of range");
     fuzz::check(known_gpu_mode(settings.gpu_preference), "gpu_preference is not a known mode");
     fuzz::check(state.soft_update.dismissed_version.empty(), "soft_update not reset");
-    fuzz::check(is_valid_utf8(state.auth_token), "token is not UTF-8");
+    fuzz::check(is_valid_utf8(state.auth_token()), "token is not UTF-8");
 }
 
 // The file a load wrote: the repaired settings in their proper types, no plain token.
@@ -77,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 "file differs from the record");
     fuzz::check(std::all_of(written.begin(), written.end(), [](unsigned char c) { return c < 0x80; }),
                 "file is not plain ASCII");
+
+    // Read with the token still sealed, as the window reads it, the record writes the same bytes.
+    fuzz::check(dump_launcher_json(serialize_state(read_state_sealed(paths, crypter), crypter)) == written,
+                "a sealed read writes another file", written);
 
     const LauncherState second = load_state(paths, crypter);
     check_repaired(second);

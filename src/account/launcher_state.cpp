@@ -198,7 +198,7 @@ SoftUpdate read_soft_update(const Json* stored) {
 
 }  // namespace
 
-LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter) {
+LauncherState read_state_sealed(const AppPaths& paths, const TokenCrypter& crypter) {
     std::error_code ignored;
     fs::create_directories(paths.app_dir, ignored);
 
@@ -206,11 +206,12 @@ LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter) {
     LauncherState state;
 
     // A plain token stays the token unless a protected one is stored beside it.
-    state.auth_token = text_in(member(record, AUTH_TOKEN));
+    state._auth_token = text_in(member(record, AUTH_TOKEN));
     if (const Json* stored = member(record, AUTH_TOKEN_ENC);
-        stored && stored->is_string() && !stored->get_ref<const std::string&>().empty())
-        state.auth_token =
-            unprotect_token(stored->get<std::string>(), crypter, text_in(member(record, DEVICE_ID)));
+        stored && stored->is_string() && !stored->get_ref<const std::string&>().empty()) {
+        state._auth_token.clear();
+        state._sealed_token = stored->get<std::string>();
+    }
     record.erase(AUTH_TOKEN);
     record.erase(AUTH_TOKEN_ENC);
 
@@ -235,6 +236,17 @@ LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter) {
     return state;
 }
 
+void open_sealed_token(LauncherState& state, const TokenCrypter& crypter) {
+    if (!state.sealed_token().empty())
+        state.set_auth_token(unprotect_token(state.sealed_token(), crypter, state.device_id));
+}
+
+LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter) {
+    LauncherState state = read_state_sealed(paths, crypter);
+    open_sealed_token(state, crypter);
+    return state;
+}
+
 LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter) {
     LauncherState state = read_state(paths, crypter);
     try {
@@ -250,8 +262,13 @@ Json serialize_state(const LauncherState& state, const TokenCrypter& crypter) {
     put_members(record, state, false);
     record.erase(AUTH_TOKEN);
     record.erase(AUTH_TOKEN_ENC);
+    if (!state.sealed_token().empty()) {
+        // Not "no token": protecting "" would empty the vault and sign the player out.
+        record[AUTH_TOKEN_ENC] = state.sealed_token();
+        return record;
+    }
     // A missing token goes through protection too: a vault must let go of the one it holds.
-    const std::string protected_token = protect_token(state.auth_token, crypter, state.device_id);
+    const std::string protected_token = protect_token(state.auth_token(), crypter, state.device_id);
     if (!protected_token.empty())
         record[AUTH_TOKEN_ENC] = protected_token;
     return record;

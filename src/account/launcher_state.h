@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "account/token_protection.h"
 #include "core/json_rules.h"
@@ -30,7 +31,6 @@ struct SoftUpdate {
 // since the file was read follow those it held, in the order they were first set.
 struct LauncherState {
     std::string device_id;
-    std::string auth_token;  // in memory only: the file keeps it protected, as its last member
     std::string username;
     std::optional<bool> has_avatar;
     std::optional<std::int64_t> avatar_rev;
@@ -41,18 +41,44 @@ struct LauncherState {
     SoftUpdate soft_update;
 
     Json as_read = Json::object();
+
+    // In memory only: the file keeps it protected, as its last member. "" while still sealed.
+    const std::string& auth_token() const { return _auth_token; }
+    // The one way to write the token. It ends a sealed token too, so that what is set, a
+    // sign-out included, is what the next save keeps.
+    void set_auth_token(std::string token) {
+        _auth_token = std::move(token);
+        _sealed_token.clear();
+    }
+    // The protected text as the file held it, until open_sealed_token: opening it may take the
+    // secret service seconds, and until then a save writes it back as it was.
+    const std::string& sealed_token() const { return _sealed_token; }
+
+  private:
+    friend LauncherState read_state_sealed(const AppPaths&, const TokenCrypter&);
+
+    std::string _auth_token;
+    std::string _sealed_token;
 };
 
 // Reads, repairs and migrates the state file; never fails on a missing or unreadable file. The
-// returned record holds the plain token when one was stored. Nothing is written: the caller
-// saves the repaired record when it suits it.
+// crypter isn't asked: a protected token stays sealed until open_sealed_token (a plain one of an
+// older file is the token at once). Nothing is written: the caller saves the repaired record
+// when it suits it.
+LauncherState read_state_sealed(const AppPaths& paths, const TokenCrypter& crypter);
+
+// Puts the plain token of a sealed one in its place ("" when it doesn't open); nothing without one.
+void open_sealed_token(LauncherState& state, const TokenCrypter& crypter);
+
+// read_state_sealed with the token opened.
 LauncherState read_state(const AppPaths& paths, const TokenCrypter& crypter);
 
 // read_state, then the repaired record saved (a failed save leaves it in memory only).
 LauncherState load_state(const AppPaths& paths, const TokenCrypter& crypter);
 
 // The on-disk form: the protected token last as "auth_token_enc", never the plain one. A
-// crypter with a vault stores the token there, or empties it when the record has none.
+// crypter with a vault stores the token there, or empties it when the record has none; a token
+// still sealed is written as read, and the crypter isn't asked for it.
 Json serialize_state(const LauncherState& state, const TokenCrypter& crypter);
 
 // Writes the file atomically; throws std::filesystem::filesystem_error when it can't, and the

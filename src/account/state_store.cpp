@@ -1,6 +1,21 @@
 #include "account/state_store.h"
 
+#include <utility>
+
 namespace quillmar {
+
+void StateStore::open_sealed_token() {
+    const std::lock_guard opening(_open_mutex);
+    auto [sealed, device_id] = with([](LauncherState& s) {
+        return std::pair{s.sealed_token(), s.device_id};
+    });
+    if (sealed.empty())
+        return;
+    std::string token = unprotect_token(sealed, _crypter, device_id);
+    const std::lock_guard lock(_mutex);
+    if (_state.sealed_token() == sealed)
+        _state.set_auth_token(std::move(token));
+}
 
 std::shared_ptr<void> StateStore::expect_save() {
     {

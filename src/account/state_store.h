@@ -63,6 +63,11 @@ class StateStore {
         return write(copy);
     }
 
+    // Opens a token read sealed (read_state_sealed). The crypter is asked outside the lock, and
+    // a token set meanwhile, by a sign-in or a sign-out, wins. A second call waits for the first
+    // and finds the token open.
+    void open_sealed_token();
+
     // Taken before a save is handed to a worker and kept by that worker until it is done, so
     // that wait_for_saves also waits for a save that hasn't begun yet.
     std::shared_ptr<void> expect_save();
@@ -87,6 +92,7 @@ class StateStore {
 
     std::mutex _mutex;
     LauncherState _state;
+    std::mutex _open_mutex;      // one open at a time, taken before _mutex
     std::uint64_t _version = 0;  // of the record in memory, raised by every copy
 
     std::mutex _pending_mutex;

@@ -58,6 +58,9 @@ struct TokenCrypter::Vault {
         std::lock_guard lock(mutex);
         if (given_up || device_id.empty())
             return "";
+        // What it is known to hold needs no call: under a device id made at this start, nothing.
+        if (known && known->first == device_id)
+            return known->second;
         auto reply = vault->lookup(device_id);
         if (!reply.ok) {
             give_up(reply.error);

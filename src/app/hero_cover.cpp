@@ -73,6 +73,7 @@ HeroCover::HeroCover(std::optional<QString> hero_path, UiPost post, WorkerPool p
 }
 
 std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QImage)> ready, qreal ratio) {
+    int forgotten = 0;
     {
         std::lock_guard lock(_state->mutex);
         if (!_state->hero_path || _state->source_failed)
@@ -88,6 +89,7 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
             return std::nullopt;
         _state->building = true;
         ++_state->builds;
+        forgotten = _state->forgotten;
     }
     // A build that fails leaves the gate on its plain background, and the next size tries again.
     auto forget = [state = _state] {
@@ -97,7 +99,7 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
     };
     ui::run_pooled(
         _pool, "cover",
-        [state = _state, post = _post, size, scale = ratio]() mutable {
+        [state = _state, post = _post, size, scale = ratio, forgotten]() mutable {
             for (QSize target = size, pixels;;) {
                 pixels = pixel_size(target, scale);
                 const fs::path kept = kept_cover(state->cache_dir, *state->hero_path, target, scale);
@@ -115,7 +117,7 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
                 {
                     std::lock_guard lock(state->mutex);
                     state->source_failed = !decoded;
-                    if (built) {
+                    if (built && state->forgotten == forgotten) {
                         state->cached_size = target;
                         state->cached_ratio = scale;
                         state->cached = *built;
@@ -146,6 +148,7 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
 
 void HeroCover::forget() {
     std::lock_guard lock(_state->mutex);
+    ++_state->forgotten;
     _state->cached = QImage();
     _state->cached_size = QSize();
 }

@@ -33,7 +33,8 @@ class HeroCover {
     // of `size` and carries that ratio, so it draws at `size` on a scaled screen.
     std::optional<QImage> cover(QSize size, std::function<void(QSize, QImage)> ready, qreal ratio = 1.0);
 
-    // Lets the finished cover go; a build under way still delivers to those waiting for it.
+    // Lets the finished cover go; a build under way still delivers to those waiting for it, and
+    // then lets it go too (the shell may follow a gate before its cover is done).
     void forget();
 
     // The cover for this size if it is ready; never starts a build.
@@ -56,6 +57,7 @@ class HeroCover {
         qreal wanted_ratio = 1.0;
         std::vector<std::function<void(QSize, QImage)>> waiting;  // for `wanted`
         int builds = 0;                                           // started so far
+        int forgotten = 0;                                        // forget() calls so far
     };
     std::shared_ptr<State> _state;
     UiPost _post;

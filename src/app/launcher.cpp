@@ -27,8 +27,9 @@ namespace {
 constexpr std::chrono::seconds SAVE_WAIT{5};
 
 std::shared_ptr<Context> make_context(Launcher::Options& options) {
-    // Saved by a worker once the window is built: a flush holds no first frame.
-    LauncherState state = read_state(options.paths, options.crypter);
+    // Saved by a worker once the window is built: a flush holds no first frame. The token is
+    // opened by the start-up worker: the secret service can take seconds to answer.
+    LauncherState state = read_state_sealed(options.paths, options.crypter);
     Clock& clock = system_clock();
     auto http = options.http ? options.http : make_http(clock);
     std::string api_base = options.api_base.empty() ? build_setting("QUILLMAR_API_BASE") : options.api_base;
@@ -58,6 +59,18 @@ Launcher::Launcher(Options options)
           std::make_unique<HeroCover>(choose_hero_picture(), _post, _pictures, _ctx->paths.cover_cache_dir)),
       _gates(*_root, *_hero_cover, _scheduler),
       _reach(_post, *this) {
+    // The launcher never updates itself: the start-up worker opens the stored token and hands
+    // over to the UI loop. Started first, so that the secret service works while the window is
+    // built; the gate shown below covers the rest of the wait.
+    ui::run_detached("start-up", [ctx = _ctx, reach = _reach.handle()] {
+        ctx->state.open_sealed_token();
+        reach([](Launcher& launcher) {
+            if (!launcher._ctx->auth_token().empty())
+                launcher._sign_in->begin_session_check();
+            else
+                launcher.show_login_gate();
+        });
+    });
     _root->setWindowTitle(ui::text(WINDOW_TITLE));
     _root->set_screens_minimum({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT});
     fit_to_screen();
@@ -136,15 +149,6 @@ Launcher::Launcher(Options options)
 
     _gates.show_update("Проверяем лаунчер", "Сверяем версию и готовим вход.");
     ui::run_detached("state save", [ctx = _ctx, saving = _ctx->state.expect_save()] { ctx->state.save(); });
-    // The launcher never updates itself: the start-up worker only hands over to the UI loop.
-    ui::run_detached("start-up", [reach = _reach.handle()] {
-        reach([](Launcher& launcher) {
-            if (!launcher._ctx->auth_token().empty())
-                launcher._sign_in->begin_session_check();
-            else
-                launcher.show_login_gate();
-        });
-    });
 }
 
 Launcher::~Launcher() {

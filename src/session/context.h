@@ -39,8 +39,9 @@ struct Context {
     // session/sign_in alone.
     std::atomic<bool> authenticated{false};
 
+    // "" until the start-up worker has opened a sealed token (StateStore::open_sealed_token).
     std::string auth_token() {
-        return state.with([](LauncherState& s) { return s.auth_token; });
+        return state.with([](LauncherState& s) { return s.auth_token(); });
     }
 };
 

@@ -56,7 +56,7 @@ std::string confirmed_device_id(Context& ctx, const std::string& ticket) {
 
 std::string write_vexom_session(Context& ctx, const std::filesystem::path& game_dir) {
     const auto [token, username] = ctx.state.with([](LauncherState& s) {
-        return std::pair{s.auth_token, s.username};
+        return std::pair{s.auth_token(), s.username};
     });
     if (token.empty() || username.empty())
         fail(NO_LAUNCHER_SESSION);

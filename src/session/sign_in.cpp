@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 namespace {
 
 std::pair<std::string, std::string> token_and_device(Context& ctx) {
-    return ctx.state.with([](LauncherState& s) { return std::pair{s.auth_token, s.device_id}; });
+    return ctx.state.with([](LauncherState& s) { return std::pair{s.auth_token(), s.device_id}; });
 }
 
 // A confirmed session reply: the nick as the server writes it, with the avatar's fields.
@@ -45,8 +45,10 @@ SoftReloadOutcome reload_refused(const SessionCheck& check) {
 
 std::string token_to_check(Context& ctx) {
     return ctx.state.with([](LauncherState& s) {
-        s.auth_token = trim(s.auth_token);
-        return s.auth_token;
+        // Stored back only when trimmed: a token still sealed is no blank one to drop.
+        if (std::string trimmed = trim(s.auth_token()); trimmed != s.auth_token())
+            s.set_auth_token(std::move(trimmed));
+        return s.auth_token();
     });
 }
 
@@ -79,7 +81,7 @@ std::string log_in(Context& ctx, const std::string& nick, const std::string& pas
     const Json reply = perform_login(*ctx.http, ctx.api_base, nick, password, device_id, ask_totp_code);
     const std::string server_nick = reply["username"].get<std::string>();
     ctx.state.update([&](LauncherState& s) {
-        s.auth_token = reply["token"].get<std::string>();
+        s.set_auth_token(reply["token"].get<std::string>());
         s.username = server_nick;
         store_avatar_meta(s, reply);
     });
@@ -115,7 +117,7 @@ SoftReloadOutcome soft_reload(Context& ctx) {
 }
 
 void sign_out(Context& ctx) {
-    ctx.state.with([](LauncherState& s) { s.auth_token.clear(); });
+    ctx.state.with([](LauncherState& s) { s.set_auth_token({}); });
     ctx.authenticated = false;
 }
 

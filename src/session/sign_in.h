@@ -15,7 +15,8 @@ namespace quillmar {
 // which screen follows. Those that save the state block on the disk: they run on workers.
 
 // The token a session check asks about: the stored one trimmed of blanks, and stored back so.
-// Empty when there is none; then none is stored either.
+// Empty when there is none; then none is stored either. A token still sealed reads as none and
+// stays stored: open it first (StateStore::open_sealed_token).
 std::string token_to_check(Context& ctx);
 
 // A stored token that this run has confirmed: what the play and the reload rely on.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -154,7 +155,7 @@ TEST_F(StateFile, UnreadableOrMistypedFilesLoadAsRepairedRecords) {
         EXPECT_EQ(state.soft_update.dismissed_version, "") << bytes;
         EXPECT_FALSE(state.soft_update.apply_on_exit) << bytes;
         EXPECT_EQ(state.soft_update.pending_version, "") << bytes;
-        EXPECT_EQ(state.auth_token, "") << bytes;
+        EXPECT_EQ(state.auth_token(), "") << bytes;
         const Json on_disk = file_json();
         EXPECT_EQ(on_disk["soft_update"], FRESH_SOFT_UPDATE) << bytes;
         EXPECT_TRUE(on_disk["device_id"].is_string()) << bytes;
@@ -237,7 +238,7 @@ TEST_F(StateFile, TokenPathsReadAndWriteOnlyTheProtectedForm) {
         file.update(c.file_members);
         write_file(file);
         LauncherState state = load();
-        EXPECT_EQ(state.auth_token, c.expected_token) << c.name;
+        EXPECT_EQ(state.auth_token(), c.expected_token) << c.name;
         Json on_disk = file_json();
         EXPECT_FALSE(on_disk.contains("auth_token")) << c.name;
         if (c.expected_token.empty()) {
@@ -251,24 +252,96 @@ TEST_F(StateFile, TokenPathsReadAndWriteOnlyTheProtectedForm) {
 
 TEST_F(StateFile, TokenIsLeftOutWhenEmptyOrWhenProtectionIsUnavailable) {
     LauncherState state = load();
-    state.auth_token = "";
+    state.set_auth_token("");
     save_state(state, paths, crypter);
     EXPECT_FALSE(file_json().contains("auth_token_enc"));
 
-    state.auth_token = "secret";
+    state.set_auth_token("secret");
     save_state(state, paths, test::unavailable_crypter());
     EXPECT_EQ(file_bytes().find("secret"), std::string::npos);
     EXPECT_FALSE(file_json().contains("auth_token_enc"));
-    EXPECT_EQ(state.auth_token, "secret") << "the record in memory is not changed by a save";
+    EXPECT_EQ(state.auth_token(), "secret") << "the record in memory is not changed by a save";
 }
 
 TEST_F(StateFile, SerializeReturnsACopyWithoutThePlainToken) {
     LauncherState state = load();
-    state.auth_token = "t";
+    state.set_auth_token("t");
     Json on_disk = serialize_state(state, crypter);
     EXPECT_FALSE(on_disk.contains("auth_token"));
     EXPECT_EQ(unprotect_token(on_disk["auth_token_enc"], crypter), "t");
-    EXPECT_EQ(state.auth_token, "t");
+    EXPECT_EQ(state.auth_token(), "t");
+}
+
+// A stored token waits sealed for a worker to open it: reading asks no crypter, and a save
+// before the open writes back what the file held.
+TEST_F(StateFile, ASealedTokenIsSavedAsReadUntilOpened) {
+    const std::string sealed = protect_token("abc", crypter);
+    write_file(Json{{"device_id", "d"}, {"auth_token_enc", sealed}, {"username", "Steve"}});
+    int calls = 0;
+    const TokenCrypter counting = [&](std::string_view bytes, platform::CryptDirection direction) {
+        ++calls;
+        return test::fake_seal(bytes, direction);
+    };
+    StateStore store(read_state_sealed(paths, counting), paths, counting);
+    EXPECT_EQ(store.snapshot().auth_token(), "");
+    ASSERT_TRUE(store.update([](LauncherState& s) { s.username = "Alex"; }));
+    EXPECT_EQ(calls, 0);
+    const Json on_disk = file_json();
+    EXPECT_EQ(on_disk["auth_token_enc"], sealed);
+    EXPECT_EQ(std::prev(on_disk.end()).key(), "auth_token_enc");
+
+    store.open_sealed_token();
+    store.open_sealed_token();
+    EXPECT_EQ(calls, 1) << "opened once";
+    EXPECT_EQ(store.snapshot().auth_token(), "abc");
+    EXPECT_TRUE(store.snapshot().sealed_token().empty());
+}
+
+// The crypter may take seconds: it is asked outside the store's lock, and a sign-in or a
+// sign-out made meanwhile is what stays.
+TEST_F(StateFile, ATokenSetWhileTheSealedOneOpensWins) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> meanwhile;  // the token set while the crypter works
+        std::string token;
+        bool file_keeps_token;
+    };
+    const Case cases[] = {
+        {"nothing meanwhile", std::nullopt, "abc", true},
+        {"sign-out", "", "", false},
+        {"new login", "new", "new", true},
+    };
+    for (const auto& c : cases) {
+        write_file(Json{{"device_id", "d"}, {"auth_token_enc", protect_token("abc", crypter)}});
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        const TokenCrypter blocking = [&](std::string_view bytes, platform::CryptDirection direction) {
+            if (direction == platform::CryptDirection::unprotect) {
+                entered.set_value();
+                released.wait();
+            }
+            return test::fake_seal(bytes, direction);
+        };
+        StateStore store(read_state_sealed(paths, blocking), paths, blocking);
+        std::thread opener([&] { store.open_sealed_token(); });
+        entered.get_future().wait();
+        auto writer = std::async(std::launch::async, [&] {
+            store.update([&](LauncherState& s) {
+                if (c.meanwhile)
+                    s.set_auth_token(*c.meanwhile);
+            });
+        });
+        EXPECT_EQ(writer.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+            << c.name << ": the crypter ran under the store's lock";
+        release.set_value();
+        opener.join();
+        writer.get();
+        EXPECT_EQ(store.snapshot().auth_token(), c.token) << c.name;
+        ASSERT_TRUE(store.save()) << c.name;
+        EXPECT_EQ(file_json().contains("auth_token_enc"), c.file_keeps_token) << c.name;
+        EXPECT_EQ(read_state(paths, test::fake_crypter()).auth_token(), c.token) << c.name;
+    }
 }
 
 TEST_F(StateFile, ConcurrentUpdatesThroughTheStoreAreNeverLost) {

@@ -149,7 +149,7 @@ TEST_F(StateRoundTrip, WhatTheLauncherDoesNotChangeComesBackByteForByte) {
 TEST_F(StateRoundTrip, TheTypedMembersReadTheFile) {
     const LauncherState state = load_bytes(SIGNED_IN_FILE);
     EXPECT_EQ(state.device_id, "0d6c6f7e-1111-4222-8333-944455556666");
-    EXPECT_EQ(state.auth_token, "tok");
+    EXPECT_EQ(state.auth_token(), "tok");
     EXPECT_EQ(state.username, "Аня");
     EXPECT_EQ(state.has_avatar, true);
     EXPECT_EQ(state.avatar_rev, 3);
@@ -280,7 +280,7 @@ TEST_F(StateRoundTrip, ChangesDuringARunLandWhereTheyBelong) {
                      paths, crypter);
     store.update([](LauncherState& s) { s.selected_server_id = Json("7"); });
     store.update([](LauncherState& s) {
-        s.auth_token = "tok";
+        s.set_auth_token("tok");
         s.username = "Steve";
         store_avatar_meta(s, {{"has_avatar", true}, {"avatar_rev", 7}});
     });
@@ -302,7 +302,7 @@ TEST_F(StateRoundTrip, ChangesDuringARunLandWhereTheyBelong) {
 
     // A member the run drops leaves the file, and nothing else moves.
     store.update([](LauncherState& s) {
-        s.auth_token.clear();
+        s.set_auth_token({});
         s.selected_server_id.reset();
     });
     Json without = expected;

@@ -45,14 +45,14 @@ class VaultState : public testing::Test {
 TEST_F(VaultState, TheFileKeepsAMarkerAndARestartFindsTheToken) {
     auto run = start();
     const std::string device = run->snapshot().device_id;
-    run->update([](LauncherState& s) { s.auth_token = "tok-\xd1\x82"; });
+    run->update([](LauncherState& s) { s.set_auth_token("tok-\xd1\x82"); });
 
     EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:");
     EXPECT_EQ(file_bytes().find("tok-"), std::string::npos);
     EXPECT_EQ(vault->tokens, (std::map<std::string, std::string>{{device, "tok-\xd1\x82"}}));
 
     auto restarted = start();
-    EXPECT_EQ(restarted->snapshot().auth_token, "tok-\xd1\x82");
+    EXPECT_EQ(restarted->snapshot().auth_token(), "tok-\xd1\x82");
     EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:");
 }
 
@@ -67,13 +67,13 @@ TEST_F(VaultState, SavesAskTheVaultOnlyWhenTheTokenChanges) {
         const char* kept;
     };
     const Step steps[] = {
-        {"sign-in", [](LauncherState& s) { s.auth_token = "a"; }, 1, "a"},
+        {"sign-in", [](LauncherState& s) { s.set_auth_token("a"); }, 1, "a"},
         {"settings save", [](LauncherState& s) { s.settings.fullscreen = true; }, 1, "a"},
-        {"same token again", [](LauncherState& s) { s.auth_token = "a"; }, 1, "a"},
-        {"new token", [](LauncherState& s) { s.auth_token = "b"; }, 2, "b"},
-        {"logout", [](LauncherState& s) { s.auth_token.clear(); }, 3, nullptr},
+        {"same token again", [](LauncherState& s) { s.set_auth_token("a"); }, 1, "a"},
+        {"new token", [](LauncherState& s) { s.set_auth_token("b"); }, 2, "b"},
+        {"logout", [](LauncherState& s) { s.set_auth_token({}); }, 3, nullptr},
         {"save after logout", [](LauncherState& s) { s.username = "x"; }, 3, nullptr},
-        {"emptied token", [](LauncherState& s) { s.auth_token = ""; }, 3, nullptr},
+        {"emptied token", [](LauncherState& s) { s.set_auth_token(""); }, 3, nullptr},
     };
     for (const auto& step : steps) {
         ASSERT_TRUE(run->update(step.change)) << step.name;
@@ -124,18 +124,45 @@ TEST_F(VaultState, AStartAsksTheVaultOnlyUnderADeviceIdItMayKnow) {
         vault->tokens = c.vault_holds;
         auto run = start();
         EXPECT_EQ(vault->calls, c.calls) << c.name;
-        EXPECT_EQ(run->snapshot().auth_token, c.token) << c.name;
+        EXPECT_EQ(run->snapshot().auth_token(), c.token) << c.name;
         EXPECT_EQ(vault->tokens, c.vault_keeps) << c.name;
         EXPECT_EQ(file_json().contains("auth_token_enc"), !c.token.empty()) << c.name;
     }
+}
+
+// Until a worker opens it, the token read at start-up is only the file's marker: a save then
+// must neither ask the vault nor tell it to let go of the token.
+TEST_F(VaultState, ASaveBeforeTheOpenLeavesTheVaultAlone) {
+    test::write_text(paths.state_path,
+                     R"({"device_id":"d1","username":"Steve","auth_token_enc":"secret-service:"})");
+    vault->tokens = {{"d1", "abc"}};
+    TokenCrypter crypter(vault);
+    StateStore store(read_state_sealed(paths, crypter), paths, crypter);
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(vault->calls, 0);
+    EXPECT_EQ(vault->tokens, (std::map<std::string, std::string>{{"d1", "abc"}}));
+    EXPECT_EQ(file_json()["auth_token_enc"], "secret-service:");
+
+    store.open_sealed_token();
+    EXPECT_EQ(store.snapshot().auth_token(), "abc");
+    ASSERT_TRUE(store.save());
+    EXPECT_EQ(vault->calls, 1) << "the lookup alone: the vault is known to hold the token";
+
+    // A sign-out before the open wins over it, and lets go of the token.
+    StateStore signed_out(read_state_sealed(paths, crypter), paths, crypter);
+    ASSERT_TRUE(signed_out.update([](LauncherState& s) { s.set_auth_token({}); }));
+    signed_out.open_sealed_token();
+    EXPECT_EQ(signed_out.snapshot().auth_token(), "");
+    EXPECT_TRUE(vault->tokens.empty());
+    EXPECT_FALSE(file_json().contains("auth_token_enc"));
 }
 
 TEST_F(VaultState, AVaultThatDoesNotAnswerLeavesTheTokenOutAndIsReportedOnce) {
     vault->answering = false;
     testing::internal::CaptureStderr();
     auto run = start();
-    run->update([](LauncherState& s) { s.auth_token = "secret"; });
-    run->update([](LauncherState& s) { s.auth_token = "other"; });
+    run->update([](LauncherState& s) { s.set_auth_token("secret"); });
+    run->update([](LauncherState& s) { s.set_auth_token("other"); });
     run->save();
     const std::string log = testing::internal::GetCapturedStderr();
 
@@ -144,7 +171,7 @@ TEST_F(VaultState, AVaultThatDoesNotAnswerLeavesTheTokenOutAndIsReportedOnce) {
     EXPECT_EQ(vault->calls, 1) << "the run goes on without the vault after its first silence";
     EXPECT_FALSE(file_json().contains("auth_token_enc"));
     EXPECT_EQ(file_bytes().find("other"), std::string::npos);
-    EXPECT_EQ(run->snapshot().auth_token, "other") << "the record in memory keeps the sign-in";
+    EXPECT_EQ(run->snapshot().auth_token(), "other") << "the record in memory keeps the sign-in";
 }
 
 TEST_F(VaultState, StoredTextsAVaultCrypterReads) {
@@ -193,12 +220,12 @@ TEST_F(VaultState, ReadsDoNotWaitForASaveUnderWay) {
     TokenCrypter crypter(slow);
     StateStore store(load_state(paths, crypter), paths, crypter);
 
-    std::thread saver([&] { store.update([](LauncherState& s) { s.auth_token = "tok"; }); });
+    std::thread saver([&] { store.update([](LauncherState& s) { s.set_auth_token("tok"); }); });
     slow->entered.get_future().wait();
     auto read = std::async(std::launch::async, [&] {
         return store.with([](LauncherState& s) {
             s.username = "after";
-            return s.auth_token;
+            return s.auth_token();
         });
     });
     // Generous: a read that waits for the save waits until the release below.

@@ -48,8 +48,8 @@ class FlowTest : public StandInTest {
         LauncherState state;
         state.device_id = device_id;
         state.username = "Steve";
-        state.auth_token = token ? *token : server.sessions().open("Steve", device_id);
-        const std::string stored = state.auth_token;
+        state.set_auth_token(token ? *token : server.sessions().open("Steve", device_id));
+        const std::string stored = state.auth_token();
         ctx = std::make_shared<Context>(std::move(state), AppPaths::under(dir / "app"), fake_crypter(), http,
                                         api_base.empty() ? server.base_url() : api_base, system_clock());
         ctx->authenticated = !stored.empty();

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QTest>
 #include <QWidget>
+#include <future>
 
 #include "app/hero_canvas.h"
 #include "support/temp_dir.h"
@@ -45,6 +46,27 @@ TEST(HeroCoverBuilds, SizesAskedForDuringABuildAreCoalescedIntoTheNewest) {
     auto ready = cover.cover(last, [](QSize, QImage) { ADD_FAILURE() << "built again"; });
     ASSERT_TRUE(ready);
     EXPECT_EQ(ready->size(), last);
+}
+
+// The shell can follow a gate before the gate's cover is done: the late cover still reaches
+// those waiting, but the memory doesn't keep it for a gate that is gone.
+TEST(HeroCoverBuilds, ACoverFinishedAfterForgetIsNotKept) {
+    test::TempDir dir;
+    const QString hero = hero_file(dir, 1200, 800);
+    ASSERT_FALSE(hero.isEmpty());
+
+    QWidget target;
+    const WorkerPool pool(1);
+    std::promise<void> release;
+    pool.post([released = release.get_future().share()] { released.wait(); });  // the build waits its turn
+    HeroCover cover(hero, UiPost(&target), pool);
+    const QSize size(500, 300);
+    bool delivered = false;
+    EXPECT_FALSE(cover.cover(size, [&](QSize, QImage) { delivered = true; }));
+    cover.forget();
+    release.set_value();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered; }, 60000));
+    EXPECT_FALSE(cover.cached(size));
 }
 
 // The first frame of a cold start comes before the cover: a build started earlier takes the

@@ -39,6 +39,7 @@ class LauncherTest : public StandInTest {
     std::shared_ptr<HttpSession> http = std::make_shared<HttpSession>(clock, server.ca_file().string());
     AppPaths paths = AppPaths::under(dir / "app");
     std::string api_base = server.base_url();
+    TokenCrypter crypter = fake_crypter();  // what launch() hands the launcher
     std::unique_ptr<Launcher> launcher;
 
     std::string device_id = "0d6c6f7e-1111-4222-8333-944455556666";
@@ -53,7 +54,7 @@ class LauncherTest : public StandInTest {
     // takes Java, Mojang and Forge from the stand-in and counts only runtimes it installed.
     void launch(bool stand_in_play = false) {
         Launcher::Options options{.paths = paths,
-                                  .crypter = fake_crypter(),
+                                  .crypter = crypter,
                                   .http = http,
                                   .api_base = api_base,
                                   .delay_scale = 0.01,

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
+#include <thread>
+
 #include "app/launcher_fixture.h"
 
 namespace quillmar {
@@ -29,6 +33,56 @@ TEST_F(SignIn, AConfirmedTokenOpensTheShell) {
     EXPECT_EQ(state["username"], "Steve");
     EXPECT_TRUE(state.contains("auth_token_enc"));
     EXPECT_EQ(state["avatar_rev"], 3);
+}
+
+// The secret service may take seconds to open the stored token: a worker asks it while the
+// first gate shows, and the session check follows.
+TEST_F(SignIn, TheStoredTokenIsOpenedOffTheUiThreadBehindTheGate) {
+    const std::string token = valid_token();
+    const std::string sealed = protect_token(token, test::fake_crypter());
+    std::filesystem::create_directories(paths.app_dir);
+    write_json_file(paths.state_path,
+                    {{"device_id", device_id}, {"username", "Steve"}, {"auth_token_enc", sealed}});
+    struct Calls {
+        std::mutex mutex;
+        std::vector<std::thread::id> threads;
+        std::promise<void> opening;
+        std::promise<void> release;
+    };
+    auto calls = std::make_shared<Calls>();
+    std::shared_future<void> released = calls->release.get_future().share();
+    const std::thread::id ui_thread = std::this_thread::get_id();
+    crypter = [calls, released, ui_thread](std::string_view bytes, platform::CryptDirection direction) {
+        bool first = false;
+        {
+            const std::lock_guard lock(calls->mutex);
+            calls->threads.push_back(std::this_thread::get_id());
+            first = calls->threads.size() == 1;
+        }
+        // Held until the test lets go, but never on the UI thread, which would hang the test.
+        if (first)
+            calls->opening.set_value();
+        if (first && std::this_thread::get_id() != ui_thread)
+            released.wait_for(std::chrono::milliseconds(test::UI_WAIT_MS));
+        return test::fake_seal(bytes, direction);
+    };
+    launch();
+    ASSERT_EQ(calls->opening.get_future().wait_for(std::chrono::milliseconds(test::UI_WAIT_MS)),
+              std::future_status::ready);
+    QTest::qWait(100);
+    EXPECT_EQ(gate_title(), "Проверяем лаунчер");
+    EXPECT_TRUE(server.faults().seen("/api/session").empty()) << "checked before the token was opened";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file().contains("soft_update"); }, test::UI_WAIT_MS));
+    EXPECT_EQ(file().value("auth_token_enc", Json()), sealed) << "the save at start-up kept the token";
+
+    calls->release.set_value();
+    ASSERT_TRUE(wait_shell());
+    auto seen = server.faults().seen("/api/session");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].header("Authorization").value_or(""), "Bearer " + token);
+    const std::lock_guard lock(calls->mutex);
+    for (const std::thread::id thread : calls->threads)
+        EXPECT_NE(thread, ui_thread) << "the crypter ran on the UI thread";
 }
 
 TEST_F(SignIn, RejectedOrMalformedSessionsDropTheToken) {

@@ -139,7 +139,7 @@ TEST_F(GameTicketTest, EveryFailureLeavesTheGameFolderAlone) {
         return [this, reply, times] { server.faults().push(SESSION_PATH, reply, times); };
     };
     const Case cases[] = {
-        {"no token", [this] { ctx->state.with([](LauncherState& s) { s.auth_token.clear(); }); },
+        {"no token", [this] { ctx->state.with([](LauncherState& s) { s.set_auth_token({}); }); },
          "Нет активной сессии лаунчера.", 0},
         {"empty user name", [this] { ctx->state.with([](LauncherState& s) { s.username.clear(); }); },
          "Нет активной сессии лаунчера.", 0},

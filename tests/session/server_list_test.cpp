@@ -163,7 +163,7 @@ TEST_F(Catalogue, TheServerToJoin) {
 }
 
 TEST_F(Catalogue, NoTokenNoRequest) {
-    ctx->state.with([](LauncherState& s) { s.auth_token.clear(); });
+    ctx->state.with([](LauncherState& s) { s.set_auth_token({}); });
     refresh_servers(*ctx);
     EXPECT_TRUE(server.faults().seen("/api/servers").empty());
 }

@@ -90,7 +90,7 @@ TEST_F(SignInTest, EachSessionAnswerLeavesItsSignIn) {
     for (const Case& c : cases) {
         for (const bool before : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (before ? ", signed in before" : ""));
-            ctx = make_context([](LauncherState& s) { s.auth_token = "  " + s.auth_token + " "; });
+            ctx = make_context([](LauncherState& s) { s.set_auth_token("  " + s.auth_token() + " "); });
             use(c.replies, SESSION, c.api_base);
             ctx->authenticated = before;
             const std::string token = token_to_check(*ctx);
@@ -133,7 +133,7 @@ TEST_F(SignInTest, AReplacedCheckChangesNothing) {
 
 TEST_F(SignInTest, NoTokenIsCheckedAsNone) {
     for (const char* stored : {"", "   "}) {
-        ctx = make_context([&](LauncherState& s) { s.auth_token = stored; });
+        ctx = make_context([&](LauncherState& s) { s.set_auth_token(stored); });
         EXPECT_EQ(token_to_check(*ctx), "");
         EXPECT_EQ(ctx->auth_token(), "") << "blanks are no token";
     }
@@ -182,7 +182,7 @@ TEST_F(SignInTest, EachLoginAnswerLeavesItsSignIn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ctx = make_context([](LauncherState& s) { s.auth_token.clear(); });
+        ctx = make_context([](LauncherState& s) { s.set_auth_token({}); });
         use(c.replies, LOGIN, c.api_base);
         std::string result;
         try {

@@ -29,7 +29,7 @@ class ContextTest : public StandInTest {
     std::unique_ptr<Context> make_context(const std::function<void(LauncherState&)>& change = {}) {
         LauncherState state;
         state.device_id = device_id;
-        state.auth_token = server.sessions().open("Steve", device_id);
+        state.set_auth_token(server.sessions().open("Steve", device_id));
         state.username = "Steve";
         if (change)
             change(state);

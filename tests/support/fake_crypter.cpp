@@ -6,21 +6,23 @@ namespace {
 constexpr std::string_view MAGIC = "FAKE";
 }
 
+std::optional<std::string> fake_seal(std::string_view bytes, platform::CryptDirection direction) {
+    if (direction == platform::CryptDirection::protect) {
+        std::string blob(MAGIC);
+        for (char c : bytes)
+            blob.push_back(static_cast<char>(~c));
+        return blob;
+    }
+    if (bytes.substr(0, MAGIC.size()) != MAGIC)
+        return std::nullopt;
+    std::string plain;
+    for (char c : bytes.substr(MAGIC.size()))
+        plain.push_back(static_cast<char>(~c));
+    return plain;
+}
+
 TokenCrypter fake_crypter() {
-    return [](std::string_view bytes, platform::CryptDirection direction) -> std::optional<std::string> {
-        if (direction == platform::CryptDirection::protect) {
-            std::string blob(MAGIC);
-            for (char c : bytes)
-                blob.push_back(static_cast<char>(~c));
-            return blob;
-        }
-        if (bytes.substr(0, MAGIC.size()) != MAGIC)
-            return std::nullopt;
-        std::string plain;
-        for (char c : bytes.substr(MAGIC.size()))
-            plain.push_back(static_cast<char>(~c));
-        return plain;
-    };
+    return &fake_seal;
 }
 
 TokenCrypter unavailable_crypter() {

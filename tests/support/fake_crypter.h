@@ -6,6 +6,7 @@ namespace quillmar::test {
 
 // Stands in for DPAPI: "protects" by flipping every byte and refuses blobs it didn't make,
 // as DPAPI refuses another user's blob.
+std::optional<std::string> fake_seal(std::string_view bytes, platform::CryptDirection direction);
 TokenCrypter fake_crypter();
 
 // Protection unavailable, as DPAPI is on every system but Windows.

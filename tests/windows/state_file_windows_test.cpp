@@ -1,5 +1,5 @@
-// The state file on Windows: the token sealed with DPAPI on the way out and opened on the way in,
-// in a folder below a Cyrillic user name.
+// The state file on Windows: the token sealed with DPAPI on the way out and opened on the way in
+// (or kept sealed until then), in a folder below a Cyrillic user name.
 #include <gtest/gtest.h>
 
 #include "account/launcher_state.h"
@@ -15,7 +15,7 @@ TEST_F(WindowsTest, StateFileKeepsTheTokenSealedWithDpapiAndReadsItBack) {
     const std::string token = "7c1e0f4a-session-\xd1\x82\xd0\xbe\xd0\xba\xd0\xb5\xd0\xbd";  // …-токен
     LauncherState state = load_state(paths, crypter);
     state.username = "Steve";
-    state.auth_token = token;
+    state.set_auth_token(token);
     save_state(state, paths, crypter);
 
     const std::string file = read_text(paths.state_path);
@@ -27,8 +27,17 @@ TEST_F(WindowsTest, StateFileKeepsTheTokenSealedWithDpapiAndReadsItBack) {
     ASSERT_TRUE(blob);
     EXPECT_EQ(platform::dpapi_crypt(*blob, platform::CryptDirection::unprotect), token);
 
+    // Read at start-up without DPAPI, a save writes the blob back as it was: sealing anew would
+    // give other bytes.
+    LauncherState sealed_state = read_state_sealed(paths, crypter);
+    EXPECT_EQ(sealed_state.auth_token(), "");
+    save_state(sealed_state, paths, crypter);
+    EXPECT_EQ(Json::parse(read_text(paths.state_path)).value("auth_token_enc", ""), sealed);
+    open_sealed_token(sealed_state, crypter);
+    EXPECT_EQ(sealed_state.auth_token(), token);
+
     const LauncherState loaded = load_state(paths, crypter);
-    EXPECT_EQ(loaded.auth_token, token);
+    EXPECT_EQ(loaded.auth_token(), token);
     EXPECT_EQ(loaded.username, "Steve");
 }
 

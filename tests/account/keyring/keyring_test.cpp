@@ -65,14 +65,14 @@ TEST(SecretServiceKeyring, TheSignInSurvivesARestartAndLogoutRemovesIt) {
     {
         KeyringRun first(paths);
         device = first.store.snapshot().device_id;
-        ASSERT_TRUE(first.store.update([](LauncherState& s) { s.auth_token = TOKEN; }));
+        ASSERT_TRUE(first.store.update([](LauncherState& s) { s.set_auth_token(TOKEN); }));
         EXPECT_EQ(Json::parse(file())["auth_token_enc"], "secret-service:");
         EXPECT_EQ(file().find("sign-in"), std::string::npos) << file();
         EXPECT_EQ(kept_for(device), TOKEN);
     }
     {
         KeyringRun restarted(paths);
-        EXPECT_EQ(restarted.store.snapshot().auth_token, TOKEN);
+        EXPECT_EQ(restarted.store.snapshot().auth_token(), TOKEN);
         EXPECT_EQ(Json::parse(file())["auth_token_enc"], "secret-service:");
 
         // Another installation's marker finds nothing under its own device id.
@@ -80,14 +80,14 @@ TEST(SecretServiceKeyring, TheSignInSurvivesARestartAndLogoutRemovesIt) {
         test::write_text(other.state_path,
                          R"({"device_id": "another", "auth_token_enc": "secret-service:"})");
         KeyringRun other_run(other);
-        EXPECT_EQ(other_run.store.snapshot().auth_token, "");
+        EXPECT_EQ(other_run.store.snapshot().auth_token(), "");
 
-        ASSERT_TRUE(restarted.store.update([](LauncherState& s) { s.auth_token.clear(); }));
+        ASSERT_TRUE(restarted.store.update([](LauncherState& s) { s.set_auth_token({}); }));
         EXPECT_FALSE(Json::parse(file()).contains("auth_token_enc"));
         EXPECT_EQ(kept_for(device), std::nullopt);
     }
     KeyringRun after_logout(paths);
-    EXPECT_TRUE(after_logout.store.snapshot().auth_token.empty());
+    EXPECT_TRUE(after_logout.store.snapshot().auth_token().empty());
 }
 
 // A unix socket that takes connections and never says a word: a bus that hangs.
@@ -161,10 +161,10 @@ TEST_P(WithoutSecretService, TheTokenIsNotKeptAndTheLogSaysSoOnce) {
     testing::internal::CaptureStderr();
     {
         KeyringRun run(paths);
-        EXPECT_TRUE(run.store.update([](LauncherState& s) { s.auth_token = TOKEN; }));
+        EXPECT_TRUE(run.store.update([](LauncherState& s) { s.set_auth_token(TOKEN); }));
         EXPECT_TRUE(run.store.update([](LauncherState& s) { s.settings.fullscreen = true; }));
-        EXPECT_TRUE(run.store.update([](LauncherState& s) { s.auth_token = TOKEN + "-2"; }));
-        EXPECT_EQ(run.store.snapshot().auth_token, TOKEN + "-2");
+        EXPECT_TRUE(run.store.update([](LauncherState& s) { s.set_auth_token(TOKEN + "-2"); }));
+        EXPECT_EQ(run.store.snapshot().auth_token(), TOKEN + "-2");
     }
     const std::string log = testing::internal::GetCapturedStderr();
 
