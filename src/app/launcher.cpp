@@ -76,7 +76,7 @@ Launcher::Launcher(Options options)
     fit_to_screen();
     // Making the cover takes longer than the first frame: begun now, beside it, the login gate has
     // it sooner. A stored session most often leads past the gates before it would be done.
-    if (_ctx->auth_token().empty())
+    if (_ctx->state.with([](LauncherState& s) { return s.auth_token().empty() && s.sealed_token().empty(); }))
         _hero_cover->cover(
             _root->size().expandedTo({WINDOW_MIN_WIDTH, WINDOW_MIN_HEIGHT}), [](QSize, QImage) {},
             _root->devicePixelRatioF());
