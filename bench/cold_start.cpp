@@ -197,6 +197,8 @@ struct RunSetup {
     std::vector<std::string> env;
     std::function<void(const fs::path& appdata)> prepare = [](const fs::path&) {};
     std::function<std::function<bool()>()> arm_ready = [] { return [] { return true; }; };
+    // Sees the app folder once more before it is removed.
+    std::function<void(const fs::path& appdata)> finish = [](const fs::path&) {};
 };
 
 Run run_once(const std::vector<std::string>& command, const std::vector<std::string>& base_env,
@@ -256,6 +258,7 @@ Run run_once(const std::vector<std::string>& command, const std::vector<std::str
         run.ready_ms = std::chrono::duration<double, std::milli>(settled - started).count();
     }
     stop(pid);
+    setup.finish(dir / "appdata");
     fs::remove_all(dir);
     return run;
 }
@@ -275,10 +278,18 @@ class SignedInLauncher {
         return error.empty() && _keyring.start_bus(error) && _keyring.start_keyring(error);
     }
 
-    RunSetup setup() {
+    // A returning player has started the launcher before, so the gates' cover made then (kept
+    // in `covers` by the gate's run) is in the app folder too.
+    RunSetup setup(const fs::path& covers) {
         return {.env = {"QUILLMAR_API_BASE=" + _server.base_url(),
                         "QUILLMAR_CA_BUNDLE=" + _server.ca_file().string()},
-                .prepare = [this](const fs::path& appdata) { sign_in(appdata); },
+                .prepare =
+                    [this, covers](const fs::path& appdata) {
+                        sign_in(appdata);
+                        if (fs::exists(covers))
+                            fs::copy(covers, appdata / "Quillmar" / "cover_cache",
+                                     fs::copy_options::recursive);
+                    },
                 .arm_ready =
                     [this] {
                         const auto before = banner_requests();
@@ -349,6 +360,13 @@ int main(int argc, char** argv) {
 
     ClosedPort closed;
     const RunSetup offline{.env = {"QUILLMAR_API_BASE=https://127.0.0.1:" + std::to_string(closed.port)}};
+    const fs::path covers = work.path / "covers";
+    RunSetup first_start = offline;
+    first_start.finish = [covers](const fs::path& appdata) {
+        const fs::path made = appdata / "Quillmar" / "cover_cache";
+        if (fs::exists(made) && !fs::exists(covers))
+            fs::copy(made, covers, fs::copy_options::recursive);
+    };
     std::vector<double> launcher_ms, bare_ms, start_ratio, launcher_rss, bare_rss, rss_ratio, play_rss,
         play_ratio, ready_gate, ready_play, ready_bare, ready_label, ready_gate_ratio, ready_play_ratio,
         idle_cpu_gate, idle_cpu_play, idle_wake_gate, idle_wake_play, play_start;
@@ -356,9 +374,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < pairs; ++i) {
             Run launcher, bare, label, play;
             auto run_launchers = [&] {
-                launcher = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, offline);
+                launcher = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, first_start);
                 if (with_play_screen)
-                    play = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, signed_in.setup());
+                    play = run_once({QUILLMAR_LAUNCHER_PROGRAM}, env, signed_in.setup(covers));
             };
             auto run_baselines = [&] {
                 bare = run_once({QUILLMAR_BARE_QT_WINDOW_PROGRAM}, env, offline);

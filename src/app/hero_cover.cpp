@@ -1,6 +1,7 @@
 #include "app/hero_cover.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "core/imaging.h"
 #include "core/json_file.h"
@@ -13,9 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bumped whenever cover_hero_photo draws differently, so no older cover is shown.
-constexpr int COVER_RECIPE = 1;
-
 // The cover's own pixels for a window of this size on a screen of this ratio.
 QSize pixel_size(QSize size, qreal ratio) {
     return QSize(qRound(size.width() * ratio), qRound(size.height() * ratio));
@@ -27,11 +25,21 @@ fs::path kept_cover(const fs::path& folder, const QString& hero_path, QSize size
     const QFileInfo hero(hero_path);
     if (folder.empty() || !hero.exists())
         return {};
-    const std::string name = "gate-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                             "@" + QString::number(ratio).toStdString() + "-r" +
-                             std::to_string(COVER_RECIPE) + "-" + std::to_string(hero.size()) + "-" +
-                             std::to_string(hero.lastModified().toMSecsSinceEpoch()) + ".png";
-    return folder / name;
+    return folder / (imaging::hero_cover_label(size, ratio) + "-" + std::to_string(hero.size()) + "-" +
+                     std::to_string(hero.lastModified().toMSecsSinceEpoch()) + ".png");
+}
+
+// The cover the program ships beside its picture, made by the same recipe: "" when there is none
+// for this size.
+fs::path shipped_cover(const QString& hero_path, QSize size, qreal ratio) {
+    const auto& ratios = imaging::SHIPPED_COVER_RATIOS;
+    if (size != imaging::SHIPPED_COVER_SIZE ||
+        std::find(std::begin(ratios), std::end(ratios), ratio) == std::end(ratios) ||
+        !hero_path.endsWith(".png"))
+        return {};
+    const QString stem = hero_path.chopped(4);
+    return fs::path((stem + "-" + QString::fromStdString(imaging::hero_cover_label(size, ratio)) + ".png")
+                        .toStdU16String());
 }
 
 std::optional<QImage> read_kept_cover(const fs::path& file, QSize size, qreal ratio) {
@@ -104,6 +112,8 @@ std::optional<QImage> HeroCover::cover(QSize size, std::function<void(QSize, QIm
                 pixels = pixel_size(target, scale);
                 const fs::path kept = kept_cover(state->cache_dir, *state->hero_path, target, scale);
                 std::optional<QImage> built = read_kept_cover(kept, target, scale);
+                if (!built)
+                    built = read_kept_cover(shipped_cover(*state->hero_path, target, scale), target, scale);
                 bool decoded = built.has_value();
                 const bool fresh = !built;
                 if (fresh) {

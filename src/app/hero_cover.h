@@ -19,7 +19,8 @@ namespace quillmar {
 // build and dropped after it: sizes change rarely, and the decoded photo is twice the cover.
 // Each cover built is also kept in `cache_dir` (when given) under a name that holds the size and
 // the device pixel ratio, the recipe's version and the picture's own size and time, so a later start reads a
-// small file of the display's size instead of building it again.
+// small file of the display's size instead of building it again. Before that, a cover shipped
+// beside the picture (imaging::SHIPPED_COVER_SIZE) is read instead of built.
 class HeroCover {
   public:
     // Builds run on `pool`.

@@ -161,6 +161,11 @@ std::optional<QImage> cover_hero_photo(const QImage& hero, int w, int h) {
     return graded(picture, blurred ? 1.05 : 1.0, 1.05, BG_TINT, 36);
 }
 
+std::string hero_cover_label(QSize size, double ratio) {
+    return "gate-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "@" +
+           QString::number(ratio).toStdString() + "-r" + std::to_string(HERO_COVER_RECIPE);
+}
+
 QImage cover_crop(const QImage& image, int w, int h) {
     const int sw = std::max(1, image.width());
     const int sh = std::max(1, image.height());

@@ -71,6 +71,20 @@ QImage cover_scale_crop(const QImage& image, int w, int h);
 // 1.05, a BG tint at alpha 36. Nothing below 80 px either way or for a null picture.
 std::optional<QImage> cover_hero_photo(const QImage& hero, int w, int h);
 
+// Bumped whenever cover_hero_photo draws differently, so that no cover kept or shipped from an
+// older recipe is shown.
+inline constexpr int HERO_COVER_RECIPE = 1;
+
+// What names a cover of a window of `size` on a screen of `ratio` by this recipe, as the files
+// that keep covers begin: "gate-1220x740@1-r1".
+std::string hero_cover_label(QSize size, double ratio);
+
+// The covers shipped beside a picture, as "<picture's name without .png>-<label>.png", so that
+// the very first start needn't make one: for the window's first size, on the screens most
+// players have.
+inline constexpr QSize SHIPPED_COVER_SIZE{1220, 740};
+inline constexpr double SHIPPED_COVER_RATIOS[] = {1.0, 1.25};
+
 // The card picture's scaling: sizes truncated (at least 1), so a side may fall one pixel short
 // and the crop then shows a zero edge, as the cards always have.
 QImage cover_crop(const QImage& image, int w, int h);

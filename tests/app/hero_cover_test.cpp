@@ -9,6 +9,7 @@
 #include <future>
 
 #include "app/hero_canvas.h"
+#include "core/imaging.h"
 #include "support/temp_dir.h"
 
 namespace quillmar {
@@ -148,6 +149,45 @@ TEST(HeroCoverBuilds, ALaterStartReadsTheKeptCoverAndAChangedPictureIsBuiltAfres
 
     fs::last_write_time(dir / "hero.bmp", when + std::chrono::hours(1));
     EXPECT_NE(middle(one_start()), middle(first)) << "the cover of the old picture was shown";
+}
+
+// The covers shipped beside the program's picture are what its recipe makes of that picture, to
+// the pixel, and a first start takes them instead of making its own.
+TEST(HeroCoverBuilds, TheShippedCoversAreTheRecipesAndAFirstStartTakesThem) {
+    const QString picture = QUILLMAR_SOURCE_DIR "/assets/quillmar-hero-v2.png";
+    const QImage photo(picture);
+    ASSERT_FALSE(photo.isNull());
+    for (double ratio : imaging::SHIPPED_COVER_RATIOS) {
+        const QSize size = imaging::SHIPPED_COVER_SIZE;
+        const QString shipped = picture.chopped(4) + "-" +
+                                QString::fromStdString(imaging::hero_cover_label(size, ratio)) + ".png";
+        const QImage expected =
+            imaging::cover_hero_photo(photo, qRound(size.width() * ratio), qRound(size.height() * ratio))
+                .value_or(QImage());
+        EXPECT_EQ(QImage(shipped).convertToFormat(QImage::Format_RGB32), expected)
+            << shipped.toStdString() << ": run scripts/assets after changing the picture or the recipe";
+    }
+
+    // Beside a picture of another colour, the shipped file is what shows: nothing is built.
+    test::TempDir dir;
+    const QString hero = hero_file(dir, 1600, 1000);
+    ASSERT_FALSE(hero.isEmpty());
+    const QSize size = imaging::SHIPPED_COVER_SIZE;
+    QImage marked(size, QImage::Format_RGB32);
+    marked.fill(qRgb(200, 10, 10));
+    ASSERT_TRUE(marked.save(hero.chopped(4) + "-" +
+                            QString::fromStdString(imaging::hero_cover_label(size, 1.0)) + ".png"));
+    QWidget target;
+    HeroCover cover(hero, UiPost(&target), WorkerPool(1), dir / "covers");
+    std::optional<QImage> delivered;
+    cover.cover(size, [&](QSize, QImage image) { delivered = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+    EXPECT_EQ(delivered->pixel(10, 10), qRgb(200, 10, 10));
+    // Another size has none shipped, and is made from the picture.
+    delivered.reset();
+    cover.cover(QSize(1000, 700), [&](QSize, QImage image) { delivered = image; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return delivered.has_value(); }, 60000));
+    EXPECT_NE(delivered->pixel(10, 10), qRgb(200, 10, 10));
 }
 
 // On a scaled screen the cover is made in the screen's pixels and says so, whether built, kept

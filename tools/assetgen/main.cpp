@@ -28,7 +28,7 @@ bool write_bytes(const fs::path& path, const std::string& bytes) {
 }
 
 struct Output {
-    const char* name;
+    std::string name;
     std::function<std::string()> bytes;
 };
 
@@ -51,7 +51,7 @@ std::string bmp(const QImage& image) {
 int main(int argc, char** argv) {
     const fs::path folder = argc > 1 ? fs::path(argv[1]) : fs::path("assets");
     const std::vector<std::string> only(argv + std::min(argc, 2), argv + argc);
-    const std::vector<Output> outputs = {
+    std::vector<Output> outputs = {
         {"quillmar-hero-v2.png", [] { return png(dusk_valley(1600, 1000, 0x51a7e)); }},
         {"quillmar-hero-panel.png", [] { return png(dusk_valley(1280, 456, 0x9a4e1)); }},
         {"quillmar-skyblock-infinity.png", [] { return png(sky_islands(1600, 1000, 0x5c7b1)); }},
@@ -68,6 +68,18 @@ int main(int argc, char** argv) {
              return ico_file(sizes);
          }},
     };
+    // The gate's covers of the hero, made by the launcher's own recipe at the window's first size.
+    for (double ratio : quillmar::imaging::SHIPPED_COVER_RATIOS)
+        outputs.push_back(
+            {"quillmar-hero-v2-" +
+                 quillmar::imaging::hero_cover_label(quillmar::imaging::SHIPPED_COVER_SIZE, ratio) + ".png",
+             [ratio] {
+                 const QSize size = quillmar::imaging::SHIPPED_COVER_SIZE;
+                 const auto cover = quillmar::imaging::cover_hero_photo(dusk_valley(1600, 1000, 0x51a7e),
+                                                                        qRound(size.width() * ratio),
+                                                                        qRound(size.height() * ratio));
+                 return cover ? png(*cover) : std::string();
+             }});
     fs::create_directories(folder);
     int failures = 0;
     for (const Output& output : outputs) {
@@ -77,14 +89,14 @@ int main(int argc, char** argv) {
         try {
             bytes = output.bytes();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "%s: %s\n", output.name, error.what());
+            std::fprintf(stderr, "%s: %s\n", output.name.c_str(), error.what());
         }
         if (bytes.empty() || !write_bytes(folder / output.name, bytes)) {
-            std::fprintf(stderr, "could not write %s\n", output.name);
+            std::fprintf(stderr, "could not write %s\n", output.name.c_str());
             ++failures;
             continue;
         }
-        std::printf("%-34s %7zu bytes\n", output.name, bytes.size());
+        std::printf("%-34s %7zu bytes\n", output.name.c_str(), bytes.size());
     }
     return failures == 0 ? 0 : 1;
 }
