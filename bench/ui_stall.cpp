@@ -145,12 +145,15 @@ int main(int argc, char** argv) {
         auto keep_as_is = [](std::string_view bytes, platform::CryptDirection) {
             return std::optional<std::string>(bytes);
         };
+        PlaySources sources;
+        sources.java_vendor_base = server.base_url();
+        sources.game = server.game_endpoints();
+        sources.java_search = test::installed_java_only;
         Launcher launcher({.paths = AppPaths::under(work.path / "app"),
                            .crypter = keep_as_is,
                            .http = std::make_shared<HttpSession>(system_clock(), server.ca_file().string()),
                            .api_base = server.base_url(),
-                           .play_sources = PlaySources{server.base_url(), server.game_endpoints(),
-                                                       test::installed_java_only}});
+                           .play_sources = std::move(sources)});
         const Window window{launcher.root()};
         auto cards = [&] {
             auto* screen = window.named<PlayScreen>("play_screen");
